@@ -1,0 +1,17 @@
+#include "app/fatal_error.h"
+#include "app/globals.h"
+#include "app/messages.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+
+#include <cstdio>
+
+void showFatalError(const char* message) {
+    theScreen.clearForMessage(theMouse);
+    fputs(message, stdout);
+    fputs(messagePressAKey, stdout);
+    fflush(stdout);
+    if (platform::readKeyWithoutEcho() == 0)
+        platform::readKeyWithoutEcho(); // the second half of an extended key
+    platform::endProcess(1);
+}

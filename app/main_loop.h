@@ -1,0 +1,5 @@
+#pragma once
+
+// Leads the user from the chooser to the editor and the picker and back;
+// returns when the user has confirmed quitting.
+void runMainLoop();

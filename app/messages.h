@@ -1,0 +1,12 @@
+#pragma once
+
+// The texts that the program shows, each ended by a line feed.
+constexpr const char* messageNoVga = "This program requires a system with a VGA compatible monitor.\n";
+constexpr const char* messageNoMouse = "This program requires a mouse to be installed in the system.\n";
+constexpr const char* messageNoMemoryToOperate = "Insufficient memory to operate.\n";
+constexpr const char* messageNoMemory = "Insufficient memory.\n";
+constexpr const char* messageErrorOpeningFile = "Error opening file.\n";
+constexpr const char* messageErrorWritingFile = "Error writing file.\n";
+constexpr const char* messageSaveTooShort = "Saved game file is too short.\n";
+constexpr const char* messageNoSavedGames = "No saved games present in current directory.\n";
+constexpr const char* messagePressAKey = "\nPress a key...\n";

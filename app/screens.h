@@ -1,0 +1,18 @@
+#pragma once
+#include "gamedata/item_types.h"
+#include <cstdint>
+
+class ListBox;
+
+// The three screens. Each builds its whole display afresh, keeps nothing
+// between calls and destroys its widgets before it returns.
+
+// The number (1 to 999) of the chosen saved game, or 0 once quitting is confirmed.
+int16_t chooseSavedGame();
+// 0 to save, -1 to discard, 1 to 20 to edit that slot. Changes nothing.
+int16_t editInventory(const Inventory& inventory);
+// Replaces the item in one slot, or leaves it as it was.
+void pickItem(ItemId& slot);
+// A new list of the items of a category (-1: the single line "* NOTHING *"),
+// owned by the caller.
+ListBox* buildCategoryList(ItemCategory category);

@@ -1,0 +1,24 @@
+#pragma once
+#include "gamedata/item_types.h"
+#include <cstdint>
+
+constexpr int16_t firstGameNumber = 1;
+constexpr int16_t lastGameNumber = 999;
+constexpr int saveFileNameBytes = 13; // "DRAV_001.SAV" and its NUL
+constexpr int descriptionBytes = 80;
+constexpr long inventoryOffset = 617; // odd, not aligned
+constexpr int inventoryBytes = inventorySlots * 2;
+
+// Saved game n is "DRAV_%03i.SAV" in the current directory.
+void saveFileName(int16_t n, char (&name)[saveFileNameBytes]);
+// True when an ordinary file of that name (or, failing that, of that name in
+// other letter case) is in the current directory. Neither opens nor reads it.
+bool saveFileExists(const char* name);
+// The description of saved game n: up to 80 bytes, ended by the first NUL.
+void readDescription(int16_t n, char (&description)[descriptionBytes + 1]);
+// Fills all 20 slots from the inventory block; a file too short to hold the
+// whole block is refused before anything is taken from it.
+void loadInventory(int16_t n, Inventory& inventory);
+// Writes the 20 slots into the inventory block in place and puts them on the
+// disk; no other byte and not the length of the file can change.
+void storeInventory(int16_t n, const Inventory& inventory);

@@ -1,0 +1,70 @@
+#include "mouse/mouse.h"
+#include "app/messages.h"
+#include "platform/mouse_driver.h"
+#include "platform/process.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr uint16_t pixelsPerCell = 8;
+constexpr uint16_t buttonBits = 0x7;
+constexpr uint16_t defaultScreenMask = 0xFFFF;
+constexpr uint16_t defaultPointerMask = 0x7F00; // keeps the character, inverts the colours
+
+uint16_t toPixels(int16_t cell) { return static_cast<uint16_t>((cell - 1) * pixelsPerCell); }
+
+} // namespace
+
+Mouse::Mouse() {
+    if (platform::readMouseInterruptVector() == 0) {
+        fputs(messageNoMouse, stdout);
+        platform::endProcess(1);
+    }
+    platform::resetMouseDriver();
+    buttons = 0;
+    column = 0;
+    row = 0;
+    visible = 0;
+    show();
+}
+
+Mouse::~Mouse() { hide(); }
+
+void Mouse::show() {
+    if (visible == 0) {
+        platform::showMousePointer();
+        visible = 1;
+    }
+}
+
+void Mouse::hide() {
+    if (visible == 1) {
+        platform::hideMousePointer();
+        visible = 0;
+    }
+}
+
+void Mouse::poll() {
+    platform::MouseReading reading = platform::readMousePositionAndButtons();
+    buttons = reading.buttons & buttonBits;
+    column = static_cast<int16_t>(reading.x / pixelsPerCell + 1);
+    row = static_cast<int16_t>(reading.y / pixelsPerCell + 1);
+}
+
+void Mouse::setRange(int16_t top, int16_t left, int16_t bottom, int16_t right) {
+    platform::setMouseHorizontalRange(toPixels(left), toPixels(right));
+    platform::setMouseVerticalRange(toPixels(top), toPixels(bottom));
+}
+
+void Mouse::setTextPointer(uint16_t screenMask, uint16_t pointerMask) {
+    if (screenMask == 0 && pointerMask == 0) {
+        screenMask = defaultScreenMask;
+        pointerMask = defaultPointerMask;
+    }
+    platform::defineTextPointer(screenMask, pointerMask);
+}
+
+void Mouse::moveTo(int16_t row, int16_t column) {
+    platform::setMousePosition(toPixels(column), toPixels(row));
+}

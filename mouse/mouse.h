@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+
+// The mouse driver for the whole run: the pointer in text cells and its buttons.
+class Mouse {
+  public:
+    Mouse();
+    ~Mouse();
+    Mouse(const Mouse&) = delete;
+    Mouse& operator=(const Mouse&) = delete;
+
+    void show();
+    void hide();
+    void poll();
+    void setRange(int16_t top, int16_t left, int16_t bottom, int16_t right);
+    void setTextPointer(uint16_t screenMask, uint16_t pointerMask);
+    void moveTo(int16_t row, int16_t column);
+
+    uint8_t visible;
+    int16_t row;
+    int16_t column;
+    uint16_t buttons; // bit 0 left, bit 1 right, bit 2 middle
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace platform {
+
+// Whether standard output goes to the display (a terminal or console device).
+bool standardOutputIsTerminal();
+
+} // namespace platform

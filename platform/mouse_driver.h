@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+
+// The mouse driver services (interrupt 33h) and the vector test that finds it.
+namespace platform {
+
+struct MouseReading {
+    uint16_t buttons; // BX: bit 0 left, bit 1 right, bit 2 middle
+    uint16_t x;       // CX: virtual pixels, 8 per text column
+    uint16_t y;       // DX: virtual pixels, 8 per text row
+};
+
+// INT 21h AX=3533h: interrupt vector 33h as segment * 65536 + offset; 0 when unset.
+uint32_t readMouseInterruptVector();
+// INT 33h AX=0000h: defaults for the video mode in force, pointer hidden.
+void resetMouseDriver();
+// INT 33h AX=0001h.
+void showMousePointer();
+// INT 33h AX=0002h: the cell under the pointer is put back as it was.
+void hideMousePointer();
+// INT 33h AX=0003h.
+MouseReading readMousePositionAndButtons();
+// INT 33h AX=0004h.
+void setMousePosition(uint16_t x, uint16_t y);
+// INT 33h AX=0007h.
+void setMouseHorizontalRange(uint16_t smallest, uint16_t largest);
+// INT 33h AX=0008h.
+void setMouseVerticalRange(uint16_t smallest, uint16_t largest);
+// INT 33h AX=000Ah with BX=0000h: cell shown as (cell AND screenMask) XOR pointerMask.
+void defineTextPointer(uint16_t screenMask, uint16_t pointerMask);
+
+} // namespace platform

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace platform {
+
+// Ends the program: objects of static lifetime are destroyed, open files are
+// flushed and closed, and the process exits with the status.
+[[noreturn]] void endProcess(int status);
+
+} // namespace platform

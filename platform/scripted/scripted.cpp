@@ -1,0 +1,321 @@
+#include "platform/scripted/scripted.h"
+#include "platform/console.h"
+#include "platform/display_memory.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/process.h"
+#include "platform/timer.h"
+#include "platform/video_bios.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace scripted {
+namespace {
+
+constexpr Cell blankCell = 0x0720;
+constexpr uint16_t cursorHidden = 0x2000;
+constexpr uint16_t cursorUnderline = 0x0607;
+
+struct MouseStep {
+    uint16_t x, y, buttons;
+    uint32_t reads, ticksPerRead;
+};
+
+struct Machine {
+    uint8_t displayCode = platform::displayCodeVgaColour;
+    uint8_t videoMode = 3;
+    bool mouseInstalled = true;
+    bool outputIsTerminal = false;
+    Cell display[screenCells];
+    Cell displayAtLastCheck[screenCells];
+    std::vector<std::string> log;
+    std::deque<MouseStep> mouseSteps;
+    MouseStep lastMouse{0, 0, 0, 0, 0};
+    uint32_t mouseReads = 0;
+    std::deque<uint8_t> keys;
+    uint32_t tick = 0;
+    bool pointerShown = false;
+    uint32_t displayUpdates = 0;
+    uint32_t writesWhileShown = 0;
+    bool blinking = true;
+    bool glyphsLoaded = false;
+    uint8_t glyphs[4096];
+    int cursorRow = 0, cursorColumn = 0;
+    uint16_t cursorShape = cursorUnderline;
+    int logFile = -1;
+};
+
+Machine& machine();
+
+void fillBlank(Cell* cells) {
+    for (int i = 0; i < screenCells; ++i)
+        cells[i] = blankCell;
+}
+
+// A runner process (the real entry linked with this backend) is configured
+// through the environment, since its objects of static lifetime are built
+// before any test code could speak.
+void configureFromEnvironment(Machine& m) {
+    if (const char* code = getenv("SCRIPTED_DISPLAY_CODE"))
+        m.displayCode = static_cast<uint8_t>(strtoul(code, nullptr, 16));
+    if (const char* mouse = getenv("SCRIPTED_MOUSE"))
+        m.mouseInstalled = strcmp(mouse, "0") != 0;
+    if (const char* keys = getenv("SCRIPTED_KEYS")) {
+        const char* p = keys;
+        while (*p) {
+            char* end;
+            m.keys.push_back(static_cast<uint8_t>(strtoul(p, &end, 10)));
+            p = *end == ',' ? end + 1 : end;
+            if (end == p && *p != ',')
+                break;
+        }
+    }
+    if (const char* path = getenv("SCRIPTED_LOG"))
+        m.logFile = open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+}
+
+Machine& machine() {
+    static Machine* instance = [] {
+        auto* m = new Machine;
+        fillBlank(m->display);
+        memcpy(m->displayAtLastCheck, m->display, sizeof m->display);
+        configureFromEnvironment(*m);
+        return m;
+    }();
+    return *instance;
+}
+
+void checkPointerDiscipline(Machine& m) {
+    if (m.pointerShown && memcmp(m.display, m.displayAtLastCheck, sizeof m.display) != 0) {
+        ++m.writesWhileShown;
+        memcpy(m.displayAtLastCheck, m.display, sizeof m.display);
+    }
+}
+
+void record(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void record(const char* format, ...) {
+    Machine& m = machine();
+    checkPointerDiscipline(m);
+    char line[128];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    m.log.emplace_back(line);
+    if (m.logFile >= 0) {
+        std::string entry = std::string(line) + "\n";
+        ssize_t written = write(m.logFile, entry.data(), entry.size());
+        (void)written;
+    }
+}
+
+} // namespace
+
+void reset() {
+    Machine& m = machine();
+    int logFile = m.logFile;
+    m = Machine();
+    m.logFile = logFile;
+    fillBlank(m.display);
+    memcpy(m.displayAtLastCheck, m.display, sizeof m.display);
+}
+
+void setDisplayCode(uint8_t code) { machine().displayCode = code; }
+void setVideoMode(uint8_t mode) { machine().videoMode = mode; }
+void setMouseInstalled(bool installed) { machine().mouseInstalled = installed; }
+void setStandardOutputIsTerminal(bool terminal) { machine().outputIsTerminal = terminal; }
+
+const std::vector<std::string>& callLog() { return machine().log; }
+void clearCallLog() { machine().log.clear(); }
+
+void queueMouse(uint16_t x, uint16_t y, uint16_t buttons, uint32_t reads, uint32_t ticksPerRead) {
+    if (reads > 0)
+        machine().mouseSteps.push_back({x, y, buttons, reads, ticksPerRead});
+}
+
+void queueMouseAtCell(int row, int column, uint16_t buttons, uint32_t reads,
+                      uint32_t ticksPerRead) {
+    queueMouse(static_cast<uint16_t>((column - 1) * 8 + 4), static_cast<uint16_t>((row - 1) * 8 + 4),
+               buttons, reads, ticksPerRead);
+}
+
+void holdAtCell(int row, int column, uint16_t buttons, uint32_t ticks) {
+    queueMouseAtCell(row, column, buttons, ticks, 1);
+}
+
+void clickCell(int row, int column, uint16_t buttons) {
+    queueMouseAtCell(row, column, buttons);
+    queueMouseAtCell(row, column, 0);
+}
+
+size_t pendingMouseSteps() { return machine().mouseSteps.size(); }
+uint32_t mouseReadCount() { return machine().mouseReads; }
+
+void queueKeys(const std::vector<uint8_t>& keys) {
+    for (uint8_t key : keys)
+        machine().keys.push_back(key);
+}
+size_t pendingKeys() { return machine().keys.size(); }
+
+void advanceTicks(uint32_t ticks) { machine().tick += ticks; }
+uint32_t currentTick() { return machine().tick; }
+
+Cell* display() { return machine().display; }
+Cell cellAt(int row, int column) { return machine().display[(row - 1) * screenColumns + column - 1]; }
+uint8_t characterAt(int row, int column) { return static_cast<uint8_t>(cellAt(row, column) & 0xFF); }
+uint8_t attributeAt(int row, int column) { return static_cast<uint8_t>(cellAt(row, column) >> 8); }
+
+std::string textAt(int row, int column, int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+        int index = (row - 1) * screenColumns + column - 1 + i;
+        text += static_cast<char>(machine().display[index] & 0xFF);
+    }
+    return text;
+}
+
+bool pointerShown() { return machine().pointerShown; }
+uint32_t displayUpdates() { return machine().displayUpdates; }
+uint32_t displayWritesWhilePointerShown() {
+    checkPointerDiscipline(machine());
+    return machine().writesWhileShown;
+}
+bool blinkingEnabled() { return machine().blinking; }
+bool glyphSetLoaded() { return machine().glyphsLoaded; }
+const uint8_t* loadedGlyphs() { return machine().glyphs; }
+int cursorRow() { return machine().cursorRow; }
+int cursorColumn() { return machine().cursorColumn; }
+uint16_t cursorShape() { return machine().cursorShape; }
+
+} // namespace scripted
+
+namespace platform {
+
+using scripted::machine;
+using scripted::record;
+
+uint8_t readDisplayCombination() {
+    record("readDisplayCombination");
+    return machine().displayCode;
+}
+
+uint8_t readVideoMode() {
+    record("readVideoMode");
+    return machine().videoMode;
+}
+
+void setTextMode3() {
+    record("setTextMode3");
+    auto& m = machine();
+    scripted::fillBlank(m.display);
+    memcpy(m.displayAtLastCheck, m.display, sizeof m.display);
+    m.videoMode = 3;
+    m.blinking = true;
+    m.glyphsLoaded = false;
+    m.cursorRow = m.cursorColumn = 0;
+    m.cursorShape = scripted::cursorUnderline;
+}
+
+void loadGlyphSet(const uint8_t* glyphs) {
+    record("loadGlyphSet");
+    memcpy(machine().glyphs, glyphs, sizeof machine().glyphs);
+    machine().glyphsLoaded = true;
+}
+
+void setBlinking(bool blinking) {
+    record("setBlinking %d", blinking ? 1 : 0);
+    machine().blinking = blinking;
+}
+
+void select400ScanLines() { record("select400ScanLines"); }
+
+void setCursorPosition(uint8_t row, uint8_t column) {
+    record("setCursorPosition %u %u", row, column);
+    machine().cursorRow = row;
+    machine().cursorColumn = column;
+}
+
+void setCursorShape(uint16_t startEndLines) {
+    record("setCursorShape %04X", startEndLines);
+    machine().cursorShape = startEndLines;
+}
+
+Cell* displayMemory() { return machine().display; }
+
+uint32_t readMouseInterruptVector() {
+    record("readMouseInterruptVector");
+    return machine().mouseInstalled ? 0xC8001234u : 0;
+}
+
+void resetMouseDriver() {
+    record("resetMouseDriver");
+    machine().pointerShown = false;
+}
+
+void showMousePointer() {
+    record("showMousePointer");
+    auto& m = machine();
+    if (!m.pointerShown && memcmp(m.display, m.displayAtLastCheck, sizeof m.display) != 0)
+        ++m.displayUpdates;
+    m.pointerShown = true;
+    memcpy(m.displayAtLastCheck, m.display, sizeof m.display);
+}
+
+void hideMousePointer() {
+    record("hideMousePointer");
+    auto& m = machine();
+    m.pointerShown = false;
+    memcpy(m.displayAtLastCheck, m.display, sizeof m.display);
+}
+
+MouseReading readMousePositionAndButtons() {
+    auto& m = machine();
+    scripted::checkPointerDiscipline(m);
+    if (m.mouseSteps.empty())
+        throw scripted::ScriptExhausted{};
+    scripted::MouseStep& step = m.mouseSteps.front();
+    m.lastMouse = step;
+    ++m.mouseReads;
+    m.tick += step.ticksPerRead;
+    if (--step.reads == 0)
+        m.mouseSteps.pop_front();
+    return {m.lastMouse.buttons, m.lastMouse.x, m.lastMouse.y};
+}
+
+void setMousePosition(uint16_t x, uint16_t y) { record("setMousePosition %u %u", x, y); }
+void setMouseHorizontalRange(uint16_t smallest, uint16_t largest) {
+    record("setMouseHorizontalRange %u %u", smallest, largest);
+}
+void setMouseVerticalRange(uint16_t smallest, uint16_t largest) {
+    record("setMouseVerticalRange %u %u", smallest, largest);
+}
+void defineTextPointer(uint16_t screenMask, uint16_t pointerMask) {
+    record("defineTextPointer %04X %04X", screenMask, pointerMask);
+}
+
+uint32_t tickCount() { return machine().tick; }
+
+uint8_t readKeyWithoutEcho() {
+    record("readKeyWithoutEcho");
+    auto& m = machine();
+    if (m.keys.empty())
+        throw scripted::ScriptExhausted{};
+    uint8_t key = m.keys.front();
+    m.keys.pop_front();
+    return key;
+}
+
+bool standardOutputIsTerminal() { return machine().outputIsTerminal; }
+
+void endProcess(int status) {
+    record("endProcess %d", status);
+    exit(status);
+}
+
+} // namespace platform
