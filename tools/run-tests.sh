@@ -15,3 +15,8 @@ run_suite() {
 
 run_suite build
 run_suite build-sanitize -DDRAV_SANITIZE=ON
+
+# The DOS build and its tests in DOSBox, where that part of the tree exists.
+if [ -x tools/dos/run-dos-tests.sh ]; then
+    tools/dos/run-dos-tests.sh
+fi
