@@ -58,6 +58,14 @@ void fillBlank(Cell* cells) {
         cells[i] = blankCell;
 }
 
+void dumpDisplayAtExit() {
+    FILE* dump = fopen(getenv("SCRIPTED_DISPLAY_DUMP"), "wb");
+    if (dump == nullptr)
+        return;
+    fwrite(machine().display, 1, sizeof machine().display, dump);
+    fclose(dump);
+}
+
 // A runner process (the real entry linked with this backend) is configured
 // through the environment, since its objects of static lifetime are built
 // before any test code could speak.
@@ -78,6 +86,10 @@ void configureFromEnvironment(Machine& m) {
     }
     if (const char* path = getenv("SCRIPTED_LOG"))
         m.logFile = open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    // Registered while the first object of static lifetime is still being
+    // built, so it runs after every destructor: the display as left at the end.
+    if (getenv("SCRIPTED_DISPLAY_DUMP") != nullptr)
+        atexit(dumpDisplayAtExit);
 }
 
 Machine& machine() {

@@ -1,0 +1,18 @@
+// Stand-in screens for the flow runner: the chooser quits at once, or ends in
+// a fatal error when STAND_IN_CHOOSER=fatal.
+#include "app/fatal_error.h"
+#include "app/messages.h"
+#include "app/screens.h"
+
+#include <cstdlib>
+#include <cstring>
+
+int16_t chooseSavedGame() {
+    const char* mode = getenv("STAND_IN_CHOOSER");
+    if (mode != nullptr && strcmp(mode, "fatal") == 0)
+        showFatalError(messageNoSavedGames);
+    return 0;
+}
+
+int16_t editInventory(const Inventory&) { return -1; }
+void pickItem(ItemId&) {}
