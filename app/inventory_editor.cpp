@@ -1,0 +1,93 @@
+#include "app/fatal_error.h"
+#include "app/globals.h"
+#include "app/messages.h"
+#include "app/screens.h"
+#include "display/attributes.h"
+#include "display/glyph_codes.h"
+#include "gamedata/item_catalogue.h"
+#include "widgets/button.h"
+#include "widgets/list_box.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int16_t slotListRow = 2;
+constexpr int16_t slotListColumn = 10;
+constexpr int16_t slotListHeight = 22;
+
+constexpr int16_t buttonColumn = 60;
+constexpr int16_t editItemRow = 3;
+constexpr int16_t saveChangesRow = 8;
+constexpr int16_t discardChangesRow = 13;
+constexpr const char* editItemLabel = "Edit item";
+constexpr const char* saveChangesLabel = "Save changes";
+constexpr const char* discardChangesLabel = "Discard changes";
+
+constexpr int16_t resultSave = 0;
+constexpr int16_t resultDiscard = -1;
+
+// Room for the longest unknown-item line, "* UNKNOWN ITEM -32768 *".
+constexpr size_t unknownLineBytes = 32;
+
+// A value that the catalogue does not hold is named with its number, so that it
+// is told apart from an empty slot, from every item and from other such values.
+const char* slotLine(ItemId item, char (&unknown)[unknownLineBytes]) {
+    if (item == emptySlot || isCatalogueItem(item))
+        return itemName(item);
+    snprintf(unknown, sizeof unknown, "* UNKNOWN ITEM %d *", item);
+    return unknown;
+}
+
+char* buildSlotsText(const Inventory& inventory) {
+    char unknown[unknownLineBytes];
+    size_t size = 1;
+    for (ItemId item : inventory.slots)
+        size += strlen(slotLine(item, unknown)) + 1;
+    char* text = static_cast<char*>(malloc(size));
+    if (text == nullptr)
+        showFatalError(messageNoMemory);
+    char* end = text;
+    for (ItemId item : inventory.slots) {
+        const char* line = slotLine(item, unknown);
+        size_t length = strlen(line);
+        memcpy(end, line, length);
+        end += length;
+        *end++ = '\n';
+    }
+    *end = '\0';
+    return text;
+}
+
+} // namespace
+
+int16_t editInventory(const Inventory& inventory) {
+    theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
+    theScreen.present(theMouse);
+
+    char* text = buildSlotsText(inventory);
+    Button editItem(attrBlackOnWhite, attrWhiteOnDarkGrey, theMouse, theScreen, editItemRow,
+                    buttonColumn, editItemLabel);
+    Button saveChanges(attrBlackOnWhite, attrWhiteOnDarkGrey, theMouse, theScreen, saveChangesRow,
+                       buttonColumn, saveChangesLabel);
+    Button discardChanges(attrBlackOnWhite, attrWhiteOnDarkGrey, theMouse, theScreen,
+                          discardChangesRow, buttonColumn, discardChangesLabel);
+    ListBox slots(attrBlackOnLightGrey, attrLightGreyOnBlack, theMouse, theScreen, slotListRow,
+                  slotListColumn, slotListHeight, text);
+    free(text);
+
+    for (;;) {
+        slots.poll();
+        saveChanges.poll();
+        if (saveChanges.pressed)
+            return resultSave;
+        discardChanges.poll();
+        if (discardChanges.pressed)
+            return resultDiscard;
+        editItem.poll();
+        if (editItem.pressed)
+            return slots.selection;
+    }
+}

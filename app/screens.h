@@ -14,5 +14,6 @@ int16_t editInventory(const Inventory& inventory);
 // Replaces the item in one slot, or leaves it as it was.
 void pickItem(ItemId& slot);
 // A new list of the items of a category (-1: the single line "* NOTHING *"),
-// owned by the caller.
+// owned by the caller, who gives it back with destroyCategoryList.
 ListBox* buildCategoryList(ItemCategory category);
+void destroyCategoryList(ListBox* list);

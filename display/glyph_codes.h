@@ -2,6 +2,7 @@
 #include <cstdint>
 
 // Code page 437 character codes that the program draws with.
+constexpr uint8_t glyphPilcrow = 0x14;
 constexpr uint8_t glyphSpace = 0x20;
 constexpr uint8_t glyphUpArrow = 0x18;
 constexpr uint8_t glyphDownArrow = 0x19;
