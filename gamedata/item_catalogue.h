@@ -7,6 +7,7 @@ struct ItemRecord {
     char name[itemNameBytes]; // NUL-ended, NUL-padded
     ItemCategory category;
 };
+static_assert(sizeof(ItemRecord) == 32, "the record layout of the catalogue");
 
 // The 176 items in ItemId order, then an all-zero terminator record.
 extern const ItemRecord itemTable[catalogueItemCount + 1];

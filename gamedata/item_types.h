@@ -13,6 +13,10 @@ using ItemCategory = int16_t;
 constexpr ItemCategory categoryNothing = -1;
 constexpr ItemCategory categoryNone = 0;
 constexpr ItemCategory categoryFood = 1;
+constexpr ItemCategory categoryFlasks = 2;
+constexpr ItemCategory categoryRocks = 3;
+constexpr ItemCategory categoryMetal = 4;
+constexpr ItemCategory categoryMisc = 5;
 constexpr ItemCategory categoryAnimation = 6;
 
 constexpr int inventorySlots = 20;

@@ -1,0 +1,104 @@
+#include "gamedata/saved_game_files.h"
+#include "app/fatal_error.h"
+#include "app/messages.h"
+#include "platform/files.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* saveFileNamePattern = "DRAV_%03i.SAV";
+
+using InventoryBlock = uint8_t[inventoryBytes];
+
+// The name of saved game n as it stands in the directory: the exact name, or one
+// that differs from it only in letter case.
+void findSavedGame(int16_t n, char (&foundName)[saveFileNameBytes]) {
+    char name[saveFileNameBytes];
+    saveFileName(n, name);
+    if (!platform::findOrdinaryFile(name, foundName, sizeof foundName))
+        showFatalError(messageErrorOpeningFile);
+}
+
+FILE* openSavedGame(int16_t n, const char* mode) {
+    char name[saveFileNameBytes];
+    findSavedGame(n, name);
+    FILE* file = fopen(name, mode);
+    if (file == nullptr)
+        showFatalError(messageErrorOpeningFile);
+    return file;
+}
+
+// A file that ends before the block does is refused: taking part of a block
+// would leave slots that the file did not give, and writing it would lengthen
+// the file.
+void readInventoryBlock(FILE* file, InventoryBlock& block) {
+    if (fseek(file, inventoryOffset, SEEK_SET) != 0 ||
+        fread(block, 1, inventoryBytes, file) != inventoryBytes) {
+        fclose(file);
+        showFatalError(messageSaveTooShort);
+    }
+}
+
+[[noreturn]] void failWriting(FILE* file) {
+    fclose(file);
+    showFatalError(messageErrorWritingFile);
+}
+
+void decode(const InventoryBlock& block, Inventory& inventory) {
+    for (int slot = 0; slot < inventorySlots; ++slot) {
+        unsigned value = block[2 * slot] | unsigned(block[2 * slot + 1]) << 8;
+        inventory.slots[slot] = static_cast<ItemId>(static_cast<uint16_t>(value));
+    }
+}
+
+void encode(const Inventory& inventory, InventoryBlock& block) {
+    for (int slot = 0; slot < inventorySlots; ++slot) {
+        uint16_t value = static_cast<uint16_t>(inventory.slots[slot]);
+        block[2 * slot] = static_cast<uint8_t>(value & 0xFF);
+        block[2 * slot + 1] = static_cast<uint8_t>(value >> 8);
+    }
+}
+
+} // namespace
+
+void saveFileName(int16_t n, char (&name)[saveFileNameBytes]) {
+    // Only 1 to 999 are game numbers; any other gives the unused number 0, which
+    // keeps the name within its 12 characters.
+    int number = n >= firstGameNumber && n <= lastGameNumber ? n : 0;
+    snprintf(name, sizeof name, saveFileNamePattern, number);
+}
+
+bool saveFileExists(const char* name) {
+    char foundName[saveFileNameBytes];
+    return platform::findOrdinaryFile(name, foundName, sizeof foundName);
+}
+
+void readDescription(int16_t n, char (&description)[descriptionBytes + 1]) {
+    FILE* file = openSavedGame(n, "rb");
+    memset(description, 0, sizeof description);
+    fread(description, 1, descriptionBytes, file);
+    fclose(file);
+}
+
+void loadInventory(int16_t n, Inventory& inventory) {
+    FILE* file = openSavedGame(n, "rb");
+    InventoryBlock block;
+    readInventoryBlock(file, block);
+    fclose(file);
+    decode(block, inventory);
+}
+
+void storeInventory(int16_t n, const Inventory& inventory) {
+    FILE* file = openSavedGame(n, "r+b");
+    InventoryBlock block;
+    readInventoryBlock(file, block);
+    encode(inventory, block);
+    // A stream that has been read needs a seek before it may be written.
+    if (fseek(file, inventoryOffset, SEEK_SET) != 0 ||
+        fwrite(block, 1, inventoryBytes, file) != inventoryBytes || !platform::commitFile(file))
+        failWriting(file);
+    if (fclose(file) != 0)
+        showFatalError(messageErrorWritingFile);
+}

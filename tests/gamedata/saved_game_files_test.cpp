@@ -1,0 +1,272 @@
+#include "gamedata/saved_game_files.h"
+#include "support/global_fixture.h"
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr size_t blockEnd = inventoryOffset + inventoryBytes; // 657
+
+// Every byte differs from its neighbours, so a byte written one place off shows.
+Bytes patterned(size_t size) {
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+    return bytes;
+}
+
+Bytes textBytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+void writeFile(const char* name, const Bytes& bytes) {
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Bytes readFile(const char* name) {
+    std::ifstream file(name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool exists(const char* name) {
+    return std::filesystem::exists(name);
+}
+
+ItemId slotInFile(const Bytes& bytes, int slot) {
+    size_t at = inventoryOffset + 2 * size_t(slot);
+    return static_cast<ItemId>(static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8));
+}
+
+// The fatal path writes its message to standard output; a death test sees only
+// the standard error stream, so the child sends the one into the other.
+template <typename F> void ending(F&& f) {
+    scripted::queueKeys({13});
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    f();
+}
+
+// Root may write to a read-only file, so a child that is to meet the
+// permission check runs as nobody.
+void dropPrivileges() {
+    if (geteuid() != 0)
+        return;
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+        abort();
+}
+
+// Each test runs in a fresh, empty current directory.
+class SavedGameFilesTest : public GlobalScreenTest {
+  protected:
+    void SetUp() override {
+        GlobalScreenTest::SetUp();
+        char pattern[] = "/tmp/drav_gamedata_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+        chmod(pattern, 0755);
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        ASSERT_EQ(chdir(pattern), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(previous), 0);
+        std::filesystem::remove_all(directory);
+    }
+
+    std::string description(int16_t n) {
+        char text[descriptionBytes + 1];
+        readDescription(n, text);
+        EXPECT_EQ(text[descriptionBytes], '\0');
+        return text;
+    }
+
+    std::string directory;
+    char previous[PATH_MAX];
+};
+
+using SavedGameFilesDeathTest = SavedGameFilesTest;
+
+TEST(SaveFileName, isTheGameNumberInThreeDigits) {
+    struct {
+        int16_t n;
+        const char* name;
+    } const cases[] = {{1, "DRAV_001.SAV"}, {42, "DRAV_042.SAV"}, {999, "DRAV_999.SAV"}};
+    for (const auto& c : cases) {
+        char name[saveFileNameBytes];
+        saveFileName(c.n, name);
+        EXPECT_STREQ(name, c.name);
+    }
+}
+
+TEST_F(SavedGameFilesTest, onlyAnOrdinaryFileCountsAsASavedGame) {
+    EXPECT_FALSE(saveFileExists("DRAV_001.SAV"));
+    std::filesystem::create_directory("DRAV_001.SAV");
+    EXPECT_FALSE(saveFileExists("DRAV_001.SAV"));
+    writeFile("DRAV_002.SAV", {});
+    EXPECT_TRUE(saveFileExists("DRAV_002.SAV"));
+}
+
+TEST_F(SavedGameFilesTest, aNameInOtherLetterCaseIsTheSavedGame) {
+    writeFile("drav_001.sav",
+              textBytes(std::string("small letters\0", 14) + std::string(700, 'x')));
+    ASSERT_TRUE(saveFileExists("DRAV_001.SAV"));
+    EXPECT_EQ(description(1), "small letters");
+
+    Inventory inventory;
+    loadInventory(1, inventory);
+    inventory.slots[0] = 7;
+    storeInventory(1, inventory);
+    Bytes after = readFile("drav_001.sav");
+    EXPECT_EQ(slotInFile(after, 0), 7);
+    EXPECT_EQ(after.size(), 714u);
+    EXPECT_FALSE(exists("DRAV_001.SAV"));
+}
+
+TEST_F(SavedGameFilesTest, theExactNameIsPreferred) {
+    Bytes other = textBytes(std::string("other\0", 6) + std::string(700, 'o'));
+    writeFile("drav_001.sav", other);
+    writeFile("DRAV_001.SAV", textBytes(std::string("exact\0", 6) + std::string(700, 'e')));
+    EXPECT_EQ(description(1), "exact");
+    Inventory inventory{};
+    storeInventory(1, inventory);
+    EXPECT_EQ(slotInFile(readFile("DRAV_001.SAV"), 0), 0);
+    EXPECT_EQ(readFile("drav_001.sav"), other);
+}
+
+TEST_F(SavedGameFilesTest, descriptionEndsAtItsNulAndStaysWithin80Bytes) {
+    struct {
+        const char* what;
+        std::string content;
+        std::string description;
+    } const cases[] = {
+        {"short text", std::string("Castle gate\0after the NUL", 25) + std::string(700, 'z'),
+         "Castle gate"},
+        {"bytes above 127", std::string("\xB0\xDB\xFF\0", 4), "\xB0\xDB\xFF"},
+        {"file under 80 bytes", "only ten b", "only ten b"},
+        {"empty file", "", ""},
+        {"80 bytes, no NUL", std::string(80, 'x') + std::string(600, 'y'), std::string(80, 'x')},
+        {"exactly 80 bytes", std::string(80, 'q'), std::string(80, 'q')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile("DRAV_003.SAV", textBytes(c.content));
+        EXPECT_EQ(description(3), c.description);
+    }
+}
+
+TEST_F(SavedGameFilesTest, storeChangesOnlyTheInventoryBlock) {
+    Bytes before = patterned(blockEnd + 100);
+    writeFile("DRAV_001.SAV", before);
+
+    Inventory inventory;
+    loadInventory(1, inventory);
+    for (int slot = 0; slot < inventorySlots; ++slot)
+        EXPECT_EQ(inventory.slots[slot], slotInFile(before, slot)) << slot;
+
+    for (int slot = 0; slot < inventorySlots; ++slot)
+        inventory.slots[slot] = static_cast<ItemId>(slot * 1723 - 9000);
+    inventory.slots[0] = emptySlot;
+    inventory.slots[19] = 0x0102;
+    storeInventory(1, inventory);
+
+    Bytes after = readFile("DRAV_001.SAV");
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (i < inventoryOffset || i >= blockEnd) {
+            ASSERT_EQ(after[i], before[i]) << "byte " << i;
+        }
+    }
+    EXPECT_EQ(after[617], 0xFF);
+    EXPECT_EQ(after[618], 0xFF);
+    EXPECT_EQ(after[655], 0x02);
+    EXPECT_EQ(after[656], 0x01);
+
+    Inventory again;
+    loadInventory(1, again);
+    for (int slot = 0; slot < inventorySlots; ++slot)
+        EXPECT_EQ(again.slots[slot], inventory.slots[slot]) << slot;
+}
+
+TEST_F(SavedGameFilesTest, storingWhatWasLoadedLeavesTheFileAsItWas) {
+    for (size_t size : {blockEnd, blockEnd + 1000}) {
+        Bytes before = patterned(size);
+        writeFile("DRAV_001.SAV", before);
+        Inventory inventory;
+        loadInventory(1, inventory);
+        storeInventory(1, inventory);
+        EXPECT_EQ(readFile("DRAV_001.SAV"), before) << size;
+    }
+}
+
+TEST_F(SavedGameFilesDeathTest, aFileTooShortForTheBlockIsRefusedUntouched) {
+    for (size_t size : {0, 79, 80, 616, 656}) {
+        SCOPED_TRACE(size);
+        Bytes before = patterned(size);
+        writeFile("DRAV_001.SAV", before);
+        Inventory inventory;
+        EXPECT_EXIT(ending([&] { loadInventory(1, inventory); }), testing::ExitedWithCode(1),
+                    "Saved game file is too short\\.");
+        EXPECT_EXIT(ending([&] { storeInventory(1, inventory); }), testing::ExitedWithCode(1),
+                    "Saved game file is too short\\.");
+        EXPECT_EQ(readFile("DRAV_001.SAV"), before);
+    }
+}
+
+TEST_F(SavedGameFilesDeathTest, aMissingFileCannotBeOpened) {
+    Inventory inventory{};
+    EXPECT_EXIT(ending([&] { description(5); }), testing::ExitedWithCode(1),
+                "Error opening file\\.\n\nPress a key");
+    EXPECT_EXIT(ending([&] { loadInventory(5, inventory); }), testing::ExitedWithCode(1),
+                "Error opening file\\.");
+    EXPECT_EXIT(ending([&] { storeInventory(5, inventory); }), testing::ExitedWithCode(1),
+                "Error opening file\\.");
+    EXPECT_FALSE(exists("DRAV_005.SAV"));
+}
+
+TEST_F(SavedGameFilesDeathTest, aReadOnlyFileLoadsButCannotBeStored) {
+    Bytes before = patterned(blockEnd + 10);
+    writeFile("DRAV_001.SAV", before);
+    chmod("DRAV_001.SAV", 0444);
+    Inventory inventory;
+    loadInventory(1, inventory);
+    EXPECT_EQ(inventory.slots[0], slotInFile(before, 0));
+    EXPECT_EXIT(ending([&] {
+                    dropPrivileges();
+                    storeInventory(1, inventory);
+                }),
+                testing::ExitedWithCode(1), "Error opening file\\.");
+    EXPECT_EQ(readFile("DRAV_001.SAV"), before);
+}
+
+// With the file size limit below the block, the write reaches the disk as an
+// error instead of bytes.
+TEST_F(SavedGameFilesDeathTest, aFailedWriteEndsTheProgram) {
+    Bytes before = patterned(blockEnd + 10);
+    writeFile("DRAV_001.SAV", before);
+    Inventory inventory{};
+    EXPECT_EXIT(ending([&] {
+                    signal(SIGXFSZ, SIG_IGN);
+                    rlimit limit;
+                    getrlimit(RLIMIT_FSIZE, &limit);
+                    limit.rlim_cur = inventoryOffset;
+                    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                        abort();
+                    storeInventory(1, inventory);
+                }),
+                testing::ExitedWithCode(1), "Error writing file\\.");
+    EXPECT_EQ(readFile("DRAV_001.SAV"), before);
+}
+
+} // namespace
