@@ -153,10 +153,9 @@ def describe(code):
         return "blank"
     if code in MIXED_BOX:
         return "mixed box, X"
-    symbol = chr(CP437[code])
-    if code == 0 or not symbol.isprintable():
-        return f"U+{CP437[code]:04X}"
-    return f"{symbol} U+{CP437[code]:04X}"
+    if 32 < code < 127:
+        return f"'{chr(code)}'"
+    return f"U+{CP437[code]:04X}"
 
 
 def write(shapes, font_path):
@@ -179,7 +178,7 @@ def write(shapes, font_path):
     lines.append("};")
     lines.append("// clang-format on")
     lines.append("")
-    with open(OUTPUT, "w", encoding="utf-8") as out:
+    with open(OUTPUT, "w", encoding="ascii") as out:
         out.write("\n".join(lines))
 
 
