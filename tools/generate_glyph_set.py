@@ -17,7 +17,8 @@ UNIFONT_HEX = "/usr/share/unifont/unifont.hex"
 OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "display", "glyph_set.cpp")
 
 # Code page 437 to Unicode. The codec covers 128 to 255; the control codes
-# below 32 and 127 stand for the graphic symbols that the display shows.
+# below 32 and 127 stand for the graphic symbols that the display shows; code 0
+# is blank and maps to a space.
 CONTROL_SYMBOLS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
 CP437 = (
     [ord(c) for c in CONTROL_SYMBOLS]
@@ -31,6 +32,8 @@ BLANK = {0x00, 0x20, 0xFF}
 
 # The screens' own shapes: rounded corners for the double-line set, which
 # frames the push buttons, and a sparse dot texture for the background shade.
+# The single-line box characters among them are drawn by the stroke rule below
+# and checked against these.
 FIXED = {
     0x18: "00 00 18 3C 7E 18 18 18 18 18 18 18 00 00 00 00",
     0x19: "00 00 18 18 18 18 18 18 18 7E 3C 18 00 00 00 00",
