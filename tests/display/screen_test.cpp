@@ -150,6 +150,8 @@ struct DrawingCase {
 };
 
 // Each case draws on a blank back buffer; every cell not listed stays blank.
+// Drawing that runs past the last cell is dropped rather than written beyond
+// the buffer.
 TEST_F(ScreenTest, PrimitivesWriteTheCellsAtTheirIndex) {
     const DrawingCase cases[] = {
         {"putCell top left", [](Screen& s) { s.putCell('X', 1, 1, 0x1F); }, {{0, 1, 0x1F58}}},
@@ -180,6 +182,12 @@ TEST_F(ScreenTest, PrimitivesWriteTheCellsAtTheirIndex) {
         {"fillCells whole screen",
          [](Screen& s) { s.fillCells(0xB0, 2000, 1, 1, 0x9F); },
          {{0, 2000, 0x9FB0}}},
+        {"putString past the last cell is cut there",
+         [](Screen& s) { s.putString("ABCDE", 25, 79, 0x1F); },
+         {{1998, 1, 0x1F41}, {1999, 1, 0x1F42}}},
+        {"fillCells past the last cell is cut there",
+         [](Screen& s) { s.fillCells(0xB0, 2000, 2, 1, 0x9F); },
+         {{80, 1920, 0x9FB0}}},
     };
     for (const DrawingCase& c : cases) {
         SCOPED_TRACE(c.what);
