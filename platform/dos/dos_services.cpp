@@ -1,0 +1,188 @@
+#include "platform/dos/dos_services.h"
+
+namespace dos {
+namespace {
+
+constexpr uint32_t largestChunk = 0xFE00;
+constexpr int findNameOffset = 0x1E;
+constexpr int findAttributeOffset = 0x15;
+constexpr int findSizeOffset = 0x1A;
+
+// Offsets 0 to 14h belong to DOS between a find-first and its find-next.
+uint8_t diskTransferArea[128];
+
+struct Registers {
+    uint16_t ax, bx, cx, dx;
+};
+
+// INT 21h with DS:DX = the far address; DS is put back before anything of the
+// program's data is touched again. True when DOS reports no error (carry clear).
+bool callWithDataAt(Registers& r, FarAddress address) {
+    uint32_t carry;
+    __asm__ volatile("pushw %%ds\n\t"
+                     "movw %w[segment], %%ds\n\t"
+                     "int $0x21\n\t"
+                     "popw %%ds\n\t"
+                     "sbbl %[carry], %[carry]"
+                     : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "=d"(r.dx), [carry] "=r"(carry)
+                     : [segment] "r"(address.segment), "d"(address.offset)
+                     : "memory", "cc");
+    return carry == 0;
+}
+
+bool call(Registers& r) {
+    uint32_t carry;
+    __asm__ volatile("int $0x21\n\t"
+                     "sbbl %[carry], %[carry]"
+                     : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), [carry] "=r"(carry)
+                     :
+                     : "memory", "cc");
+    return carry == 0;
+}
+
+void useOwnDiskTransferArea() {
+    Registers r{0x1A00, 0, 0, 0};
+    callWithDataAt(r, farAddress(diskTransferArea));
+}
+
+void takeFound(FoundFile& found) {
+    found.attributes = diskTransferArea[findAttributeOffset];
+    found.size = static_cast<uint32_t>(diskTransferArea[findSizeOffset]) |
+                 static_cast<uint32_t>(diskTransferArea[findSizeOffset + 1]) << 8 |
+                 static_cast<uint32_t>(diskTransferArea[findSizeOffset + 2]) << 16 |
+                 static_cast<uint32_t>(diskTransferArea[findSizeOffset + 3]) << 24;
+    int i = 0;
+    for (; i < 12 && diskTransferArea[findNameOffset + i] != 0; ++i)
+        found.name[i] = static_cast<char>(diskTransferArea[findNameOffset + i]);
+    found.name[i] = '\0';
+}
+
+} // namespace
+
+uint32_t linearAddress(const void* pointer) {
+    return static_cast<uint32_t>(dosDataSegment) * 16 + reinterpret_cast<uint32_t>(pointer);
+}
+
+FarAddress farAddress(const void* pointer) {
+    uint32_t linear = linearAddress(pointer);
+    return {static_cast<uint16_t>(linear >> 4), static_cast<uint16_t>(linear & 0xF)};
+}
+
+void* pointerToLinear(uint32_t linear) {
+    return reinterpret_cast<void*>(linear - static_cast<uint32_t>(dosDataSegment) * 16);
+}
+
+int openFile(const char* name, uint8_t mode) {
+    Registers r{static_cast<uint16_t>(0x3D00 | mode), 0, 0, 0};
+    return callWithDataAt(r, farAddress(name)) ? r.ax : -1;
+}
+
+int createFile(const char* name) {
+    Registers r{0x3C00, 0, 0, 0};
+    return callWithDataAt(r, farAddress(name)) ? r.ax : -1;
+}
+
+// DOS moves at most 64 KB at a time from one segment:offset, so a longer block
+// goes in chunks, each from its own rebuilt address.
+int32_t readFile(int handle, void* buffer, uint32_t count) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        uint32_t chunk = count - done < largestChunk ? count - done : largestChunk;
+        Registers r{0x3F00, static_cast<uint16_t>(handle), static_cast<uint16_t>(chunk), 0};
+        if (!callWithDataAt(r, farAddress(bytes + done)))
+            return done == 0 ? -1 : static_cast<int32_t>(done);
+        done += r.ax;
+        if (r.ax < chunk)
+            break;
+    }
+    return static_cast<int32_t>(done);
+}
+
+int32_t writeFile(int handle, const void* buffer, uint32_t count) {
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        uint32_t chunk = count - done < largestChunk ? count - done : largestChunk;
+        Registers r{0x4000, static_cast<uint16_t>(handle), static_cast<uint16_t>(chunk), 0};
+        if (!callWithDataAt(r, farAddress(bytes + done)))
+            return done == 0 ? -1 : static_cast<int32_t>(done);
+        done += r.ax;
+        if (r.ax < chunk)
+            break;
+    }
+    return static_cast<int32_t>(done);
+}
+
+int32_t seekFile(int handle, int32_t offset, uint8_t origin) {
+    auto position = static_cast<uint32_t>(offset);
+    Registers r{static_cast<uint16_t>(0x4200 | origin), static_cast<uint16_t>(handle),
+                static_cast<uint16_t>(position >> 16), static_cast<uint16_t>(position & 0xFFFF)};
+    if (!call(r))
+        return -1;
+    return static_cast<int32_t>(static_cast<uint32_t>(r.dx) << 16 | r.ax);
+}
+
+bool closeFile(int handle) {
+    Registers r{0x3E00, static_cast<uint16_t>(handle), 0, 0};
+    return call(r);
+}
+
+bool commitFile(int handle) {
+    Registers r{0x6800, static_cast<uint16_t>(handle), 0, 0};
+    return call(r);
+}
+
+int getFileAttributes(const char* name) {
+    Registers r{0x4300, 0, 0, 0};
+    return callWithDataAt(r, farAddress(name)) ? r.cx : -1;
+}
+
+bool findFirst(const char* pattern, uint16_t attributes, FoundFile& found) {
+    useOwnDiskTransferArea();
+    Registers r{0x4E00, 0, attributes, 0};
+    if (!callWithDataAt(r, farAddress(pattern)))
+        return false;
+    takeFound(found);
+    return true;
+}
+
+bool findNext(FoundFile& found) {
+    useOwnDiskTransferArea();
+    Registers r{0x4F00, 0, 0, 0};
+    if (!call(r))
+        return false;
+    takeFound(found);
+    return true;
+}
+
+int32_t deviceInformation(int handle) {
+    Registers r{0x4400, static_cast<uint16_t>(handle), 0, 0};
+    return call(r) ? r.dx : -1;
+}
+
+uint8_t readKey() {
+    Registers r{0x0800, 0, 0, 0};
+    call(r);
+    return static_cast<uint8_t>(r.ax & 0xFF);
+}
+
+uint32_t interruptVector(uint8_t number) {
+    uint16_t segment;
+    uint16_t offset;
+    __asm__ volatile("pushw %%es\n\t"
+                     "int $0x21\n\t"
+                     "movw %%es, %w[segment]\n\t"
+                     "popw %%es"
+                     : [segment] "=r"(segment), "=b"(offset)
+                     : "a"(static_cast<uint16_t>(0x3500 | number))
+                     : "memory", "cc");
+    return static_cast<uint32_t>(segment) << 16 | offset;
+}
+
+void terminate(uint8_t status) {
+    __asm__ volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | status)) : "memory");
+    __builtin_unreachable();
+}
+
+} // namespace dos

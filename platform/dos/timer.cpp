@@ -1,0 +1,19 @@
+#include "platform/timer.h"
+#include "platform/dos/bios_ticks.h"
+
+namespace platform {
+namespace {
+
+constexpr uint32_t ticksPerDay = 0x1800B0;
+
+uint32_t startTick = dos::readBiosTickCount();
+
+} // namespace
+
+// The BIOS count starts again at 0 at midnight.
+uint32_t tickCount() {
+    uint32_t now = dos::readBiosTickCount();
+    return now >= startTick ? now - startTick : now + ticksPerDay - startTick;
+}
+
+} // namespace platform
