@@ -1,0 +1,131 @@
+#include "widgets/list_box.h"
+#include "display/glyph_codes.h"
+#include "display/screen.h"
+#include "mouse/mouse.h"
+#include "widgets/line_list.h"
+#include "widgets/owned_text.h"
+#include "widgets/scroll_frame.h"
+#include "widgets/step_repeat.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int16_t smallestHeight = 4;
+constexpr int16_t textMargin = 4; // frame, space before the text, scroll bar
+
+} // namespace
+
+ListBox::ListBox(int16_t normalAttr, int16_t selectedAttr, Mouse& mouse, Screen& screen,
+                 int16_t row, int16_t column, int16_t height, const char* text)
+    : row(row), column(column), lineCount(0), width(0),
+      height(height < smallestHeight ? smallestHeight : height), shownTop(1), topLine(1), maxTop(1),
+      normalAttr(normalAttr), selectedAttr(selectedAttr), text(nullptr), topLineText(nullptr),
+      mouse(&mouse), screen(&screen), selection(1), needsRedraw(1) {
+    LineListMeasure measure = measureLineList(text);
+    lineCount = measure.lineCount;
+    width = static_cast<int16_t>(textMargin + measure.longestLine);
+    maxTop = largestTopLine(lineCount, static_cast<int16_t>(this->height - 2));
+    this->text = copyOwnedText(text);
+    topLineText = this->text;
+}
+
+ListBox::~ListBox() {
+    free(text);
+}
+
+// The window follows the selection, then stays within the text; it moves from
+// where it stands, line by line.
+void ListBox::adjustWindow() {
+    if (topLine > selection)
+        topLine = selection;
+    if (topLine + height - 3 < selection)
+        topLine = static_cast<int16_t>(selection - (height - 3));
+    if (topLine == shownTop)
+        return;
+    if (topLine < 1)
+        topLine = 1;
+    if (topLine > maxTop)
+        topLine = maxTop;
+    if (topLine == 1)
+        topLineText = text;
+    else
+        topLineText = moveToLine(text, topLineText, shownTop, topLine);
+    shownTop = topLine;
+}
+
+void ListBox::draw() {
+    adjustWindow();
+    int16_t textColumns = static_cast<int16_t>(width - textMargin);
+    int16_t scrollBarColumn = static_cast<int16_t>(column + width - 1);
+    Thumb thumb = thumbFor(height, topLine, lineCount);
+
+    drawFrameTop(*screen, row, column, width, normalAttr);
+    const char* line = topLineText;
+    for (int16_t i = 0; i <= height - 3; ++i) {
+        int16_t screenRow = static_cast<int16_t>(row + 1 + i);
+        int16_t lineNumber = static_cast<int16_t>(topLine + i);
+        bool hasLine = lineNumber <= lineCount;
+        int16_t attr = hasLine && selection == lineNumber ? selectedAttr : normalAttr;
+        screen->putCell(glyphLightVertical, screenRow, column, normalAttr);
+        screen->fillCells(glyphSpace, static_cast<int16_t>(width - 2), screenRow,
+                          static_cast<int16_t>(column + 1), attr);
+        if (hasLine) {
+            int16_t j = 0;
+            for (const char* p = line; *p != '\n' && *p != '\0' && j < textColumns; ++p, ++j)
+                screen->putCell(static_cast<uint8_t>(*p), screenRow,
+                                static_cast<int16_t>(column + 2 + j), attr);
+            line = nextLineStart(line);
+        }
+        screen->putCell(scrollBarGlyph(i, height, maxTop, thumb), screenRow, scrollBarColumn,
+                        normalAttr);
+    }
+    drawFrameBottom(*screen, static_cast<int16_t>(row + height - 1), column, width, normalAttr);
+    needsRedraw = 0;
+}
+
+// Keeps control while a mouse button is held on an arrow, on a line of the
+// window, or, once a press has moved the selection, above or below the window.
+void ListBox::poll() {
+    StepRepeat repeat;
+    bool dragging = false;
+    int16_t scrollBarColumn = static_cast<int16_t>(column + width - 1);
+    int16_t lastWindowRow = static_cast<int16_t>(row + height - 2);
+    for (;;) {
+        if (needsRedraw == 1) {
+            draw();
+            screen->present(*mouse);
+        }
+        mouse->poll();
+        int16_t y = mouse->row;
+        int16_t x = mouse->column;
+        if (mouse->buttons == 0)
+            return;
+        repeat.followClock();
+
+        if ((y == row + 1 && x == scrollBarColumn) || (dragging && y <= row)) {
+            if (selection > 1 && repeat.ready()) {
+                --selection;
+                repeat.stepTaken();
+                needsRedraw = 1;
+            }
+            continue;
+        }
+        if ((y == lastWindowRow && x == scrollBarColumn) || (dragging && y > lastWindowRow)) {
+            if (selection < lineCount && repeat.ready()) {
+                ++selection;
+                repeat.stepTaken();
+                needsRedraw = 1;
+            }
+            continue;
+        }
+        if (y <= row || y >= row + height - 1 || x <= column || x >= scrollBarColumn)
+            return;
+        int16_t n = static_cast<int16_t>(topLine + (y - row - 1));
+        if (n != selection && n <= lineCount) {
+            selection = n;
+            needsRedraw = 1;
+            dragging = true;
+        }
+    }
+}

@@ -33,4 +33,7 @@ class ListBox {
     Screen* screen;
     int16_t selection; // 1-based; 0 selects no line
     int16_t needsRedraw;
+
+  private:
+    void adjustWindow();
 };

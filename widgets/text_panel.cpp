@@ -1,0 +1,127 @@
+#include "widgets/text_panel.h"
+#include "display/glyph_codes.h"
+#include "display/screen.h"
+#include "mouse/mouse.h"
+#include "widgets/line_list.h"
+#include "widgets/owned_text.h"
+#include "widgets/scroll_frame.h"
+#include "widgets/step_repeat.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int16_t smallestSide = 5;
+constexpr int16_t textMargin = 4; // frame, space before the text, scroll bar
+constexpr char switchToNormal = 1;
+constexpr char switchToAlternate = 2;
+
+int16_t atLeastSmallestSide(int16_t side) {
+    return side < smallestSide ? smallestSide : side;
+}
+
+} // namespace
+
+TextPanel::TextPanel(int16_t normalAttr, int16_t alternateAttr, Mouse& mouse, Screen& screen,
+                     int16_t row, int16_t column, int16_t width, int16_t height, const char* text)
+    : row(row), column(column), width(atLeastSmallestSide(width)),
+      height(atLeastSmallestSide(height)), lineCount(0), shownTop(1), maxTop(1),
+      normalAttr(normalAttr), alternateAttr(alternateAttr), text(copyOwnedText(text)),
+      topLineText(nullptr), mouse(&mouse), screen(&screen), needsRedraw(1), topLine(1) {
+    topLineText = this->text;
+    lineCount = measureLineList(this->text).lineCount;
+    maxTop = largestTopLine(lineCount, static_cast<int16_t>(this->height - 2));
+}
+
+TextPanel::~TextPanel() {
+    free(text);
+}
+
+void TextPanel::adjustWindow() {
+    if (topLine == shownTop)
+        return;
+    if (topLine < 1)
+        topLine = 1;
+    if (topLine > maxTop)
+        topLine = maxTop;
+    if (topLine == 1)
+        topLineText = text;
+    else
+        topLineText = moveToLine(text, topLineText, shownTop, topLine);
+    shownTop = topLine;
+}
+
+// The colour that a switch code selects holds until the next code, across
+// line ends, for the rest of this draw.
+void TextPanel::draw() {
+    adjustWindow();
+    int16_t textColumns = static_cast<int16_t>(width - textMargin);
+    int16_t scrollBarColumn = static_cast<int16_t>(column + width - 1);
+    Thumb thumb = thumbFor(height, topLine, lineCount);
+
+    drawFrameTop(*screen, row, column, width, normalAttr);
+    int16_t colour = normalAttr;
+    const char* line = topLineText;
+    for (int16_t i = 0; i <= height - 3; ++i) {
+        int16_t screenRow = static_cast<int16_t>(row + 1 + i);
+        screen->putCell(glyphLightVertical, screenRow, column, normalAttr);
+        screen->fillCells(glyphSpace, static_cast<int16_t>(width - 2), screenRow,
+                          static_cast<int16_t>(column + 1), normalAttr);
+        if (topLine + i <= lineCount) {
+            int16_t j = 0;
+            for (const char* p = line; *p != '\n' && *p != '\0'; ++p) {
+                if (*p == switchToNormal) {
+                    colour = normalAttr;
+                } else if (*p == switchToAlternate) {
+                    colour = alternateAttr;
+                } else if (j < textColumns) {
+                    screen->putCell(static_cast<uint8_t>(*p), screenRow,
+                                    static_cast<int16_t>(column + 2 + j), colour);
+                    ++j;
+                }
+            }
+            line = nextLineStart(line);
+        }
+        screen->putCell(scrollBarGlyph(i, height, maxTop, thumb), screenRow, scrollBarColumn,
+                        normalAttr);
+    }
+    drawFrameBottom(*screen, static_cast<int16_t>(row + height - 1), column, width, normalAttr);
+    needsRedraw = 0;
+}
+
+// Keeps control only while a mouse button is held on one of the two arrows;
+// the arrows move the window itself.
+void TextPanel::poll() {
+    StepRepeat repeat;
+    int16_t scrollBarColumn = static_cast<int16_t>(column + width - 1);
+    for (;;) {
+        if (needsRedraw == 1) {
+            draw();
+            screen->present(*mouse);
+        }
+        mouse->poll();
+        int16_t y = mouse->row;
+        int16_t x = mouse->column;
+        if (mouse->buttons == 0)
+            return;
+        repeat.followClock();
+
+        if (y == row + 1 && x == scrollBarColumn) {
+            if (topLine > 1 && repeat.ready()) {
+                --topLine;
+                repeat.stepTaken();
+                needsRedraw = 1;
+            }
+            continue;
+        }
+        if (y == row + height - 2 && x == scrollBarColumn) {
+            if (topLine < maxTop && repeat.ready()) {
+                ++topLine;
+                repeat.stepTaken();
+                needsRedraw = 1;
+            }
+            continue;
+        }
+        return;
+    }
+}

@@ -32,4 +32,7 @@ class TextPanel {
     Screen* screen;
     int16_t needsRedraw;
     int16_t topLine;
+
+  private:
+    void adjustWindow();
 };

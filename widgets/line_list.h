@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+
+// Walking a text of lines each ended by a line feed, the whole ended by NUL.
+// No walk leaves the text: forward moves stop at the NUL, backward moves at
+// the start, even for a text whose last line lacks its line feed.
+
+struct LineListMeasure {
+    int16_t lineCount;
+    int16_t longestLine; // counted with its line feed
+};
+
+LineListMeasure measureLineList(const char* text);
+
+// Just past the next line feed, or at the NUL.
+const char* nextLineStart(const char* line);
+
+// The start of the line before `line`, which starts a line of `text`.
+const char* previousLineStart(const char* text, const char* line);
+
+// From the start of line `from` to the start of line `to`, line by line.
+const char* moveToLine(const char* text, const char* line, int16_t from, int16_t to);
+
+// The largest first window line that still fills a window of `windowRows`
+// rows, or 1 when every line fits.
+int16_t largestTopLine(int16_t lineCount, int16_t windowRows);

@@ -1,0 +1,18 @@
+#include "widgets/owned_text.h"
+#include "app/messages.h"
+#include "platform/process.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+char* copyOwnedText(const char* text) {
+    size_t size = strlen(text) + 1;
+    char* copy = static_cast<char*>(malloc(size));
+    if (copy == nullptr) {
+        fputs(messageNoMemoryToOperate, stdout);
+        platform::endProcess(1);
+    }
+    memcpy(copy, text, size);
+    return copy;
+}
