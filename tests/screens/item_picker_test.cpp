@@ -45,6 +45,7 @@ ItemId picked(ItemId start) {
 }
 
 void openUntilScriptEnds(ItemId start) {
+    idle();
     ItemId slot = start;
     EXPECT_TRUE(runsOutOfScript([&] { pickItem(slot); }));
     EXPECT_EQ(slot, start);

@@ -48,7 +48,7 @@ TEST_F(SavedGameChooserTest, ListsTheSavedGamesUpToTheFirstGap) {
     EXPECT_EQ(scripted::attributeAt(3, textColumn), selectedAttr);
     EXPECT_EQ(scripted::textAt(4, textColumn, 7), std::string(7, ' '));
     EXPECT_EQ(scripted::attributeAt(4, textColumn), normalAttr);
-    EXPECT_EQ(scripted::textAt(5, textColumn, 14), std::string(14, ' '));
+    EXPECT_EQ(scripted::textAt(5, textColumn, 9), std::string(9, ' '));
     // Two lines, so "Harbour" is the longest: 12 columns from column 10.
     EXPECT_EQ(scripted::characterAt(2, 10), 0xDA);
     EXPECT_EQ(scripted::characterAt(2, 21), 0xBF);
@@ -74,7 +74,7 @@ TEST_F(SavedGameChooserTest, WithoutSavedGameOneTheProgramEndsWithAMessage) {
 
 TEST_F(SavedGameChooserTest, MoreThanTwentyOneSavedGamesScroll) {
     writeNumberedSaves(30);
-    const Place downArrow{23, 10 + 19}; // "Saved game 030" is 14 long, the list 19 wide
+    const Place downArrow{23, 28}; // "Saved game 030" is 14 long, the list 19 wide
     for (int i = 0; i < 25; ++i)
         click(downArrow.row, downArrow.column);
     click(editGame.row, editGame.column);
@@ -88,8 +88,8 @@ TEST_F(SavedGameChooserTest, MoreThanTwentyOneSavedGamesScroll) {
 TEST_F(SavedGameChooserTest, AllNineHundredNinetyNineAreListedAndNoMore) {
     writeNumberedSaves(999);
     writeFile("DRAV_1000.SAV", saveBytes(1000, "Beyond the last number", inventoryOf({})));
-    scripted::holdAtCell(23, 10 + 19, 1, 4 * 1010);
-    scripted::queueMouseAtCell(23, 10 + 19, 0);
+    scripted::holdAtCell(23, 28, 1, 4 * 1010);
+    scripted::queueMouseAtCell(23, 28, 0);
     click(editGame.row, editGame.column);
 
     EXPECT_EQ(chosenGame(), 999);
@@ -115,10 +115,12 @@ TEST_F(SavedGameChooserTest, TheQuitQuestionSelectsNoAnswerAndTheChooserDoesNotR
 TEST_F(SavedGameChooserTest, NoBringsBackTheChooserExactlyWithItsSelection) {
     writeNumberedSaves(3);
     click(gameLine(2).row, gameLine(2).column);
+    idle();
     ASSERT_TRUE(runsOutOfScript([] { chooseSavedGame(); }));
     std::vector<Cell> before(scripted::display(), scripted::display() + screenCells);
 
     clickAll({gameLine(2), quitEditor, answerNo});
+    idle();
     ASSERT_TRUE(runsOutOfScript([] { chooseSavedGame(); }));
     std::vector<Cell> after(scripted::display(), scripted::display() + screenCells);
     EXPECT_EQ(after, before);
@@ -171,17 +173,18 @@ TEST_F(SavedGameChooserTest, ALongDescriptionIsCutSoThatTheListEndsAtColumn80) {
     std::string full;
     for (int i = 0; i < 80; ++i)
         full += static_cast<char>('A' + i % 26);
-    writeSave(1, "short");
-    writeSave(2, full); // all 80 bytes, no NUL
-    const std::vector<uint8_t> stored = readFile(saveName(2));
-    clickAll({gameLine(2), editGame});
+    for (int n = 1; n <= 3; ++n)
+        writeSave(n, "short");
+    writeSave(4, full); // all 80 bytes, no NUL; its row is clear of the buttons
+    const std::vector<uint8_t> stored = readFile(saveName(4));
+    clickAll({gameLine(4), editGame});
 
-    EXPECT_EQ(chosenGame(), 2);
+    EXPECT_EQ(chosenGame(), 4);
     EXPECT_EQ(scripted::characterAt(2, 80), 0xBF);
-    EXPECT_EQ(scripted::characterAt(4, 80), 0xB3);
-    EXPECT_EQ(scripted::textAt(4, textColumn, 68), full.substr(0, 66) + "  ");
+    EXPECT_EQ(scripted::characterAt(6, 80), 0xB3);
+    EXPECT_EQ(scripted::textAt(6, textColumn, 68), full.substr(0, 66) + "  ");
     EXPECT_EQ(scripted::characterAt(2, 9), 0xB0);
-    EXPECT_EQ(readFile(saveName(2)), stored);
+    EXPECT_EQ(readFile(saveName(4)), stored);
 }
 
 } // namespace

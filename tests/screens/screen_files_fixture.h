@@ -96,11 +96,21 @@ struct Place {
     int column;
 };
 
-// A press held long enough for every widget of a screen's loop to read it, so
-// that the widget under the pointer gets it whichever is polled first; then
+// Enough mouse reads for every widget of a screen's loop to read one.
+constexpr uint32_t readsForEveryWidget = 12;
+
+// The pointer resting with no button held: every widget gets polled, and so
+// drawn, before anything else happens.
+inline void idle(int row = 1, int column = 1) {
+    scripted::queueMouseAtCell(row, column, 0, readsForEveryWidget);
+}
+
+// The pointer comes to rest on the cell, then a press held long enough that
+// the widget under the pointer reads it whichever widget is polled first, then
 // the release.
 inline void click(int row, int column) {
-    scripted::queueMouseAtCell(row, column, 1, 12);
+    idle(row, column);
+    scripted::queueMouseAtCell(row, column, 1, readsForEveryWidget);
     scripted::queueMouseAtCell(row, column, 0);
 }
 
