@@ -14,5 +14,7 @@ int16_t chooseSavedGame() {
     return 0;
 }
 
-int16_t editInventory(const Inventory&) { return -1; }
+int16_t editInventory(const Inventory&) {
+    return -1;
+}
 void pickItem(ItemId&) {}
