@@ -64,12 +64,30 @@ compile_all() {
     return $failed
 }
 
+# A string instruction without the 32-bit address prefix works through SI and
+# DI alone and misses everything above 64 KB. The compiler emits a single
+# movsb or stosb now and then even with the flags above; none may pass.
+check_string_instructions() {
+    local found
+    found=$(for object in "$@"; do
+        objdump -d -Mi8086 --no-show-raw-insn "$object" |
+            grep -E '\b(movs|stos|lods|cmps|scas)[bwl]?\b' | grep -v -E 'addr32|%e[sd]i' |
+            sed "s|^|$object:|"
+    done | grep -v 'platform/dos/startup.o:' || true)
+    if [ -n "$found" ]; then
+        echo "string instructions with 16-bit addressing:" >&2
+        echo "$found" >&2
+        return 1
+    fi
+}
+
 # link NAME SOURCE...: NAME.EXE from the objects of the sources.
 link() {
     local name=$1
     shift
     local elf="$out/obj/$name.elf"
     mapfile -t objects < <(objects_of "$@")
+    check_string_instructions "${objects[@]}"
     ld -m elf_i386 --gc-sections --no-check-sections -T platform/dos/linker.ld \
         -Map "$out/obj/$name.map" -o "$elf" "${objects[@]}"
     objcopy -O binary "$elf" "$out/obj/$name.bin"
@@ -80,7 +98,7 @@ link() {
 
 g++ -std=c++17 -O2 -Wall -Wextra -o "$out/mz_header" tools/dos/mz_header.cpp
 
-dos_tests=(tests/dos/test_log.cpp tests/dos/libc_test.cpp tests/dos/save_files_test.cpp
+dos_tests=(tests/dos/test_log.cpp tests/dos/command_tail.cpp tests/dos/libc_test.cpp tests/dos/save_files_test.cpp
     tests/dos/scripted_input.cpp tests/dos/show_display.cpp)
 all_sources=("${libc[@]}" "${backend_machine[@]}" "${backend_input[@]}" "${core[@]}" app/main.cpp)
 for source in "${dos_tests[@]}"; do
@@ -94,7 +112,7 @@ if [ -f tests/dos/libc_test.cpp ]; then
 fi
 if [ -f tests/dos/save_files_test.cpp ]; then
     link SAVETEST "${libc[@]}" "${backend_machine[@]}" "${gamedata[@]}" tests/dos/test_log.cpp \
-        tests/dos/save_files_test.cpp
+        tests/dos/command_tail.cpp tests/dos/save_files_test.cpp
 fi
 if [ -f tests/dos/scripted_input.cpp ]; then
     # The real program with the mouse and the tick clock following a script.

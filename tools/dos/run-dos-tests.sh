@@ -104,7 +104,7 @@ test_libc() {
     mkdir "$dir/ADIR"
     cp "$build/LIBCTEST.EXE" "$dir/"
     status_batch "$dir" RUN "LIBCTEST.EXE > OUT.TXT"
-    dos_run "$dir" 60 RUN.BAT
+    dos_run "$dir" 60 "call RUN.BAT"
     take_log "$dir" LIBCTEST
     expect "LIBCTEST: exit runs atexit functions, then destructors" \
         diff <(tail -n 2 "$dir/TESTLOG.TXT" | tr -d '\r') <(printf 'EXIT atexit\nEXIT destructor\n')
@@ -113,7 +113,68 @@ test_libc() {
     expect "LIBCTEST: exit gives DOS the status" grep -q '^STATUS 3' "$dir/STATUS.TXT"
 }
 
+# make_save FILE DESCRIPTION SLOT...: a saved game of 700 bytes, the
+# description NUL-padded to 80 bytes, game state around the 20 slots at 617.
+make_save() {
+    local file=$1 description=$2 value
+    shift 2
+    {
+        printf '%s' "$description"
+        head -c $((80 - ${#description})) /dev/zero
+        yes 'game state ' | head -c 537
+        for value in "$@"; do
+            value=$((value & 0xFFFF))
+            printf "\\x$(printf %02x $((value & 0xFF)))\\x$(printf %02x $((value >> 8)))"
+        done
+        yes 'more state ' | head -c 43
+    } >"$file"
+}
+
+# A read-only file stays writable for root, so as root DOSBox runs as nobody.
+dos_run_unprivileged() { # like dos_run
+    if [ "$(id -u)" -ne 0 ]; then
+        dos_run "$@"
+        return
+    fi
+    local dir=$1
+    mkdir -p "$dir/../home"
+    chmod 755 "$work"
+    chown -R nobody "$dir/.."
+    HOME=$dir/../home setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+        bash -c "$(declare -f dos_run); conf='$conf'; dos_run \"\$@\"" dos_run "$@"
+}
+
+test_save_files() {
+    local dir
+    dir=$(fresh_dir savefiles)
+    cp "$build/SAVETEST.EXE" "$dir/"
+    make_save "$dir/DRAV_001.SAV" "First game" $(seq 1 20)
+    make_save "$dir/DRAV_002.SAV" "Second game" 1 2 3 4 7 -1 $(seq 7 20)
+    mkdir "$dir/DRAV_003.SAV"
+    make_save "$dir/DRAV_004.SAV" "Read-only game" $(seq 1 20)
+    chmod 444 "$dir/DRAV_004.SAV"
+    { printf 'Short\0'; yes x | tr -d '\n' | head -c 34; } >"$dir/DRAV_005.SAV"
+    cp "$dir/DRAV_001.SAV" "$work/savefiles/game1"
+    cp "$dir/DRAV_004.SAV" "$work/savefiles/game4"
+    make_save "$work/savefiles/game2" "Second game" 1 2 3 4 29 -1 $(seq 7 20)
+    status_batch "$dir" RUN SAVETEST.EXE
+    status_batch "$dir" RUNRO "SAVETEST.EXE STORE4"
+    dos_run_unprivileged "$dir" 60 "call RUN.BAT" "call RUNRO.BAT"
+    take_log "$dir" SAVETEST
+    expect "SAVETEST: storing an unchanged inventory leaves the file as it was" \
+        cmp -s "$dir/DRAV_001.SAV" "$work/savefiles/game1"
+    expect "SAVETEST: a store changes only bytes 617 to 656, and the length stays" \
+        cmp -s "$dir/DRAV_002.SAV" "$work/savefiles/game2"
+    expect "SAVETEST: storing into a read-only file ends on \"Error opening file.\"" \
+        grep -q "^FATAL Error opening file.\s*$" "$dir/TESTLOG.TXT"
+    expect "SAVETEST: the read-only file is unchanged" \
+        cmp -s "$dir/DRAV_004.SAV" "$work/savefiles/game4"
+    expect "SAVETEST: both runs ended with the expected status" \
+        diff <(tr -d '\r ' <"$dir/STATUS.TXT") <(printf 'STATUS0\nSTATUS7\n')
+}
+
 test_libc
+test_save_files
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

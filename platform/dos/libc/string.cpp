@@ -11,8 +11,9 @@ void* memcpy(void* destination, const void* source, size_t count) {
     const auto* from = static_cast<const uint8_t*>(source);
     for (; count >= 4; count -= 4, to += 4, from += 4)
         *reinterpret_cast<uint32_t*>(to) = *reinterpret_cast<const uint32_t*>(from);
-    for (; count > 0; --count)
-        *to++ = *from++;
+    // Indexed, since a post-incremented byte copy becomes a single movsb.
+    for (size_t i = 0; i < count; ++i)
+        to[i] = from[i];
     return destination;
 }
 
