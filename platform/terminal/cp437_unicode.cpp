@@ -1,0 +1,34 @@
+#include "platform/terminal/cp437_unicode.h"
+
+namespace terminal {
+namespace {
+
+// One NUL-ended string per ASCII stand-in, so that both encodings hand out text.
+struct AsciiTexts {
+    char program[256][2];
+    char standard[256][2];
+};
+
+const AsciiTexts& asciiTexts() {
+    static const AsciiTexts texts = [] {
+        AsciiTexts t{};
+        for (int code = 0; code < 256; ++code) {
+            t.program[code][0] = programGlyphsAscii[code];
+            t.standard[code][0] = standardGlyphsAscii[code];
+        }
+        return t;
+    }();
+    return texts;
+}
+
+} // namespace
+
+const char* glyphText(uint8_t character, GlyphSet set, GlyphEncoding encoding) {
+    if (encoding == GlyphEncoding::utf8)
+        return set == GlyphSet::program ? programGlyphsUtf8[character]
+                                        : standardGlyphsUtf8[character];
+    return set == GlyphSet::program ? asciiTexts().program[character]
+                                    : asciiTexts().standard[character];
+}
+
+} // namespace terminal

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+
+// How a terminal shows the code page 437 character codes of text display
+// memory: as UTF-8 where the locale has it, else as plain ASCII stand-ins.
+namespace terminal {
+
+// While the program runs its own glyph set is loaded; the exit screen is shown
+// after the standard glyphs are back.
+enum class GlyphSet { program, standard };
+enum class GlyphEncoding { utf8, ascii };
+
+extern const char* const programGlyphsUtf8[256];
+extern const char* const standardGlyphsUtf8[256];
+extern const char programGlyphsAscii[256];
+extern const char standardGlyphsAscii[256];
+
+// The bytes that draw the character in one cell, NUL-ended.
+const char* glyphText(uint8_t character, GlyphSet set, GlyphEncoding encoding);
+
+} // namespace terminal

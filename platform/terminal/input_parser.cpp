@@ -1,0 +1,362 @@
+#include "platform/terminal/input_parser.h"
+#include "platform/terminal/cp437_unicode.h"
+
+#include <cstring>
+
+namespace terminal {
+namespace {
+
+constexpr uint8_t escape = 0x1B;
+constexpr uint8_t bell = 0x07;
+constexpr uint8_t deleteKey = 0x7F;
+constexpr uint8_t backspace = 0x08;
+constexpr uint8_t carriageReturn = 0x0D;
+constexpr uint8_t unknownCharacter = '?';
+
+// The second codes of the PC keyboard's extended keys.
+constexpr uint8_t scanUnknown = 0;
+constexpr uint8_t scanShiftTab = 15;
+constexpr uint8_t scanF1 = 59;
+constexpr uint8_t scanF6 = 64;
+constexpr uint8_t scanF11 = 133;
+constexpr uint8_t scanF12 = 134;
+constexpr uint8_t scanHome = 71;
+constexpr uint8_t scanUp = 72;
+constexpr uint8_t scanPageUp = 73;
+constexpr uint8_t scanLeft = 75;
+constexpr uint8_t scanCentre = 76;
+constexpr uint8_t scanRight = 77;
+constexpr uint8_t scanEnd = 79;
+constexpr uint8_t scanDown = 80;
+constexpr uint8_t scanPageDown = 81;
+constexpr uint8_t scanInsert = 82;
+constexpr uint8_t scanDelete = 83;
+
+// Beyond these lengths a sequence is taken to be garbage and dropped.
+constexpr size_t longestControlSequence = 64;
+constexpr size_t longestString = 512;
+
+constexpr size_t x10MouseLength = 6; // ESC [ M and three bytes
+constexpr int x10Offset = 32;
+constexpr int buttonCodeRelease = 3;
+constexpr int buttonCodeMotion = 32;
+constexpr int buttonCodeWheel = 64;
+
+bool isParameterByte(uint8_t byte) {
+    return byte >= 0x30 && byte <= 0x3F;
+}
+bool isIntermediateByte(uint8_t byte) {
+    return byte >= 0x20 && byte <= 0x2F;
+}
+bool isFinalByte(uint8_t byte) {
+    return byte >= 0x40 && byte <= 0x7E;
+}
+
+uint8_t scanOfFinal(uint8_t final) {
+    switch (final) {
+    case 'A':
+        return scanUp;
+    case 'B':
+        return scanDown;
+    case 'C':
+        return scanRight;
+    case 'D':
+        return scanLeft;
+    case 'E':
+        return scanCentre;
+    case 'H':
+        return scanHome;
+    case 'F':
+        return scanEnd;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+        return static_cast<uint8_t>(scanF1 + (final - 'P'));
+    case 'Z':
+        return scanShiftTab;
+    default:
+        return scanUnknown;
+    }
+}
+
+uint8_t scanOfTilde(int number) {
+    switch (number) {
+    case 1:
+    case 7:
+        return scanHome;
+    case 2:
+        return scanInsert;
+    case 3:
+        return scanDelete;
+    case 4:
+    case 8:
+        return scanEnd;
+    case 5:
+        return scanPageUp;
+    case 6:
+        return scanPageDown;
+    case 23:
+        return scanF11;
+    case 24:
+        return scanF12;
+    default:
+        break;
+    }
+    if (number >= 11 && number <= 15)
+        return static_cast<uint8_t>(scanF1 + (number - 11));
+    if (number >= 17 && number <= 21)
+        return static_cast<uint8_t>(scanF6 + (number - 17));
+    return scanUnknown;
+}
+
+// The numbers of a parameter string "a;b;c"; an empty one counts as 0. False
+// when anything but digits and separators is in it.
+bool parseNumbers(const std::string& text, int* numbers, int wanted, int& found) {
+    constexpr int largest = 1000000;
+    found = 0;
+    int value = 0;
+    bool any = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            value = value < largest ? value * 10 + (c - '0') : largest;
+            any = true;
+        } else if (c == ';') {
+            if (found < wanted)
+                numbers[found] = value;
+            ++found;
+            value = 0;
+        } else {
+            return false;
+        }
+    }
+    if (any || found > 0) {
+        if (found < wanted)
+            numbers[found] = value;
+        ++found;
+    }
+    return true;
+}
+
+size_t utf8SequenceLength(uint8_t lead) {
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+} // namespace
+
+InputParser::InputParser(bool utf8) : utf8(utf8), state(State::ground), utf8Length(0) {}
+
+void InputParser::emit(InputEvent::Kind kind, uint8_t code, std::vector<InputEvent>& events) {
+    events.push_back({kind, code, {0, 0, 0, false}});
+}
+
+void InputParser::feed(const uint8_t* bytes, size_t count, std::vector<InputEvent>& events) {
+    for (size_t i = 0; i < count; ++i)
+        feedByte(bytes[i], events);
+}
+
+void InputParser::flushPending(std::vector<InputEvent>& events) {
+    if (state == State::escape)
+        emit(InputEvent::Kind::key, escape, events);
+    else if (state == State::csi || state == State::ss3)
+        emit(InputEvent::Kind::extendedKey, scanUnknown, events);
+    else if (state == State::utf8)
+        emit(InputEvent::Kind::key, unknownCharacter, events);
+    else if (state != State::ground)
+        emit(InputEvent::Kind::other, 0, events);
+    restart();
+}
+
+void InputParser::feedByte(uint8_t byte, std::vector<InputEvent>& events) {
+    switch (state) {
+    case State::ground:
+        if (byte == escape) {
+            pending.assign(1, static_cast<char>(byte));
+            state = State::escape;
+        } else if (byte >= 0x80 && utf8) {
+            utf8Length = utf8SequenceLength(byte);
+            if (utf8Length == 0) {
+                emit(InputEvent::Kind::key, unknownCharacter, events);
+            } else {
+                pending.assign(1, static_cast<char>(byte));
+                state = State::utf8;
+            }
+        } else {
+            emit(InputEvent::Kind::key, byte == deleteKey ? backspace : byte, events);
+        }
+        return;
+
+    case State::escape:
+        pending += static_cast<char>(byte);
+        if (byte == '[') {
+            state = State::csi;
+        } else if (byte == 'O') {
+            state = State::ss3;
+        } else if (byte == 'P' || byte == ']' || byte == '_' || byte == '^' || byte == 'X') {
+            state = State::string;
+        } else if (byte == escape || byte < 0x20) {
+            // An Escape key on its own, and the next byte begins afresh.
+            emit(InputEvent::Kind::key, escape, events);
+            restart();
+            feedByte(byte, events);
+        } else {
+            // Alt with a key.
+            emit(InputEvent::Kind::extendedKey, scanUnknown, events);
+            restart();
+        }
+        return;
+
+    case State::csi:
+        if (pending.size() == 2 && byte == 'M') {
+            pending += static_cast<char>(byte);
+            state = State::x10Mouse;
+        } else if (isFinalByte(byte)) {
+            finishCsi(byte, events);
+        } else if (isParameterByte(byte) || isIntermediateByte(byte)) {
+            pending += static_cast<char>(byte);
+            if (pending.size() >= longestControlSequence) {
+                pending.clear();
+                state = State::runawayCsi;
+            }
+        } else {
+            // Broken off: what came so far is dropped and the byte starts anew.
+            emit(InputEvent::Kind::other, 0, events);
+            restart();
+            if (byte == escape || byte < 0x20)
+                feedByte(byte, events);
+        }
+        return;
+
+    case State::runawayCsi:
+        if (isFinalByte(byte) || byte == escape || byte < 0x20) {
+            emit(InputEvent::Kind::other, 0, events);
+            restart();
+            if (!isFinalByte(byte))
+                feedByte(byte, events);
+        }
+        return;
+
+    case State::ss3:
+        if (isFinalByte(byte)) {
+            if (byte == 'M')
+                emit(InputEvent::Kind::key, carriageReturn, events);
+            else
+                emit(InputEvent::Kind::extendedKey, scanOfFinal(byte), events);
+            restart();
+        } else {
+            emit(InputEvent::Kind::other, 0, events);
+            restart();
+            feedByte(byte, events);
+        }
+        return;
+
+    case State::x10Mouse:
+        pending += static_cast<char>(byte);
+        if (pending.size() == x10MouseLength) {
+            int code = static_cast<uint8_t>(pending[3]) - x10Offset;
+            MouseReport report{code, static_cast<uint8_t>(pending[4]) - x10Offset,
+                               static_cast<uint8_t>(pending[5]) - x10Offset, false};
+            report.release = (code & 3) == buttonCodeRelease &&
+                             (code & (buttonCodeMotion | buttonCodeWheel)) == 0;
+            events.push_back({InputEvent::Kind::mouse, 0, report});
+            restart();
+        }
+        return;
+
+    case State::string:
+        if (byte == bell) {
+            emit(InputEvent::Kind::other, 0, events);
+            restart();
+        } else if (byte == escape) {
+            state = State::stringEscape;
+        } else if (pending.size() < longestString) {
+            pending += static_cast<char>(byte);
+        } else {
+            emit(InputEvent::Kind::other, 0, events);
+            restart();
+        }
+        return;
+
+    case State::stringEscape:
+        if (byte == '\\') {
+            emit(InputEvent::Kind::other, 0, events);
+            restart();
+        } else {
+            state = State::string;
+        }
+        return;
+
+    case State::utf8:
+        if ((byte & 0xC0) == 0x80) {
+            pending += static_cast<char>(byte);
+            if (pending.size() == utf8Length)
+                finishUtf8(events);
+        } else {
+            emit(InputEvent::Kind::key, unknownCharacter, events);
+            restart();
+            feedByte(byte, events);
+        }
+        return;
+    }
+}
+
+void InputParser::finishCsi(uint8_t final, std::vector<InputEvent>& events) {
+    std::string parameters = pending.substr(2);
+    restart();
+    char marker = parameters.empty() ? '\0' : parameters[0];
+    if (marker == '<' && (final == 'M' || final == 'm')) {
+        int numbers[3] = {0, 0, 0};
+        int found = 0;
+        if (parseNumbers(parameters.substr(1), numbers, 3, found) && found == 3) {
+            MouseReport report{numbers[0], numbers[1], numbers[2], final == 'm'};
+            events.push_back({InputEvent::Kind::mouse, 0, report});
+        } else {
+            emit(InputEvent::Kind::other, 0, events);
+        }
+        return;
+    }
+    if (marker == '?' && final == 'c') {
+        emit(InputEvent::Kind::deviceAttributes, 0, events);
+        return;
+    }
+    if (marker == '<' || marker == '=' || marker == '>' || marker == '?') {
+        emit(InputEvent::Kind::other, 0, events);
+        return;
+    }
+    int numbers[2] = {0, 0};
+    int found = 0;
+    if (!parseNumbers(parameters, numbers, 2, found)) {
+        emit(InputEvent::Kind::extendedKey, scanUnknown, events);
+        return;
+    }
+    if (final == '~') {
+        emit(InputEvent::Kind::extendedKey, scanOfTilde(numbers[0]), events);
+    } else if (final == 'u' && found > 0 && numbers[0] > 0 && numbers[0] < 0x80) {
+        // A key in the terminal's extended keyboard report: its character.
+        emit(InputEvent::Kind::key, static_cast<uint8_t>(numbers[0]), events);
+    } else {
+        emit(InputEvent::Kind::extendedKey, scanOfFinal(final), events);
+    }
+}
+
+// A typed character outside ASCII is the code page 437 character of the same
+// shape where there is one.
+void InputParser::finishUtf8(std::vector<InputEvent>& events) {
+    uint8_t code = unknownCharacter;
+    for (int candidate = 0x80; candidate < 0x100; ++candidate) {
+        if (pending == standardGlyphsUtf8[candidate]) {
+            code = static_cast<uint8_t>(candidate);
+            break;
+        }
+    }
+    emit(InputEvent::Kind::key, code, events);
+    restart();
+}
+
+} // namespace terminal

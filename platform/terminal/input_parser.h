@@ -1,0 +1,62 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace terminal {
+
+// One mouse report of the terminal, as xterm numbers it: the button code with
+// its motion (32), wheel (64) and modifier bits, and the cell, 1-based.
+struct MouseReport {
+    int buttonCode;
+    int column;
+    int row;
+    bool release;
+};
+
+struct InputEvent {
+    enum class Kind {
+        key,              // code: the character typed
+        extendedKey,      // code: the second half of a 0-prefixed key
+        mouse,            // mouse: the report
+        deviceAttributes, // the terminal's answer to a device attributes request
+        other             // any other answer or string of the terminal
+    };
+    Kind kind;
+    uint8_t code;
+    MouseReport mouse;
+};
+
+// Splits the bytes that the terminal sends into keystrokes, mouse reports and
+// answers. A sequence split across reads is held until its end arrives; a lone
+// escape is held until flushPending says no more is coming.
+class InputParser {
+  public:
+    explicit InputParser(bool utf8);
+
+    void feed(const uint8_t* bytes, size_t count, std::vector<InputEvent>& events);
+    // True while the start of a sequence waits for its end.
+    bool hasPending() const { return state != State::ground; }
+    // Ends what is held as it stands: a lone escape is the Escape key.
+    void flushPending(std::vector<InputEvent>& events);
+
+  private:
+    enum class State { ground, escape, csi, runawayCsi, ss3, x10Mouse, string, stringEscape, utf8 };
+
+    void feedByte(uint8_t byte, std::vector<InputEvent>& events);
+    void finishCsi(uint8_t final, std::vector<InputEvent>& events);
+    void finishUtf8(std::vector<InputEvent>& events);
+    void emit(InputEvent::Kind kind, uint8_t code, std::vector<InputEvent>& events);
+    void restart() {
+        state = State::ground;
+        pending.clear();
+    }
+
+    bool utf8;
+    State state;
+    std::string pending;
+    size_t utf8Length;
+};
+
+} // namespace terminal

@@ -1,0 +1,38 @@
+#pragma once
+#include "platform/mouse_driver.h"
+#include "platform/terminal/input_parser.h"
+
+#include <deque>
+
+namespace terminal {
+
+// The mouse driver's state as the terminal's reports build it: the pointer on
+// the cell last reported, in driver pixels, and the buttons held. Every button
+// change is kept for a read of its own, so that a press and its release that
+// arrive together are still seen as a click by a program that polls.
+class MouseQueue {
+  public:
+    // The driver's reset puts the pointer in the middle of the screen.
+    MouseQueue();
+
+    void apply(const MouseReport& report);
+    // The state for one driver read: the oldest button change not yet read,
+    // else the pointer where it is now.
+    platform::MouseReading next();
+    bool changesPending() const { return !pending.empty(); }
+    // Buttons held in the state that the last read gave.
+    bool buttonHeld() const { return current.buttons != 0; }
+
+  private:
+    struct State {
+        uint16_t x, y, buttons;
+        bool movedOnly; // made by motion alone, so later motion may join it
+    };
+
+    State& latest() { return pending.empty() ? current : pending.back(); }
+
+    State current;
+    std::deque<State> pending;
+};
+
+} // namespace terminal

@@ -1,0 +1,93 @@
+#pragma once
+#include "platform/mouse_driver.h"
+#include "platform/terminal/frame_writer.h"
+#include "platform/terminal/input_parser.h"
+#include "platform/terminal/mouse_queue.h"
+#include "platform/terminal/terminal_device.h"
+#include "platform/terminal/terminal_signals.h"
+#include "platform/types.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <time.h>
+#include <vector>
+
+namespace terminal {
+
+// The machine of the platform layer in a terminal: display memory whose frames
+// the terminal is brought to show, a mouse driver fed by the terminal's mouse
+// reports, the keyboard, the tick clock, and the terminal's modes from the
+// program's start to its end.
+class TerminalSession {
+  public:
+    static TerminalSession& instance();
+
+    uint8_t readDisplayCombination();
+    void setTextMode3();
+    void loadGlyphSet() { glyphSet = GlyphSet::program; }
+    void select400ScanLines() { shuttingDown = true; }
+    void setCursorPosition(uint8_t row, uint8_t column);
+    Cell* displayMemory() { return display; }
+
+    bool mouseReportable();
+    void resetMouse();
+    void showPointer();
+    void hidePointer() { pointerVisible = false; }
+    platform::MouseReading readMouse();
+
+    uint32_t tickCount() const;
+    uint8_t readKey();
+
+  private:
+    TerminalSession();
+
+    void takeOver();
+    void giveBack();
+    void drainMouseReports();
+    void reassert();
+    void checkWindow();
+    void presentFrame();
+    void serviceSignals(bool readingKey);
+    void suspend();
+    void readInput(bool readingKey);
+    void dispatch(bool readingKey);
+    void waitForInput(int64_t timeoutNanoseconds);
+    int64_t nanosecondsSinceStart() const;
+    int64_t nanosecondsUntilNextTick() const;
+    void writeExitScreen();
+    static void atExit();
+
+    TerminalDevice device;
+    FrameWriter writer;
+    InputParser parser;
+    MouseQueue mouse;
+    timespec start;
+
+    Cell display[screenCells];
+    Cell lastFrame[screenCells];
+    bool lastFrameValid = false;
+    GlyphSet glyphSet = GlyphSet::standard;
+
+    bool holding = false;      // the terminal is in the program's modes
+    bool shuttingDown = false; // the next mode set gives the terminal back
+    bool exitScreenPending = false;
+    bool windowTooSmall = false;
+    bool mouseGivenUp = false;
+
+    bool pointerVisible = false;
+    platform::MouseReading lastReading{0, 0, 0};
+    int quietReads = 0;
+    bool presentedSinceRead = false;
+
+    int cursorRow = 0;
+    int cursorColumn = 0;
+    bool cursorMoved = false;
+
+    std::vector<InputEvent> events;
+    std::deque<uint8_t> keys;
+    SignalRequests heldRequests{false, false, false, false};
+    std::string out;
+};
+
+} // namespace terminal

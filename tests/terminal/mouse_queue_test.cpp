@@ -1,0 +1,112 @@
+#include "platform/terminal/mouse_queue.h"
+
+#include <gtest/gtest.h>
+
+using terminal::MouseQueue;
+using terminal::MouseReport;
+
+namespace {
+
+MouseReport press(int button, int column, int row) {
+    return {button, column, row, false};
+}
+MouseReport release(int button, int column, int row) {
+    return {button, column, row, true};
+}
+MouseReport motion(int held, int column, int row) {
+    return {32 | held, column, row, false};
+}
+
+void expectReading(MouseQueue& queue, uint16_t buttons, uint16_t x, uint16_t y) {
+    platform::MouseReading reading = queue.next();
+    EXPECT_EQ(reading.buttons, buttons);
+    EXPECT_EQ(reading.x, x);
+    EXPECT_EQ(reading.y, y);
+}
+
+} // namespace
+
+TEST(MouseQueue, StartsInTheMiddleWithNoButton) {
+    MouseQueue queue;
+    expectReading(queue, 0, 320, 96);
+    EXPECT_FALSE(queue.buttonHeld());
+}
+
+TEST(MouseQueue, KeepsAQuickClickForTwoReads) {
+    MouseQueue queue;
+    queue.apply(press(0, 12, 5));
+    queue.apply(release(0, 12, 5));
+    expectReading(queue, 1, 88, 32);
+    EXPECT_TRUE(queue.buttonHeld());
+    expectReading(queue, 0, 88, 32);
+    expectReading(queue, 0, 88, 32);
+    EXPECT_FALSE(queue.changesPending());
+}
+
+TEST(MouseQueue, NumbersTheButtonsAsTheDriverDoes) {
+    struct Case {
+        int sgrButton;
+        uint16_t driverBits;
+    } cases[] = {{0, 1}, {1, 4}, {2, 2}};
+    for (const Case& c : cases) {
+        MouseQueue queue;
+        queue.apply(press(c.sgrButton, 1, 1));
+        EXPECT_EQ(queue.next().buttons, c.driverBits) << "button " << c.sgrButton;
+    }
+}
+
+TEST(MouseQueue, ReleasesOnlyTheButtonReleased) {
+    MouseQueue queue;
+    queue.apply(press(0, 1, 1));
+    queue.apply(press(2, 1, 1));
+    queue.apply(release(0, 1, 1));
+    EXPECT_EQ(queue.next().buttons, 1);
+    EXPECT_EQ(queue.next().buttons, 3);
+    EXPECT_EQ(queue.next().buttons, 2);
+}
+
+TEST(MouseQueue, AnOldStyleReleaseReleasesEveryButton) {
+    MouseQueue queue;
+    queue.apply(press(0, 1, 1));
+    queue.apply(press(1, 1, 1));
+    queue.apply(release(3, 1, 1));
+    queue.next();
+    queue.next();
+    EXPECT_EQ(queue.next().buttons, 0);
+}
+
+TEST(MouseQueue, MovesThePointerAtOnceWhileNoChangeWaits) {
+    MouseQueue queue;
+    queue.apply(motion(3, 2, 3));
+    queue.apply(motion(3, 4, 5));
+    EXPECT_FALSE(queue.changesPending());
+    expectReading(queue, 0, 24, 32);
+}
+
+TEST(MouseQueue, KeepsWherePressedAndJoinsTheMotionAfterIt) {
+    MouseQueue queue;
+    queue.apply(press(0, 10, 10));
+    queue.apply(motion(0, 11, 10));
+    queue.apply(motion(0, 12, 10));
+    queue.apply(release(0, 12, 10));
+    expectReading(queue, 1, 72, 72);
+    expectReading(queue, 1, 88, 72);
+    expectReading(queue, 0, 88, 72);
+}
+
+TEST(MouseQueue, KeepsThePointerOnTheScreenInALargerWindow) {
+    MouseQueue queue;
+    queue.apply(motion(3, 300, 240));
+    expectReading(queue, 0, 632, 192);
+    queue.apply(motion(3, 0, 0));
+    expectReading(queue, 0, 0, 0);
+}
+
+TEST(MouseQueue, IgnoresTheWheelAndExtraButtons) {
+    MouseQueue queue;
+    queue.apply(press(64, 5, 5));
+    queue.apply(press(65, 5, 5));
+    queue.apply(press(128, 5, 5));
+    EXPECT_FALSE(queue.changesPending());
+    expectReading(queue, 0, 320, 96);
+}
