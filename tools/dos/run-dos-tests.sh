@@ -173,8 +173,37 @@ test_save_files() {
         diff <(tr -d '\r ' <"$dir/STATUS.TXT") <(printf 'STATUS0\nSTATUS7\n')
 }
 
+# The typical run with the real DRAVEDIT.EXE and DOSBox's own mouse driver:
+# xdotool clicks into the DOSBox window on an X server of its own.
+test_typical_run_under_x() {
+    if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+        if [ "${CI:-}" = true ]; then
+            fail "DRAVEDIT under Xvfb: Xvfb or xdotool is missing"
+        else
+            echo "SKIP DRAVEDIT under Xvfb: install xvfb and xdotool"
+        fi
+        return
+    fi
+    local dir
+    dir=$(fresh_dir xvfb)
+    cp "$build/DRAVEDIT.EXE" "$dir/"
+    make_save "$dir/DRAV_001.SAV" "At the harbour" 5 6 $(yes -- -1 | head -n 18)
+    make_save "$dir/DRAV_002.SAV" "Snow fields" 0 18 -1 7 98 1234 -1 170 $(yes -- -1 | head -n 12)
+    cp "$dir/DRAV_001.SAV" "$work/xvfb/game1"
+    make_save "$work/xvfb/game2" "Snow fields" 0 18 -1 7 29 1234 -1 170 $(yes -- -1 | head -n 12)
+    status_batch "$dir" RUN DRAVEDIT.EXE
+    "$root/tests/dos/click_typical_run.sh" "$conf" "$dir" >"$work/xvfb/clicks.log" 2>&1 ||
+        sed 's/^/    /' "$work/xvfb/clicks.log"
+    expect "DRAVEDIT under Xvfb: the typical run makes slot 5 of DRAV_002.SAV item 29, nothing else" \
+        cmp -s "$dir/DRAV_002.SAV" "$work/xvfb/game2"
+    expect "DRAVEDIT under Xvfb: DRAV_001.SAV is untouched" cmp -s "$dir/DRAV_001.SAV" "$work/xvfb/game1"
+    expect "DRAVEDIT under Xvfb: the program ends with status 1" \
+        diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
+}
+
 test_libc
 test_save_files
+test_typical_run_under_x
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
