@@ -229,6 +229,31 @@ TEST_F(FortyLinesTest, BringsAWrittenSelectionIntoViewWithTheThumbWhereTheWindow
     }
 }
 
+TEST_F(ListBoxTest, TheThumbSpansTheWindowsShareOfTheText) {
+    struct Case {
+        int lines;
+        int16_t height, selection;
+        int topLine, thumbFirst, thumbLast;
+    };
+    constexpr Case cases[] = {
+        {40, 18, 1, 1, 1, 6},   {40, 18, 40, 25, 9, 14}, {20, 18, 1, 1, 1, 12},
+        {20, 18, 18, 3, 2, 13}, {20, 18, 20, 5, 3, 14},  {10, 6, 10, 7, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.lines << " lines, height " << c.height << ", selection " << c.selection);
+        std::string text = numberedLines(c.lines);
+        ListBox list(normal, selected, *mouse, *screen, 2, 3, c.height, text.c_str());
+        list.selection = c.selection;
+        settle(list);
+        EXPECT_EQ(list.topLine, c.topLine);
+        std::string expected = "\x18";
+        for (int i = 1; i < c.height - 3; ++i)
+            expected += c.thumbFirst <= i && i <= c.thumbLast ? '\xDB' : '\xB0';
+        EXPECT_EQ(scrollBar(list), expected + "\x19");
+    }
+}
+
 TEST_F(FortyLinesTest, ArrowsStepAtOnceThenOncePerFourTickChanges) {
     struct Case {
         const char* name;
@@ -288,7 +313,7 @@ TEST_F(FortyLinesTest, ADragMovesTheSelectionAndBeyondTheWindowScrollsIt) {
     const Case cases[] = {
         {"line to line at once", {{4, 6, 1}, {5, 6, 1}, {6, 12, 1}, {7, 4, 1}, {7, 3, 1}}, 5, 1},
         {"below the window, then above",
-         {{17, 6, 1}, {18, 8, 1}, {19, 6, 9}, {1, 40, 8}, {10, 2, 1}},
+         {{17, 6, 1}, {18, 8, 1}, {19, 6, 9}, {2, 40, 8}, {10, 2, 1}},
          17,
          4},
         {"far below, any column", {{17, 6, 1}, {25, 80, 5}, {10, 15, 1}}, 17, 2},

@@ -1,5 +1,5 @@
-#include "widgets/text_panel.h"
 #include "widget_fixture.h"
+#include "widgets/text_panel.h"
 
 #include <string>
 #include <vector>
@@ -185,18 +185,15 @@ TEST_F(TenLinesTest, ArrowsScrollAtOnceThenOncePerFourTickChanges) {
         int to;
     };
     constexpr Case cases[] = {
-        {"down, one read", 7, 1, 1, 1, 2},
-        {"down, four ticks", 7, 1, 4, 1, 2},
-        {"down, five ticks", 7, 1, 5, 1, 3},
-        {"down, clock standing", 7, 1, 30, 0, 2},
-        {"down, ticks jumping", 7, 1, 9, 7, 4},
-        {"down to the end and held there", 7, 1, 40, 1, 8},
-        {"up, nine ticks", 5, 8, 9, 1, 5},
-        {"up at the top", 5, 1, 20, 1, 1},
+        {"down, one read", 7, 1, 1, 1, 2},      {"down, four ticks", 7, 1, 4, 1, 2},
+        {"down, five ticks", 7, 1, 5, 1, 3},    {"down, clock standing", 7, 1, 30, 0, 2},
+        {"down, ticks jumping", 7, 1, 9, 7, 4}, {"down to the end and held there", 7, 1, 40, 1, 8},
+        {"up, nine ticks", 5, 8, 9, 1, 5},      {"up at the top", 5, 1, 20, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         panel->topLine = c.from;
+        panel->needsRedraw = 1;
         settle(*panel);
         scripted::clearCallLog();
         scripted::queueMouseAtCell(c.row, 21, 4, c.reads, c.ticksPerRead);
@@ -229,6 +226,7 @@ TEST_F(TenLinesTest, KeepsAWrittenTopLineWithinTheText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "top line " << c.topLine);
         panel->topLine = c.topLine;
+        panel->needsRedraw = 1;
         settle(*panel);
         expectWindowFrom(c.shown);
     }
