@@ -40,9 +40,12 @@ uint16_t pixelOf(int cell, int cells) {
 
 } // namespace
 
-MouseQueue::MouseQueue()
-    : current{static_cast<uint16_t>(screenColumns / 2 * pixelsPerCell),
-              static_cast<uint16_t>(screenRows / 2 * pixelsPerCell), 0, false} {}
+MouseQueue::MouseQueue(int readsPerChange)
+    : readsPerChange(readsPerChange),
+      readsOfCurrent(readsPerChange), current{
+                                          static_cast<uint16_t>(screenColumns / 2 * pixelsPerCell),
+                                          static_cast<uint16_t>(screenRows / 2 * pixelsPerCell), 0,
+                                          false} {}
 
 void MouseQueue::apply(const MouseReport& report) {
     if ((report.buttonCode & (wheelBit | extraButtonBit)) != 0)
@@ -72,10 +75,13 @@ void MouseQueue::apply(const MouseReport& report) {
 }
 
 platform::MouseReading MouseQueue::next() {
-    if (!pending.empty()) {
+    bool currentMayGo = current.movedOnly || readsOfCurrent >= readsPerChange;
+    if (!pending.empty() && currentMayGo) {
         current = pending.front();
         pending.pop_front();
+        readsOfCurrent = 0;
     }
+    ++readsOfCurrent;
     return {current.buttons, current.x, current.y};
 }
 

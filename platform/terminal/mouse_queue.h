@@ -8,12 +8,14 @@ namespace terminal {
 
 // The mouse driver's state as the terminal's reports build it: the pointer on
 // the cell last reported, in driver pixels, and the buttons held. Every button
-// change is kept for a read of its own, so that a press and its release that
-// arrive together are still seen as a click by a program that polls.
+// change is kept for reads of its own, so that a press and its release that
+// arrive together are still seen as a click by a program that polls. A program
+// that polls several widgets in turn, each reading once, needs a change to last
+// for as many reads as it has widgets: readsPerChange.
 class MouseQueue {
   public:
     // The driver's reset puts the pointer in the middle of the screen.
-    MouseQueue();
+    explicit MouseQueue(int readsPerChange = 1);
 
     void apply(const MouseReport& report);
     // The state for one driver read: the oldest button change not yet read,
@@ -31,6 +33,8 @@ class MouseQueue {
 
     State& latest() { return pending.empty() ? current : pending.back(); }
 
+    int readsPerChange;
+    int readsOfCurrent;
     State current;
     std::deque<State> pending;
 };

@@ -21,11 +21,12 @@ constexpr int64_t timerInputHertz = 1193182;
 constexpr int64_t countsPerTick = 65536;
 constexpr int64_t nanosecondsPerSecond = 1000000000;
 
-// A screen's loop polls its widgets one after another without pausing; while a
-// read gives the same state as the one before, and nothing was presented in
-// between, every widget has had its turn and drawn what it had to draw well
-// before this many reads.
-constexpr int quietReadsBeforeWaiting = 64;
+// A screen's loop polls its widgets one after another without pausing, each
+// reading the mouse once. In this many reads every widget has had its turn:
+// each button change lasts that long, so that the widget under the pointer sees
+// it; and while a read gives the same state as the one before with nothing
+// presented in between, every widget has drawn what it had to draw by then.
+constexpr int readsPerWidgetRound = 64;
 
 // How long a lone escape may wait for the rest of a sequence before it counts
 // as the Escape key.
@@ -105,7 +106,7 @@ TerminalSession& TerminalSession::instance() {
 
 TerminalSession::TerminalSession()
     : writer(colourDepthOfTerminal(), localeIsUtf8() ? GlyphEncoding::utf8 : GlyphEncoding::ascii),
-      parser(localeIsUtf8()) {
+      parser(localeIsUtf8()), mouse(readsPerWidgetRound) {
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (Cell& cell : display)
         cell = blankCell;
@@ -266,7 +267,7 @@ bool TerminalSession::mouseReportable() {
 }
 
 void TerminalSession::resetMouse() {
-    mouse = MouseQueue();
+    mouse = MouseQueue(readsPerWidgetRound);
     lastReading = mouse.next();
     pointerVisible = false;
     quietReads = 0;
@@ -360,14 +361,14 @@ void TerminalSession::dispatch(bool readingKey) {
 platform::MouseReading TerminalSession::readMouse() {
     serviceSignals(false);
     readInput(false);
-    if (holding && !mouse.changesPending() && quietReads >= quietReadsBeforeWaiting) {
+    if (holding && !mouse.changesPending() && quietReads >= readsPerWidgetRound) {
         waitForInput(mouse.buttonHeld() ? nanosecondsUntilNextTick() : -1);
         serviceSignals(false);
         readInput(false);
     }
     platform::MouseReading reading = mouse.next();
     if (sameReading(reading, lastReading) && !presentedSinceRead) {
-        if (quietReads < quietReadsBeforeWaiting)
+        if (quietReads < readsPerWidgetRound)
             ++quietReads;
     } else {
         quietReads = 0;

@@ -43,6 +43,19 @@ TEST(MouseQueue, KeepsAQuickClickForTwoReads) {
     EXPECT_FALSE(queue.changesPending());
 }
 
+TEST(MouseQueue, HoldsEachButtonChangeForTheReadsAskedFor) {
+    MouseQueue queue(3);
+    queue.apply(press(0, 12, 5));
+    queue.apply(motion(0, 13, 5));
+    queue.apply(release(0, 13, 5));
+    for (int read = 0; read < 3; ++read)
+        expectReading(queue, 1, 88, 32);
+    expectReading(queue, 1, 96, 32);
+    expectReading(queue, 0, 96, 32);
+    expectReading(queue, 0, 96, 32);
+    EXPECT_FALSE(queue.changesPending());
+}
+
 TEST(MouseQueue, NumbersTheButtonsAsTheDriverDoes) {
     struct Case {
         int sgrButton;

@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""Runs dravedit in a real terminal, tmux at 80x25, and works it as a user
+would: clicks sent as SGR mouse reports, screens read back with capture-pane.
+
+    tmux_test.py no-saves|typical-run DRAVEDIT
+
+Exits 77 (skipped) when tmux is not installed.
+"""
+
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIPPED = 77
+TIMEOUT = 10.0
+POLL = 0.05
+
+DESCRIPTION_BYTES = 80
+INVENTORY_OFFSET = 617
+SLOTS = 20
+FILE_SIZE = 1200
+
+EXIT_SCREEN_ROWS = 20
+LIGHT_SHADE = "\u2591"
+LIGHT_HORIZONTAL = "\u2500"
+
+
+class Failure(Exception):
+    pass
+
+
+class Pane:
+    """A detached tmux session of its own, running one command."""
+
+    def __init__(self, name, directory, command):
+        self.socket = f"dravedit-{name}-{os.getpid()}"
+        self.directory = directory
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-c", directory, command)
+
+    def tmux(self, *arguments):
+        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *arguments],
+                                capture_output=True, text=True, check=False)
+        if result.returncode != 0:
+            raise Failure(f"tmux {' '.join(arguments)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def lines(self):
+        return self.tmux("capture-pane", "-p").split("\n")[:25]
+
+    def coloured_lines(self):
+        return self.tmux("capture-pane", "-p", "-e").split("\n")[:25]
+
+    def show(self, *formats):
+        return self.tmux("display-message", "-p", " ".join(formats)).strip()
+
+    def wait_for(self, what, test):
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            lines = self.lines()
+            found = test(lines)
+            if found:
+                return found
+            time.sleep(POLL)
+        raise Failure(f"timed out waiting for {what}; the pane shows:\n" + "\n".join(self.lines()))
+
+    def wait_for_text(self, text):
+        return self.wait_for(repr(text), lambda lines: find(lines, text))
+
+    def click(self, row, column):
+        report = f"\x1b[<0;{column};{row}"
+        self.tmux("send-keys", "-l", report + "M" + report + "m")
+
+    def click_text(self, text, offset=0):
+        row, column = self.wait_for_text(text)
+        self.click(row, column + offset)
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True, check=False)
+
+
+def find(lines, text):
+    """1-based row and column of the first place that shows the text (a string
+    or a compiled pattern)."""
+    for row, line in enumerate(lines, start=1):
+        if isinstance(text, re.Pattern):
+            match = text.search(line)
+            column = match.start() if match else -1
+        else:
+            column = line.find(text)
+        if column >= 0:
+            return row, column + 1
+    return None
+
+
+def run_command(program, directory):
+    """The program between two snapshots of the terminal's settings; its status
+    to a file; then a quiet wait, so that the pane keeps what it left."""
+    return (f"stty -g > {directory}/before; env LANG=C.UTF-8 {program}; echo $? > {directory}/status;"
+            f" stty -g > {directory}/after; exec sleep 600")
+
+
+def wait_for_file(path):
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        if os.path.exists(path) and open(path).read().strip():
+            return open(path).read().strip()
+        time.sleep(POLL)
+    raise Failure(f"timed out waiting for {path}")
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def check_terminal_given_back(pane, directory):
+    status = wait_for_file(f"{directory}/status")
+    check(status == "1", f"exit status {status}, not 1")
+    after = wait_for_file(f"{directory}/after")
+    check(open(f"{directory}/before").read().strip() == after, "terminal settings not restored")
+    modes = pane.show("#{alternate_on}", "#{mouse_any_flag}", "#{mouse_button_flag}",
+                      "#{mouse_standard_flag}", "#{mouse_sgr_flag}", "#{cursor_flag}")
+    check(modes == "0 0 0 0 0 1",
+          f"modes after the end (alternate, mouse any/button/standard/sgr, cursor): {modes}")
+
+    lines = pane.lines()
+    shade = LIGHT_SHADE * 80
+    check(lines[0] == shade and lines[EXIT_SCREEN_ROWS - 1] == shade,
+          "the exit screen's shaded frame is not on the normal screen:\n" + "\n".join(lines))
+    rule = LIGHT_SHADE * 3 + LIGHT_HORIZONTAL * 74 + LIGHT_SHADE * 3
+    check(lines[1] == rule and lines[18] == rule, "the exit screen's rules are missing")
+    for line in lines[2:18]:
+        check(line.startswith(LIGHT_SHADE * 3) and line.endswith(LIGHT_SHADE * 3) and
+              len(line) == 80, f"a framed row is broken: {line!r}")
+    check(any("DRAVEDIT" in line for line in lines[2:18]), "the sign-off message is missing")
+    check(all(line.strip() == "" for line in lines[EXIT_SCREEN_ROWS:]),
+          "the rows below the exit screen are not blank")
+    check(pane.show("#{cursor_x}", "#{cursor_y}") == f"0 {EXIT_SCREEN_ROWS}",
+          "the cursor is not at the start of the first row below the exit screen")
+    coloured = pane.coloured_lines()
+    check("46m" in coloured[0] and "44m" in coloured[5],
+          "the exit screen is not in colour: " + repr(coloured[5][:60]))
+
+
+def test_no_saves(program):
+    directory = tempfile.mkdtemp(prefix="dravedit-empty-")
+    pane = Pane("no-saves", directory, run_command(program, directory))
+    try:
+        pane.wait_for_text("No saved games present in current directory.")
+        row, _ = pane.wait_for_text("Press a key...")
+        check(find(pane.lines(), "No saved games") == (1, 1), "the message is not at the top left")
+        check(os.path.exists(f"{directory}/status") is False, "ended before the key")
+        pane.tmux("send-keys", "-l", "x")
+        check_terminal_given_back(pane, directory)
+        check(sorted(os.listdir(directory)) == ["after", "before", "status"],
+              "files appeared in the directory")
+    finally:
+        pane.close()
+        shutil.rmtree(directory, ignore_errors=True)
+
+
+def saved_game(description, inventory):
+    data = bytearray((index * 37 + 11) % 256 for index in range(FILE_SIZE))
+    data[:DESCRIPTION_BYTES] = description.encode().ljust(DESCRIPTION_BYTES, b"\0")
+    data[INVENTORY_OFFSET:INVENTORY_OFFSET + 2 * SLOTS] = struct.pack(f"<{SLOTS}h", *inventory)
+    return bytes(data)
+
+
+def test_typical_run(program):
+    directory = tempfile.mkdtemp(prefix="dravedit-typical-")
+    first = saved_game("At the old mill", [0, 2, 3] + [-1] * 17)
+    sulfur_rock, cheese = 1, 29
+    second_inventory = [4, 9, 30, 32, sulfur_rock, 33] + [-1] * 14
+    second = saved_game("In the crystal caves", second_inventory)
+    for name, data in (("DRAV_001.SAV", first), ("DRAV_002.SAV", second)):
+        with open(os.path.join(directory, name), "wb") as file:
+            file.write(data)
+    pane = Pane("typical-run", directory, run_command(program, directory))
+    try:
+        pane.wait_for_text("In the crystal caves")
+
+        pane.tmux("resize-window", "-x", "60", "-y", "20")
+        pane.wait_for_text("too small")
+        pane.tmux("resize-window", "-x", "80", "-y", "25")
+        pane.wait_for_text("Quit editor")
+
+        pane.click_text("In the crystal caves")
+        pane.click_text("Edit game", 2)
+
+        top, left = pane.wait_for_text("\u250c")
+        pane.wait_for_text("sulfur rock")
+        pane.click(top + 5, left + 2)
+        pane.click_text("Edit item", 2)
+
+        pane.wait_for_text("Animation")
+        pane.click_text("Food", 1)
+        pane.click_text(re.compile("\u2502 cheese "), 2)
+        pane.click_text("Save changes", 2)
+
+        row, _ = pane.wait_for_text("Edit item")
+        check(pane.wait_for_text(re.compile("\u2502 cheese "))[0] == top + 5,
+              "line 5 of the editor does not show the new item")
+        pane.click_text("Save changes", 2)
+
+        pane.click_text("Quit editor", 2)
+        pane.click_text(re.compile(r"\bYes\b"), 1)
+        check_terminal_given_back(pane, directory)
+
+        stored = bytearray(second)
+        struct.pack_into("<h", stored, INVENTORY_OFFSET + 2 * 4, cheese)
+        check(open(os.path.join(directory, "DRAV_002.SAV"), "rb").read() == bytes(stored),
+              "DRAV_002.SAV is not the original with cheese in slot 5")
+        check(open(os.path.join(directory, "DRAV_001.SAV"), "rb").read() == first,
+              "DRAV_001.SAV changed")
+    finally:
+        pane.close()
+        shutil.rmtree(directory, ignore_errors=True)
+
+
+TESTS = {"no-saves": test_no_saves, "typical-run": test_typical_run}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in TESTS:
+        sys.exit(__doc__)
+    if shutil.which("tmux") is None:
+        print("SKIPPED: tmux is not installed; install it to run the real-terminal tests")
+        sys.exit(SKIPPED)
+    try:
+        TESTS[sys.argv[1]](os.path.abspath(sys.argv[2]))
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        sys.exit(1)
+    print("passed")
+
+
+if __name__ == "__main__":
+    main()
