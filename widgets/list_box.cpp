@@ -66,6 +66,8 @@ void ListBox::draw() {
         int16_t screenRow = static_cast<int16_t>(row + 1 + i);
         int16_t lineNumber = static_cast<int16_t>(topLine + i);
         bool hasLine = lineNumber <= lineCount;
+        // Only a line of the text shows as selected, so an empty text shows an
+        // empty window even with its selection at line 1.
         int16_t attr = hasLine && selection == lineNumber ? selectedAttr : normalAttr;
         screen->putCell(glyphLightVertical, screenRow, column, normalAttr);
         screen->fillCells(glyphSpace, static_cast<int16_t>(width - 2), screenRow,
