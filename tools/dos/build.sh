@@ -99,7 +99,7 @@ link() {
 g++ -std=c++17 -O2 -Wall -Wextra -o "$out/mz_header" tools/dos/mz_header.cpp
 
 dos_tests=(tests/dos/test_log.cpp tests/dos/command_tail.cpp tests/dos/libc_test.cpp tests/dos/save_files_test.cpp
-    tests/dos/scripted_input.cpp tests/dos/show_display.cpp)
+    tests/dos/mouse_script.cpp tests/dos/scripted_input.cpp tests/dos/show_display.cpp)
 all_sources=("${libc[@]}" "${backend_machine[@]}" "${backend_input[@]}" "${core[@]}" app/main.cpp)
 for source in "${dos_tests[@]}"; do
     [ -f "$source" ] && all_sources+=("$source")
@@ -117,10 +117,11 @@ fi
 if [ -f tests/dos/scripted_input.cpp ]; then
     # The real program with the mouse and the tick clock following a script.
     link SCRIPTED "${libc[@]}" "${backend_machine[@]}" "${core[@]}" app/main.cpp \
-        tests/dos/scripted_input.cpp
+        tests/dos/test_log.cpp tests/dos/mouse_script.cpp tests/dos/scripted_input.cpp
 fi
 if [ -f tests/dos/show_display.cpp ]; then
-    link SHOWDISP "${libc[@]}" "${backend_machine[@]}" tests/dos/show_display.cpp
+    link SHOWDISP "${libc[@]}" "${backend_machine[@]}" tests/dos/command_tail.cpp \
+        tests/dos/show_display.cpp
 fi
 link DRAVEDIT "${libc[@]}" "${backend_machine[@]}" "${backend_input[@]}" "${core[@]}" app/main.cpp
 ls -l "$out"/*.EXE | awk '{ print $5, $NF }'

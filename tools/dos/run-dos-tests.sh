@@ -201,8 +201,134 @@ test_typical_run_under_x() {
         diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
 }
 
+# Mouse script lines (tests/dos/mouse_script.h) for text cells.
+cell_x() { echo $((($2 - 1) * 8 + 4)); }
+cell_y() { echo $((($1 - 1) * 8 + 4)); }
+# rest ROW COLUMN: the pointer stays there with no button held long enough for
+# every widget of a screen to draw itself, then the display is dumped.
+rest() { printf 'm %d %d 0 30 0\nd\n' "$(cell_x "$@")" "$(cell_y "$@")"; }
+press() { printf 'm %d %d 1 30 0\nm %d %d 0 1 0\n' "$(cell_x "$@")" "$(cell_y "$@")" \
+    "$(cell_x "$@")" "$(cell_y "$@")"; }
+click() {
+    rest "$@"
+    press "$@"
+}
+# idle ROW COLUMN: the pointer rests there without a dump, while the last
+# screen finishes.
+idle() { printf 'm %d %d 0 30 0\n' "$(cell_x "$@")" "$(cell_y "$@")"; }
+# hold ROW COLUMN READS: the left button held there, one tick a read.
+hold() { printf 'm %d %d 1 %d 1\nm %d %d 0 1 0\n' "$(cell_x "$1" "$2")" "$(cell_y "$1" "$2")" \
+    "$3" "$(cell_x "$1" "$2")" "$(cell_y "$1" "$2")"; }
+
+native_reference=
+find_native_reference() {
+    local native=${DRAV_NATIVE_BUILD_DIR:-$root/build}
+    if [ ! -x "$native/tests/dos/dos_faithfulness_reference" ]; then
+        cmake -S "$root" -B "$native" >/dev/null &&
+            cmake --build "$native" -j "$(nproc)" --target dos_faithfulness_reference >/dev/null
+    fi
+    native_reference=$native/tests/dos/dos_faithfulness_reference
+    [ -x "$native_reference" ]
+}
+
+# The first cell in which two dumps differ, for the log.
+first_difference() {
+    local offset
+    offset=$(cmp "$1" "$2" 2>&1 | awk '/differ/ { print $5 }' | tr -d ,)
+    [ -n "$offset" ] || return 0
+    local cell=$(((offset - 1) / 2))
+    echo "    first difference at row $((cell / 80 + 1)), column $((cell % 80 + 1))"
+}
+
+# faithful NAME SAVES_DIR SCRIPT_FILE: SCRIPTED.EXE in DOSBox and the native
+# reference follow the script on copies of the saved games; every dump of the
+# real display memory must equal the native one, and so must the end.
+faithful() {
+    local name=$1 saves=$2 script=$3 dir
+    dir=$(fresh_dir "$name")
+    cp -r "$saves"/. "$dir/"
+    cp "$build/SCRIPTED.EXE" "$build/SHOWDISP.EXE" "$dir/"
+    sed 's/$/\r/' "$script" >"$dir/SCRIPT.TXT"
+    status_batch "$dir" RUN SCRIPTED.EXE
+    printf '@echo off\r\ncall RUN.BAT\r\nSHOWDISP.EXE END.BIN\r\n' >"$dir/ALL.BAT"
+    dos_run "$dir" 240 "call ALL.BAT"
+    mkdir -p "$work/$name/native"
+    if ! find_native_reference; then
+        fail "$name: the native reference program does not build"
+        return
+    fi
+    expect "$name: the native run follows the script to its end" \
+        "$native_reference" "$script" "$saves" "$work/$name/native"
+    local expected dump
+    expected=$(grep -c '^d' "$script")
+    expect "$name: the DOS run makes all $expected dumps and ends with status 1" \
+        test "$(ls "$dir"/DUMP*.BIN 2>/dev/null | wc -l)" -eq "$expected" -a \
+        "$(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null)" = STATUS1
+    for dump in "$work/$name/native"/DUMP*.BIN "$work/$name/native/END.BIN"; do
+        local base=${dump##*/}
+        if cmp -s "$dump" "$dir/$base"; then
+            pass "$name: $base, the display cell for cell as on the native machine"
+        else
+            fail "$name: $base, the display cell for cell as on the native machine"
+            first_difference "$dump" "$dir/$base"
+        fi
+    done
+    [ -z "${4:-}" ] || cp "$dir"/DRAV_*.SAV "$4"/
+}
+
+test_faithful_typical_run() {
+    local saves=$work/typical-saves script=$work/typical.script
+    mkdir -p "$saves" "$work/typical-after"
+    make_save "$saves/DRAV_001.SAV" "At the harbour" 5 6 $(yes -- -1 | head -n 18)
+    make_save "$saves/DRAV_002.SAV" "Snow fields" 0 18 -1 7 98 1234 -1 170 $(yes -- -1 | head -n 12)
+    {
+        click 4 14  # line 2: DRAV_002.SAV
+        click 4 65  # Edit game
+        click 7 14  # slot 5
+        click 4 65  # Edit item
+        click 23 19 # Food
+        click 9 14  # cheese
+        click 4 65  # Save changes
+        click 9 65  # Save changes
+        click 9 65  # Quit editor
+        click 17 37 # Yes
+        idle 17 37
+    } >"$script"
+    faithful typical "$saves" "$script" "$work/typical-after"
+    make_save "$work/typical-expected" "Snow fields" 0 18 -1 7 29 1234 -1 170 $(yes -- -1 | head -n 12)
+    expect "typical: the DOS run stores slot 5 = 29 into DRAV_002.SAV" \
+        cmp -s "$work/typical-after/DRAV_002.SAV" "$work/typical-expected"
+}
+
+# 999 saved games: the list of their descriptions, some 46 KB, and its copy in
+# the list widget lie in the heap above the first 64 KB of the data segment.
+test_faithful_999_saves() {
+    local saves=$work/many-saves script=$work/many.script n
+    mkdir -p "$saves"
+    for n in $(seq 1 999); do
+        make_save "$saves/$(printf 'DRAV_%03d.SAV' "$n")" \
+            "$(printf 'Saved game %03d, one of nine hundred and ninety-nine' "$n" | head -c 45)" \
+            $((n % 176)) $(seq 1 19)
+    done
+    {
+        rest 3 14
+        hold 23 59 4000 # the down arrow to the last line
+        click 4 65      # Edit game: number 999
+        click 14 65     # Discard changes
+        hold 23 59 2000 # half way down again
+        click 9 65      # Quit editor
+        click 17 37     # Yes
+        idle 17 37
+    } >"$script"
+    faithful many "$saves" "$script"
+    expect "many: the last line of the list is saved game 999" \
+        grep -qa 'S.a.v.e.d. .g.a.m.e. .9.9.9' "$work/many/native/DUMP02.BIN"
+}
+
 test_libc
 test_save_files
+test_faithful_typical_run
+test_faithful_999_saves
 test_typical_run_under_x
 
 echo "$passed passed, $failed failed"

@@ -1,0 +1,104 @@
+// The mouse driver and the tick clock of the DOS build replaced by a script
+// (SCRIPT.TXT), so that a run of the real program on the real video BIOS and
+// display memory can be repeated exactly and compared with the native scripted
+// machine. Before each step marked for it, the display memory is written to
+// DUMP01.BIN, DUMP02.BIN and so on. Running out of script logs EXHAUSTED and
+// ends the program with status 5.
+#include "mouse_script.h"
+#include "platform/display_memory.h"
+#include "platform/mouse_driver.h"
+#include "platform/timer.h"
+#include "test_log.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int stepCapacity = 512;
+
+struct Script {
+    MouseScriptStep* steps = nullptr;
+    int count = 0;
+    int next = 0;
+    uint32_t readsLeft = 0;
+    uint32_t tick = 0;
+    int dumps = 0;
+    platform::MouseReading last{0, 0, 0};
+};
+
+Script script;
+
+[[noreturn]] void giveUp(const char* why) {
+    logLine(why);
+    exit(5);
+}
+
+void load() {
+    FILE* file = fopen("SCRIPT.TXT", "rb");
+    if (file == nullptr)
+        giveUp("NO SCRIPT");
+    fseek(file, 0, SEEK_END);
+    long size = ftell(file);
+    fseek(file, 0, SEEK_SET);
+    auto* text = static_cast<char*>(malloc(static_cast<size_t>(size) + 1));
+    script.steps = static_cast<MouseScriptStep*>(malloc(stepCapacity * sizeof(MouseScriptStep)));
+    if (text == nullptr || script.steps == nullptr)
+        giveUp("NO MEMORY FOR THE SCRIPT");
+    text[fread(text, 1, static_cast<size_t>(size), file)] = '\0';
+    fclose(file);
+    script.count = parseMouseScript(text, script.steps, stepCapacity);
+    free(text);
+    if (script.count < 0)
+        giveUp("BAD SCRIPT");
+}
+
+void dumpDisplay() {
+    char name[16];
+    snprintf(name, sizeof name, "DUMP%02d.BIN", ++script.dumps);
+    FILE* file = fopen(name, "wb");
+    if (file == nullptr)
+        giveUp("CANNOT DUMP");
+    fwrite(platform::displayMemory(), 1, screenBytes, file);
+    fclose(file);
+}
+
+} // namespace
+
+namespace platform {
+
+uint32_t readMouseInterruptVector() {
+    load();
+    return 0xC8001234u;
+}
+
+void resetMouseDriver() {}
+void showMousePointer() {}
+void hideMousePointer() {}
+
+MouseReading readMousePositionAndButtons() {
+    if (script.readsLeft == 0) {
+        if (script.next == script.count)
+            giveUp("EXHAUSTED");
+        const MouseScriptStep& step = script.steps[script.next];
+        if (step.dumpBefore)
+            dumpDisplay();
+        script.readsLeft = step.reads;
+        script.last = {step.buttons, step.x, step.y};
+    }
+    script.tick += script.steps[script.next].ticksPerRead;
+    if (--script.readsLeft == 0)
+        ++script.next;
+    return script.last;
+}
+
+void setMousePosition(uint16_t, uint16_t) {}
+void setMouseHorizontalRange(uint16_t, uint16_t) {}
+void setMouseVerticalRange(uint16_t, uint16_t) {}
+void defineTextPointer(uint16_t, uint16_t) {}
+
+uint32_t tickCount() {
+    return script.tick;
+}
+
+} // namespace platform
