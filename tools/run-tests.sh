@@ -16,6 +16,11 @@ run_suite() {
 run_suite build
 run_suite build-sanitize -DDRAV_SANITIZE=ON
 
+# A short bounded libFuzzer run of each fuzz target, where clang is installed.
+if command -v clang++ >/dev/null; then
+    tests/fuzz/run-fuzz.sh 20
+fi
+
 # The DOS build and its tests in DOSBox, where that part of the tree exists.
 if [ -x tools/dos/run-dos-tests.sh ]; then
     tools/dos/run-dos-tests.sh

@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the fuzz targets, tests/fuzz/corpus/, byte for byte
+the same on every run.
+
+saved_game/: whole saved-game files (description at 0, 20 little-endian 16-bit
+slots at 617). line_list/: five bytes of geometry (row, column, height, width,
+selection), a count of mouse steps of four bytes each (row, column, buttons,
+reads and ticks), then the text.
+"""
+import pathlib
+import struct
+
+HERE = pathlib.Path(__file__).resolve().parent
+OFFSET = 617
+
+
+def game_state(size, seed):
+    state = seed
+    out = bytearray()
+    for _ in range(size):
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        out.append((state >> 16) & 0xFF)
+    return out
+
+
+def saved_game(description, slots, size, seed=7):
+    data = game_state(size, seed)
+    data[0:min(80, size)] = description[:80].ljust(80, b"\0")[:min(80, size)]
+    slots = slots + [-1] * (20 - len(slots))
+    block = struct.pack("<20h", *slots)
+    if size > OFFSET:
+        data[OFFSET:OFFSET + 40] = block[:size - OFFSET]
+    return bytes(data)
+
+
+SAVED_GAMES = {
+    "typical": saved_game(b"At the harbour, before the storm", [0, 29, 21, 10, 15, 98, 62], 1536),
+    "empty_description": saved_game(b"", [], 657),
+    "eighty_bytes_no_nul": saved_game(b"x" * 80, [175, 0, 170, 15, 14], 700),
+    "control_bytes": saved_game(b"\x01two\x02codes\nline\tfeed\xff\xb0\x7f", [42, 43, 44], 900),
+    "odd_slots": saved_game(b"Odd slots", [176, -2, 32767, -32768, 1234, 256, -256], 1000),
+    "short_616": saved_game(b"Too short", [1, 2, 3], 616),
+    "short_656": saved_game(b"One byte short", [1, 2, 3], 656),
+    "description_only_79": b"y" * 79,
+    "nothing": b"",
+}
+
+
+def line_list(row, column, height, width, selection, steps, text):
+    head = bytes([row, column, height, width, selection, len(steps)])
+    for step in steps:
+        head += bytes(step)
+    return head + text
+
+
+def many(count):
+    return b"".join(b"line %d\n" % n for n in range(1, count + 1))
+
+
+HOLD_DOWN = [(21, 30, 1, 0x1F), (21, 30, 1, 0x1F), (21, 30, 0, 0)]
+DRAG = [(5, 14, 1, 0x13), (12, 14, 1, 0x13), (24, 14, 1, 0x2F), (1, 14, 1, 0x2F), (1, 1, 0, 0)]
+LINE_LISTS = {
+    "yes_no": line_list(15, 34, 4, 8, 0, [(17, 37, 1, 2), (17, 37, 0, 0)], b"Yes\nNo\n"),
+    "question": line_list(11, 23, 10, 31, 1, [], b"\nDo you really want to quit?\n"),
+    "forty_lines": line_list(2, 9, 18, 30, 40, HOLD_DOWN, many(40)),
+    "drag": line_list(2, 9, 10, 20, 1, DRAG, many(25)),
+    "no_final_line_feed": line_list(3, 10, 6, 12, 2, [], b"first\nsecond\nlast without"),
+    "empty_text": line_list(3, 10, 5, 5, 0, [(4, 12, 1, 3)], b""),
+    "only_line_feeds": line_list(1, 1, 4, 9, 3, [(4, 4, 1, 1)], b"\n\n\n\n\n\n"),
+    "switch_codes": line_list(4, 4, 8, 12, 1, [], b"ab\x02cd\x01ef\nlong line \x02 cut here\nnext\n"),
+    "wide": line_list(1, 1, 25, 80, 1, [], b"w" * 120 + b"\n"),
+}
+
+
+def main():
+    for name, table in (("saved_game", SAVED_GAMES), ("line_list", LINE_LISTS)):
+        directory = HERE / "corpus" / name
+        directory.mkdir(parents=True, exist_ok=True)
+        for file_name, data in table.items():
+            (directory / file_name).write_bytes(data)
+
+
+if __name__ == "__main__":
+    main()
