@@ -153,7 +153,7 @@ void TerminalSession::takeOver() {
     std::string giveBackBytes = std::string(mouseOff) + leaveModes;
     setCrashRestore(device.descriptor(), &device.originalSettings(), giveBackBytes.data(),
                     giveBackBytes.size());
-    device.writeAll(enterModes);
+    out = enterModes;
     checkWindow();
 }
 
@@ -163,7 +163,7 @@ void TerminalSession::reassert() {
     if (!device.enterProgramMode())
         return;
     holding = true;
-    device.writeAll(enterModes);
+    out = enterModes;
     checkWindow();
 }
 
@@ -215,32 +215,40 @@ void TerminalSession::checkWindow() {
     int columns = 0;
     int rows = 0;
     windowTooSmall = device.size(columns, rows) && (columns < minimumColumns || rows < minimumRows);
-    out.clear();
     if (windowTooSmall) {
-        out = tooSmallNotice;
+        out += tooSmallNotice;
         writer.forgetScreen();
     } else {
         writer.clearScreen(blankCell, out);
     }
-    device.writeAll(out);
     lastFrameValid = false;
     presentFrame();
 }
 
+void TerminalSession::flushOutput() {
+    if (!out.empty())
+        device.writeAll(out);
+    out.clear();
+}
+
 // The frame is display memory with the pointer drawn over it, the way a text
 // mode mouse driver draws it, so that display memory itself never holds it.
+// It goes out in one write with whatever output waits before it.
 void TerminalSession::presentFrame() {
-    if (!holding || windowTooSmall)
+    if (!holding || windowTooSmall) {
+        flushOutput();
         return;
+    }
     Cell frame[screenCells];
     memcpy(frame, display, sizeof frame);
     if (pointerVisible) {
         int index = lastReading.y / pixelsPerCell * screenColumns + lastReading.x / pixelsPerCell;
         frame[index] ^= pointerMask;
     }
-    if (lastFrameValid && !cursorMoved && memcmp(frame, lastFrame, sizeof frame) == 0)
+    if (lastFrameValid && !cursorMoved && memcmp(frame, lastFrame, sizeof frame) == 0) {
+        flushOutput();
         return;
-    out.clear();
+    }
     writer.writeFrame(frame, glyphSet, out);
     if (cursorMoved) {
         // Where a message written to standard output is to begin, in its colours.
@@ -249,8 +257,7 @@ void TerminalSession::presentFrame() {
         writer.forgetCursor();
         cursorMoved = false;
     }
-    if (!out.empty())
-        device.writeAll(out);
+    flushOutput();
     memcpy(lastFrame, frame, sizeof frame);
     lastFrameValid = true;
 }

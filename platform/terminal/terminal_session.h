@@ -48,6 +48,7 @@ class TerminalSession {
     void reassert();
     void checkWindow();
     void presentFrame();
+    void flushOutput();
     void serviceSignals(bool readingKey);
     void suspend();
     void readInput(bool readingKey);
@@ -87,7 +88,7 @@ class TerminalSession {
     std::vector<InputEvent> events;
     std::deque<uint8_t> keys;
     SignalRequests heldRequests{false, false, false, false};
-    std::string out;
+    std::string out; // output not yet written
 };
 
 } // namespace terminal
