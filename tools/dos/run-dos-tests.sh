@@ -30,6 +30,9 @@ fi
 }
 work=$(mktemp -d "${TMPDIR:-/tmp}/dravdos.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# A copy that DOSBox can read when it runs as another user (see below).
+cp "$conf" "$work/dosbox.conf"
+conf=$work/dosbox.conf
 
 pass() {
     echo "PASS $1"
@@ -115,19 +118,24 @@ test_libc() {
 
 # make_save FILE DESCRIPTION SLOT...: a saved game of 700 bytes, the
 # description NUL-padded to 80 bytes, game state around the 20 slots at 617.
+# Shell builtins only, since the 999 saved games are made this way too.
+game_state=$(yes 'game state ' | tr -d '\n' | head -c 537)
+more_state=$(yes 'more state ' | tr -d '\n' | head -c 43)
 make_save() {
-    local file=$1 description=$2 value
+    local file=$1 description=$2 value low high padding=''
     shift 2
-    {
-        printf '%s' "$description"
-        head -c $((80 - ${#description})) /dev/zero
-        yes 'game state ' | head -c 537
-        for value in "$@"; do
-            value=$((value & 0xFFFF))
-            printf "\\x$(printf %02x $((value & 0xFF)))\\x$(printf %02x $((value >> 8)))"
-        done
-        yes 'more state ' | head -c 43
-    } >"$file"
+    local i
+    for ((i = ${#description}; i < 80; i++)); do
+        padding+='\0'
+    done
+    local slots=''
+    for value in "$@"; do
+        value=$((value & 0xFFFF))
+        printf -v low '\\x%02x' $((value & 0xFF))
+        printf -v high '\\x%02x' $((value >> 8))
+        slots+=$low$high
+    done
+    printf "%s$padding%s$slots%s" "$description" "$game_state" "$more_state" >"$file"
 }
 
 # A read-only file stays writable for root, so as root DOSBox runs as nobody.
@@ -173,32 +181,75 @@ test_save_files() {
         diff <(tr -d '\r ' <"$dir/STATUS.TXT") <(printf 'STATUS0\nSTATUS7\n')
 }
 
-# The typical run with the real DRAVEDIT.EXE and DOSBox's own mouse driver:
-# xdotool clicks into the DOSBox window on an X server of its own.
-test_typical_run_under_x() {
-    if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
-        if [ "${CI:-}" = true ]; then
-            fail "DRAVEDIT under Xvfb: Xvfb or xdotool is missing"
-        else
-            echo "SKIP DRAVEDIT under Xvfb: install xvfb and xdotool"
-        fi
-        return
+have_x() {
+    if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+        return 0
     fi
+    if [ "${CI:-}" = true ]; then
+        fail "$1: Xvfb or xdotool is missing"
+    else
+        echo "SKIP $1: install xvfb and xdotool"
+    fi
+    return 1
+}
+
+# The typical run with the real DRAVEDIT.EXE and DOSBox's own mouse driver:
+# xdotool clicks into the DOSBox window on an X server of its own. Afterwards
+# the display holds the exit screen, as on the native machine.
+test_typical_run_under_x() {
+    have_x "DRAVEDIT under Xvfb" || return
     local dir
     dir=$(fresh_dir xvfb)
-    cp "$build/DRAVEDIT.EXE" "$dir/"
+    cp "$build/DRAVEDIT.EXE" "$build/SHOWDISP.EXE" "$dir/"
     make_save "$dir/DRAV_001.SAV" "At the harbour" 5 6 $(yes -- -1 | head -n 18)
     make_save "$dir/DRAV_002.SAV" "Snow fields" 0 18 -1 7 98 1234 -1 170 $(yes -- -1 | head -n 12)
     cp "$dir/DRAV_001.SAV" "$work/xvfb/game1"
     make_save "$work/xvfb/game2" "Snow fields" 0 18 -1 7 29 1234 -1 170 $(yes -- -1 | head -n 12)
-    status_batch "$dir" RUN DRAVEDIT.EXE
-    "$root/tests/dos/click_typical_run.sh" "$conf" "$dir" >"$work/xvfb/clicks.log" 2>&1 ||
-        sed 's/^/    /' "$work/xvfb/clicks.log"
+    status_batch "$dir" EDIT DRAVEDIT.EXE
+    printf '@echo off\r\ncall EDIT.BAT\r\nSHOWDISP.EXE END.BIN\r\n' >"$dir/RUN.BAT"
+    cat >"$work/xvfb/actions" <<'ACTIONS'
+wait DRAVEDIT
+click 4 14
+click 4 65
+click 7 14
+click 4 65
+click 23 19
+click 9 14
+click 4 65
+click 9 65
+click 9 65
+click 17 37
+ACTIONS
+    "$root/tests/dos/under_x.sh" "$conf" "$dir" "$work/xvfb/actions" >"$work/xvfb/x.log" 2>&1 ||
+        sed 's/^/    /' "$work/xvfb/x.log"
     expect "DRAVEDIT under Xvfb: the typical run makes slot 5 of DRAV_002.SAV item 29, nothing else" \
         cmp -s "$dir/DRAV_002.SAV" "$work/xvfb/game2"
     expect "DRAVEDIT under Xvfb: DRAV_001.SAV is untouched" cmp -s "$dir/DRAV_001.SAV" "$work/xvfb/game1"
     expect "DRAVEDIT under Xvfb: the program ends with status 1" \
         diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
+    if [ -f "$work/typical/native/END.BIN" ]; then
+        expect "DRAVEDIT under Xvfb: the exit screen stands on the display" \
+            cmp -s "$dir/END.BIN" "$work/typical/native/END.BIN"
+    fi
+}
+
+# The keyboard, typed into the DOSBox window: a fatal error (no saved games)
+# waits for one key and takes both halves of an extended one, and the next
+# program reads the keys after it, an extended key as 0 and its code.
+test_keys_under_x() {
+    have_x "keys under Xvfb" || return
+    local dir
+    dir=$(fresh_dir keys)
+    cp "$build/DRAVEDIT.EXE" "$build/KEYTEST.EXE" "$dir/"
+    status_batch "$dir" EDIT "DRAVEDIT.EXE"
+    printf '@echo off\r\ncall EDIT.BAT\r\nKEYTEST.EXE\r\n' >"$dir/RUN.BAT"
+    printf 'wait DRAVEDIT\nkey Right\nwait KEYTEST\nkey z\nkey Right\nkey q\n' >"$work/keys/actions"
+    "$root/tests/dos/under_x.sh" "$conf" "$dir" "$work/keys/actions" >"$work/keys/x.log" 2>&1 ||
+        sed 's/^/    /' "$work/keys/x.log"
+    expect "keys under Xvfb: the fatal error ends on one extended key with status 1" \
+        diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
+    expect "keys under Xvfb: one key at a time, without echo, an extended key as 0 and its code" \
+        grep -q '^KEYS 7A 00 4D 71' "$dir/TESTLOG.TXT"
 }
 
 # Mouse script lines (tests/dos/mouse_script.h) for text cells.
@@ -303,12 +354,12 @@ test_faithful_typical_run() {
 # 999 saved games: the list of their descriptions, some 46 KB, and its copy in
 # the list widget lie in the heap above the first 64 KB of the data segment.
 test_faithful_999_saves() {
-    local saves=$work/many-saves script=$work/many.script n
+    local saves=$work/many-saves script=$work/many.script n name description
     mkdir -p "$saves"
-    for n in $(seq 1 999); do
-        make_save "$saves/$(printf 'DRAV_%03d.SAV' "$n")" \
-            "$(printf 'Saved game %03d, one of nine hundred and ninety-nine' "$n" | head -c 45)" \
-            $((n % 176)) $(seq 1 19)
+    for ((n = 1; n <= 999; n++)); do
+        printf -v name 'DRAV_%03d.SAV' "$n"
+        printf -v description 'Saved game %03d, one of nine hundred and ninety-nine' "$n"
+        make_save "$saves/$name" "${description:0:45}" $((n % 176)) {1..19}
     done
     {
         rest 3 14
@@ -330,6 +381,7 @@ test_save_files
 test_faithful_typical_run
 test_faithful_999_saves
 test_typical_run_under_x
+test_keys_under_x
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Runs RUN.BAT (DRAVEDIT.EXE) in a DOSBox window on an Xvfb server of its own
-# and clicks the typical run into it: game 2, "Edit game", slot 5, "Edit item",
-# "Food", "cheese", "Save changes", "Save changes", "Quit editor", "Yes".
+# Runs RUN.BAT of DIR in a DOSBox window on an Xvfb server of its own and acts
+# on the window as the lines of ACTIONS say:
+#   wait PROGRAM   until DOSBox names PROGRAM in its window title, then a second more
+#   click ROW COLUMN   a left click on the middle of that text cell
+#   key NAME       one key, as xdotool names it (a, Right, Return)
+# Ends when DOSBox has ended after the last action.
 #
-#   tests/dos/click_typical_run.sh DOSBOX_CONF DIR
+#   tests/dos/under_x.sh DOSBOX_CONF DIR ACTIONS
 set -euo pipefail
 conf=$1
 dir=$2
+actions=$3
 
 display=90
 while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
@@ -31,18 +35,21 @@ SDL_AUDIODRIVER=dummy timeout -s KILL 120 dosbox -conf "$conf" -c "mount c \"$di
     -c "call RUN.BAT" -c exit >"$dir/../dosbox-x.log" 2>&1 &
 dosbox=$!
 
-# DOSBox names the running program in its window title.
 window=
-for _ in $(seq 100); do
-    window=$(xdotool search --name 'Program: *DRAVEDIT' 2>/dev/null | head -n 1) && [ -n "$window" ] &&
-        break
-    sleep 0.1
-done
-[ -n "$window" ] || {
-    echo "no DOSBox window runs DRAVEDIT"
-    exit 1
+wait_for() {
+    local program=$1
+    for _ in $(seq 150); do
+        window=$(xdotool search --name "Program: *$program" 2>/dev/null | head -n 1) &&
+            [ -n "$window" ] && break
+        sleep 0.1
+    done
+    if [ -z "$window" ]; then
+        echo "no DOSBox window runs $program"
+        exit 1
+    fi
+    xdotool windowfocus "$window" 2>/dev/null || true
+    sleep 1
 }
-sleep 1
 
 # In a 640x400 window DOSBox scales text mode as 720 pixels wide: the middle
 # of text cell (row, column) is at these window pixels.
@@ -58,23 +65,30 @@ click() {
     sleep 0.5
 }
 
-click 4 14  # line 2 of the chooser: DRAV_002.SAV
-click 4 65  # Edit game
-click 7 14  # slot 5
-click 4 65  # Edit item
-click 23 19 # Food
-click 9 14  # cheese, line 6 of Food
-click 4 65  # Save changes (the picker)
-click 9 65  # Save changes (the editor)
-click 9 65  # Quit editor
-click 17 37 # Yes
+key() {
+    xdotool key "$1"
+    sleep 0.5
+}
+
+while read -r action first second; do
+    case $action in
+    wait) wait_for "$first" ;;
+    click) click "$first" "$second" ;;
+    key) key "$first" ;;
+    '' | '#'*) ;;
+    *)
+        echo "unknown action: $action"
+        exit 1
+        ;;
+    esac
+done <"$actions"
 
 for _ in $(seq 100); do
     kill -0 "$dosbox" 2>/dev/null || break
     sleep 0.1
 done
 if kill -0 "$dosbox" 2>/dev/null; then
-    echo "DOSBox did not end after the quit"
+    echo "DOSBox did not end after the last action"
     exit 1
 fi
 dosbox=
