@@ -152,7 +152,7 @@ def test_no_saves(program):
     pane = Pane("no-saves", directory, run_command(program, directory))
     try:
         pane.wait_for_text("No saved games present in current directory.")
-        row, _ = pane.wait_for_text("Press a key...")
+        pane.wait_for_text("Press a key...")
         check(find(pane.lines(), "No saved games") == (1, 1), "the message is not at the top left")
         check(os.path.exists(f"{directory}/status") is False, "ended before the key")
         pane.tmux("send-keys", "-l", "x")
@@ -202,7 +202,7 @@ def test_typical_run(program):
         pane.click_text(re.compile("\u2502 cheese "), 2)
         pane.click_text("Save changes", 2)
 
-        row, _ = pane.wait_for_text("Edit item")
+        pane.wait_for_text("Edit item")
         check(pane.wait_for_text(re.compile("\u2502 cheese "))[0] == top + 5,
               "line 5 of the editor does not show the new item")
         pane.click_text("Save changes", 2)
