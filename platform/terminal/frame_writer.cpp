@@ -173,9 +173,11 @@ void FrameWriter::writeFrame(const Cell* frame, GlyphSet set, std::string& out) 
     screenKnown = true;
 }
 
-void FrameWriter::writeLines(const Cell* cells, int rows, GlyphSet set, std::string& out) {
+void FrameWriter::writeLines(const Cell* cells, int rows, int windowColumns, GlyphSet set,
+                             std::string& out) {
+    int columns = windowColumns < screenColumns ? windowColumns : screenColumns;
     for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < screenColumns; ++column) {
+        for (int column = 0; column < columns; ++column) {
             Cell cell = cells[row * screenColumns + column];
             setColours(attributeOf(cell), out);
             out += glyphText(characterOf(cell), set, encoding);

@@ -35,8 +35,9 @@ class FrameWriter {
 
     // Appends rows of cells written from the cursor on as lines of output, each
     // ended by a line break with the colours reset, for the normal screen where
-    // the shell goes on below them.
-    void writeLines(const Cell* cells, int rows, GlyphSet set, std::string& out);
+    // the shell goes on below them. A window narrower than a row gets its left
+    // part rather than a row broken over two lines.
+    void writeLines(const Cell* cells, int rows, int windowColumns, GlyphSet set, std::string& out);
 
   private:
     void writeCell(int index, Cell cell, GlyphSet set, std::string& out);

@@ -438,7 +438,10 @@ int64_t TerminalSession::nanosecondsUntilNextTick() const {
 void TerminalSession::writeExitScreen() {
     int rows = cursorRow < screenRows ? cursorRow : screenRows;
     out.clear();
-    writer.writeLines(display, rows, glyphSet, out);
+    int windowColumns = screenColumns;
+    int windowRows = screenRows;
+    device.size(windowColumns, windowRows);
+    writer.writeLines(display, rows, windowColumns, glyphSet, out);
     device.writeAll(out);
 }
 

@@ -200,7 +200,7 @@ TEST(FrameWriter, WritesLinesForTheNormalScreenInTheStandardGlyphs) {
         frame.at(2, column) = cell(column <= 3 ? 0xB0 : 0xC4, column <= 3 ? 0x3B : 0x19);
     }
     std::string out;
-    writer.writeLines(frame.cells.data(), 2, GlyphSet::standard, out);
+    writer.writeLines(frame.cells.data(), 2, 100, GlyphSet::standard, out);
     std::string shade;
     for (int i = 0; i < 80; ++i)
         shade += "\u2591";
@@ -209,4 +209,14 @@ TEST(FrameWriter, WritesLinesForTheNormalScreenInTheStandardGlyphs) {
         rule += "\u2500";
     EXPECT_EQ(out, "\x1b[0;96;46m" + shade + "\x1b[0m\r\n" + "\x1b[0;96;46m\u2591\u2591\u2591" +
                        "\x1b[94;44m" + rule + "\x1b[0m\r\n");
+}
+
+TEST(FrameWriter, CutsTheLinesToANarrowerWindow) {
+    FrameWriter writer(ColourDepth::ansi16, GlyphEncoding::ascii);
+    Frame frame;
+    for (int column = 1; column <= screenColumns; ++column)
+        frame.at(1, column) = cell(static_cast<uint8_t>('0' + column % 10), 0x07);
+    std::string out;
+    writer.writeLines(frame.cells.data(), 1, 12, GlyphSet::standard, out);
+    EXPECT_EQ(out, "\x1b[0;37;40m123456789012\x1b[0m\r\n");
 }
