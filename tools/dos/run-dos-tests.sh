@@ -116,6 +116,14 @@ test_libc() {
     expect "LIBCTEST: exit gives DOS the status" grep -q '^STATUS 3' "$dir/STATUS.TXT"
 }
 
+test_video_state() {
+    local dir
+    dir=$(fresh_dir video)
+    cp "$build/VIDEOTST.EXE" "$dir/"
+    dos_run "$dir" 60 VIDEOTST.EXE
+    take_log "$dir" VIDEOTEST
+}
+
 # make_save FILE DESCRIPTION SLOT...: a saved game of 700 bytes, the
 # description NUL-padded to 80 bytes, game state around the 20 slots at 617.
 # Shell builtins only, since the 999 saved games are made this way too.
@@ -377,6 +385,7 @@ test_faithful_999_saves() {
 }
 
 test_libc
+test_video_state
 test_save_files
 test_faithful_typical_run
 test_faithful_999_saves
