@@ -94,6 +94,26 @@ void testStrings() {
               strchr(text, 'x') == nullptr,
           "strchr strrchr");
     check(strcmp("\xB0", "A") > 0, "strcmp compares unsigned bytes");
+    char padded[6];
+    strncpy(padded, "ab", sizeof padded);
+    check(memcmp(padded, "ab\0\0\0\0", 6) == 0, "strncpy pads with NULs");
+    check(memchr(text, 'S', 12) == text + 9 && memchr(text, 'S', 9) == nullptr, "memchr");
+    check(strpbrk(text, "0.") == text + 5 && strpbrk(text, "*?") == nullptr, "strpbrk");
+    char* end = nullptr;
+    check(strtoul(" 639 x", &end, 10) == 639 && *end == ' ' && strtol("-17", nullptr, 10) == -17,
+          "strtoul strtol");
+}
+
+void testGrowingBlocks() {
+    auto* zeros = static_cast<uint8_t*>(calloc(30000, 3));
+    bool allZero = zeros != nullptr;
+    for (uint32_t i = 0; allZero && i < 90000; ++i)
+        allZero = zeros[i] == 0;
+    check(allZero, "calloc clears 90000 bytes");
+    fill(zeros, 1000, 13);
+    auto* grown = static_cast<uint8_t*>(realloc(zeros, 120000));
+    check(grown != nullptr && filled(grown, 1000, 13), "realloc keeps the contents");
+    free(grown);
 }
 
 void testFormatting() {
@@ -203,6 +223,7 @@ int main() {
     atexit(atExitHandler);
     testBlockRoutinesAboveSixtyFourKilobytes();
     testStrings();
+    testGrowingBlocks();
     testFormatting();
     testFiles();
     testOrdinaryFileSearch();
