@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Builds the DOS programs and runs their tests in DOSBox, headless: the C
-# library and the machine services, the saved-game file rules on a DOS file
-# system, the faithfulness of the real display to the native one, 999 saved
-# games, and a run of the real DRAVEDIT.EXE under Xvfb with clicks from
-# xdotool. Ends with "N passed, N failed" and a non-zero status on a failure.
+# library and the machine services, the text screen on the real video BIOS,
+# the saved-game file rules on a DOS file system, the faithfulness of the real
+# display memory to the native scripted machine's (the typical run and 999
+# saved games); then, under Xvfb, the real DRAVEDIT.EXE clicked through the
+# typical run with xdotool and DOSBox's own mouse driver, and the keyboard.
+# Ends with "N passed, N failed" and a non-zero status on a failure.
 #
 #   tools/dos/run-dos-tests.sh [BUILD_DIR]     (default: build-dos/ in the tree)
+#
+# The native side of the faithfulness tests comes from the CMake build in
+# $DRAV_NATIVE_BUILD_DIR (default: build/ in the tree), built there if missing.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build-dos}

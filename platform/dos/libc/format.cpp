@@ -23,7 +23,7 @@ struct Output {
     }
 };
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool zero = false;
     bool plus = false;
@@ -32,8 +32,8 @@ struct Spec {
     int precision = -1;
 };
 
-void putNumber(Output& out, const Spec& spec, uint32_t magnitude, bool negative, unsigned base,
-               bool capitals) {
+void putNumber(Output& out, const Conversion& conversion, uint32_t magnitude, bool negative,
+               unsigned base, bool capitals) {
     char digits[12];
     int count = 0;
     const char* set = capitals ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -41,38 +41,38 @@ void putNumber(Output& out, const Spec& spec, uint32_t magnitude, bool negative,
         digits[count++] = set[magnitude % base];
         magnitude /= base;
     }
-    int minimumDigits = spec.precision < 0 ? 1 : spec.precision;
+    int minimumDigits = conversion.precision < 0 ? 1 : conversion.precision;
     int zeros = count < minimumDigits ? minimumDigits - count : 0;
-    char sign = negative ? '-' : (spec.plus ? '+' : (spec.space ? ' ' : '\0'));
+    char sign = negative ? '-' : (conversion.plus ? '+' : (conversion.space ? ' ' : '\0'));
     int total = count + zeros + (sign != '\0' ? 1 : 0);
-    int padding = spec.width > total ? spec.width - total : 0;
-    if (spec.zero && !spec.left && spec.precision < 0) {
+    int padding = conversion.width > total ? conversion.width - total : 0;
+    if (conversion.zero && !conversion.left && conversion.precision < 0) {
         zeros += padding;
         padding = 0;
     }
-    if (!spec.left)
+    if (!conversion.left)
         out.repeat(' ', padding);
     if (sign != '\0')
         out.put(sign);
     out.repeat('0', zeros);
     while (count > 0)
         out.put(digits[--count]);
-    if (spec.left)
+    if (conversion.left)
         out.repeat(' ', padding);
 }
 
-void putText(Output& out, const Spec& spec, const char* text) {
+void putText(Output& out, const Conversion& conversion, const char* text) {
     if (text == nullptr)
         text = "(null)";
     int length = 0;
-    while (text[length] != '\0' && (spec.precision < 0 || length < spec.precision))
+    while (text[length] != '\0' && (conversion.precision < 0 || length < conversion.precision))
         ++length;
-    int padding = spec.width > length ? spec.width - length : 0;
-    if (!spec.left)
+    int padding = conversion.width > length ? conversion.width - length : 0;
+    if (!conversion.left)
         out.repeat(' ', padding);
     for (int i = 0; i < length; ++i)
         out.put(text[i]);
-    if (spec.left)
+    if (conversion.left)
         out.repeat(' ', padding);
 }
 
@@ -99,27 +99,27 @@ extern "C" int vsnprintf(char* buffer, size_t size, const char* format, va_list 
             continue;
         }
         ++p;
-        Spec spec;
+        Conversion conversion;
         for (;; ++p) {
             if (*p == '-')
-                spec.left = true;
+                conversion.left = true;
             else if (*p == '0')
-                spec.zero = true;
+                conversion.zero = true;
             else if (*p == '+')
-                spec.plus = true;
+                conversion.plus = true;
             else if (*p == ' ')
-                spec.space = true;
+                conversion.space = true;
             else
                 break;
         }
-        spec.width = readCount(p, list);
-        if (spec.width < 0) {
-            spec.left = true;
-            spec.width = -spec.width;
+        conversion.width = readCount(p, list);
+        if (conversion.width < 0) {
+            conversion.left = true;
+            conversion.width = -conversion.width;
         }
         if (*p == '.') {
             ++p;
-            spec.precision = readCount(p, list);
+            conversion.precision = readCount(p, list);
         }
         int shortness = 0;
         while (*p == 'h' || *p == 'l' || *p == 'z') {
@@ -137,7 +137,7 @@ extern "C" int vsnprintf(char* buffer, size_t size, const char* format, va_list 
                 value = static_cast<int8_t>(value);
             uint32_t magnitude =
                 value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-            putNumber(out, spec, magnitude, value < 0, 10, false);
+            putNumber(out, conversion, magnitude, value < 0, 10, false);
             break;
         }
         case 'u':
@@ -148,24 +148,25 @@ extern "C" int vsnprintf(char* buffer, size_t size, const char* format, va_list 
                 value = static_cast<uint16_t>(value);
             else if (shortness >= 2)
                 value = static_cast<uint8_t>(value);
-            putNumber(out, spec, value, false, *p == 'u' ? 10 : 16, *p == 'X');
+            putNumber(out, conversion, value, false, *p == 'u' ? 10 : 16, *p == 'X');
             break;
         }
         case 'c': {
             char text[2] = {static_cast<char>(va_arg(list, int)), '\0'};
-            Spec plain = spec;
+            Conversion plain = conversion;
             plain.precision = 1;
             if (text[0] == '\0') {
-                out.repeat(' ', spec.width > 1 && !spec.left ? spec.width - 1 : 0);
+                out.repeat(' ',
+                           conversion.width > 1 && !conversion.left ? conversion.width - 1 : 0);
                 out.put('\0');
-                out.repeat(' ', spec.width > 1 && spec.left ? spec.width - 1 : 0);
+                out.repeat(' ', conversion.width > 1 && conversion.left ? conversion.width - 1 : 0);
             } else {
                 putText(out, plain, text);
             }
             break;
         }
         case 's':
-            putText(out, spec, va_arg(list, const char*));
+            putText(out, conversion, va_arg(list, const char*));
             break;
         case '%':
             out.put('%');
