@@ -1,8 +1,10 @@
 #pragma once
 
 // The texts that the program shows, each ended by a line feed.
-constexpr const char* messageNoVga = "This program requires a system with a VGA compatible monitor.\n";
-constexpr const char* messageNoMouse = "This program requires a mouse to be installed in the system.\n";
+constexpr const char* messageNoVga =
+    "This program requires a system with a VGA compatible monitor.\n";
+constexpr const char* messageNoMouse =
+    "This program requires a mouse to be installed in the system.\n";
 constexpr const char* messageNoMemoryToOperate = "Insufficient memory to operate.\n";
 constexpr const char* messageNoMemory = "Insufficient memory.\n";
 constexpr const char* messageErrorOpeningFile = "Error opening file.\n";

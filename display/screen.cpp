@@ -20,7 +20,9 @@ constexpr uint16_t cursorShapeColourUnderline = 0x0607;
 constexpr uint16_t cursorShapeMonochromeUnderline = 0x0B0C;
 constexpr uint8_t exitCursorRow = 21;
 
-int cellIndex(int16_t row, int16_t column) { return (row - 1) * screenColumns + (column - 1); }
+int cellIndex(int16_t row, int16_t column) {
+    return (row - 1) * screenColumns + (column - 1);
+}
 
 Cell makeCell(int16_t character, int16_t attribute) {
     return static_cast<Cell>(((attribute & 0xFF) << 8) | (character & 0xFF));
@@ -63,7 +65,9 @@ Screen::Screen()
     platform::setCursorShape(cursorShapeHidden);
 }
 
-Screen::~Screen() { giveBackDisplay(); }
+Screen::~Screen() {
+    giveBackDisplay();
+}
 
 void Screen::giveBackDisplay() {
     free(backBuffer);

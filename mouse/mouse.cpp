@@ -12,7 +12,9 @@ constexpr uint16_t buttonBits = 0x7;
 constexpr uint16_t defaultScreenMask = 0xFFFF;
 constexpr uint16_t defaultPointerMask = 0x7F00; // keeps the character, inverts the colours
 
-uint16_t toPixels(int16_t cell) { return static_cast<uint16_t>((cell - 1) * pixelsPerCell); }
+uint16_t toPixels(int16_t cell) {
+    return static_cast<uint16_t>((cell - 1) * pixelsPerCell);
+}
 
 } // namespace
 
@@ -29,7 +31,9 @@ Mouse::Mouse() {
     show();
 }
 
-Mouse::~Mouse() { hide(); }
+Mouse::~Mouse() {
+    hide();
+}
 
 void Mouse::show() {
     if (visible == 0) {

@@ -138,13 +138,25 @@ void reset() {
     memcpy(m.displayAtLastCheck, m.display, sizeof m.display);
 }
 
-void setDisplayCode(uint8_t code) { machine().displayCode = code; }
-void setVideoMode(uint8_t mode) { machine().videoMode = mode; }
-void setMouseInstalled(bool installed) { machine().mouseInstalled = installed; }
-void setStandardOutputIsTerminal(bool terminal) { machine().outputIsTerminal = terminal; }
+void setDisplayCode(uint8_t code) {
+    machine().displayCode = code;
+}
+void setVideoMode(uint8_t mode) {
+    machine().videoMode = mode;
+}
+void setMouseInstalled(bool installed) {
+    machine().mouseInstalled = installed;
+}
+void setStandardOutputIsTerminal(bool terminal) {
+    machine().outputIsTerminal = terminal;
+}
 
-const std::vector<std::string>& callLog() { return machine().log; }
-void clearCallLog() { machine().log.clear(); }
+const std::vector<std::string>& callLog() {
+    return machine().log;
+}
+void clearCallLog() {
+    machine().log.clear();
+}
 
 void queueMouse(uint16_t x, uint16_t y, uint16_t buttons, uint32_t reads, uint32_t ticksPerRead) {
     if (reads > 0)
@@ -153,8 +165,8 @@ void queueMouse(uint16_t x, uint16_t y, uint16_t buttons, uint32_t reads, uint32
 
 void queueMouseAtCell(int row, int column, uint16_t buttons, uint32_t reads,
                       uint32_t ticksPerRead) {
-    queueMouse(static_cast<uint16_t>((column - 1) * 8 + 4), static_cast<uint16_t>((row - 1) * 8 + 4),
-               buttons, reads, ticksPerRead);
+    queueMouse(static_cast<uint16_t>((column - 1) * 8 + 4),
+               static_cast<uint16_t>((row - 1) * 8 + 4), buttons, reads, ticksPerRead);
 }
 
 void holdAtCell(int row, int column, uint16_t buttons, uint32_t ticks) {
@@ -166,22 +178,40 @@ void clickCell(int row, int column, uint16_t buttons) {
     queueMouseAtCell(row, column, 0);
 }
 
-size_t pendingMouseSteps() { return machine().mouseSteps.size(); }
-uint32_t mouseReadCount() { return machine().mouseReads; }
+size_t pendingMouseSteps() {
+    return machine().mouseSteps.size();
+}
+uint32_t mouseReadCount() {
+    return machine().mouseReads;
+}
 
 void queueKeys(const std::vector<uint8_t>& keys) {
     for (uint8_t key : keys)
         machine().keys.push_back(key);
 }
-size_t pendingKeys() { return machine().keys.size(); }
+size_t pendingKeys() {
+    return machine().keys.size();
+}
 
-void advanceTicks(uint32_t ticks) { machine().tick += ticks; }
-uint32_t currentTick() { return machine().tick; }
+void advanceTicks(uint32_t ticks) {
+    machine().tick += ticks;
+}
+uint32_t currentTick() {
+    return machine().tick;
+}
 
-Cell* display() { return machine().display; }
-Cell cellAt(int row, int column) { return machine().display[(row - 1) * screenColumns + column - 1]; }
-uint8_t characterAt(int row, int column) { return static_cast<uint8_t>(cellAt(row, column) & 0xFF); }
-uint8_t attributeAt(int row, int column) { return static_cast<uint8_t>(cellAt(row, column) >> 8); }
+Cell* display() {
+    return machine().display;
+}
+Cell cellAt(int row, int column) {
+    return machine().display[(row - 1) * screenColumns + column - 1];
+}
+uint8_t characterAt(int row, int column) {
+    return static_cast<uint8_t>(cellAt(row, column) & 0xFF);
+}
+uint8_t attributeAt(int row, int column) {
+    return static_cast<uint8_t>(cellAt(row, column) >> 8);
+}
 
 std::string textAt(int row, int column, int length) {
     std::string text;
@@ -192,18 +222,34 @@ std::string textAt(int row, int column, int length) {
     return text;
 }
 
-bool pointerShown() { return machine().pointerShown; }
-uint32_t displayUpdates() { return machine().displayUpdates; }
+bool pointerShown() {
+    return machine().pointerShown;
+}
+uint32_t displayUpdates() {
+    return machine().displayUpdates;
+}
 uint32_t displayWritesWhilePointerShown() {
     checkPointerDiscipline(machine());
     return machine().writesWhileShown;
 }
-bool blinkingEnabled() { return machine().blinking; }
-bool glyphSetLoaded() { return machine().glyphsLoaded; }
-const uint8_t* loadedGlyphs() { return machine().glyphs; }
-int cursorRow() { return machine().cursorRow; }
-int cursorColumn() { return machine().cursorColumn; }
-uint16_t cursorShape() { return machine().cursorShape; }
+bool blinkingEnabled() {
+    return machine().blinking;
+}
+bool glyphSetLoaded() {
+    return machine().glyphsLoaded;
+}
+const uint8_t* loadedGlyphs() {
+    return machine().glyphs;
+}
+int cursorRow() {
+    return machine().cursorRow;
+}
+int cursorColumn() {
+    return machine().cursorColumn;
+}
+uint16_t cursorShape() {
+    return machine().cursorShape;
+}
 
 } // namespace scripted
 
@@ -245,7 +291,9 @@ void setBlinking(bool blinking) {
     machine().blinking = blinking;
 }
 
-void select400ScanLines() { record("select400ScanLines"); }
+void select400ScanLines() {
+    record("select400ScanLines");
+}
 
 void setCursorPosition(uint8_t row, uint8_t column) {
     record("setCursorPosition %u %u", row, column);
@@ -258,7 +306,9 @@ void setCursorShape(uint16_t startEndLines) {
     machine().cursorShape = startEndLines;
 }
 
-Cell* displayMemory() { return machine().display; }
+Cell* displayMemory() {
+    return machine().display;
+}
 
 uint32_t readMouseInterruptVector() {
     record("readMouseInterruptVector");
@@ -300,7 +350,9 @@ MouseReading readMousePositionAndButtons() {
     return {m.lastMouse.buttons, m.lastMouse.x, m.lastMouse.y};
 }
 
-void setMousePosition(uint16_t x, uint16_t y) { record("setMousePosition %u %u", x, y); }
+void setMousePosition(uint16_t x, uint16_t y) {
+    record("setMousePosition %u %u", x, y);
+}
 void setMouseHorizontalRange(uint16_t smallest, uint16_t largest) {
     record("setMouseHorizontalRange %u %u", smallest, largest);
 }
@@ -311,7 +363,9 @@ void defineTextPointer(uint16_t screenMask, uint16_t pointerMask) {
     record("defineTextPointer %04X %04X", screenMask, pointerMask);
 }
 
-uint32_t tickCount() { return machine().tick; }
+uint32_t tickCount() {
+    return machine().tick;
+}
 
 uint8_t readKeyWithoutEcho() {
     record("readKeyWithoutEcho");
@@ -323,7 +377,9 @@ uint8_t readKeyWithoutEcho() {
     return key;
 }
 
-bool standardOutputIsTerminal() { return machine().outputIsTerminal; }
+bool standardOutputIsTerminal() {
+    return machine().outputIsTerminal;
+}
 
 void endProcess(int status) {
     record("endProcess %d", status);
