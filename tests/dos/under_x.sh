@@ -27,7 +27,7 @@ cleanup() {
 trap cleanup EXIT
 export DISPLAY=":$display"
 for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && break
+    [ -S "/tmp/.X11-unix/X$display" ] && break
     sleep 0.1
 done
 
