@@ -278,7 +278,7 @@ class Script {
     }
 
     void writeAction() {
-        int row, column;
+        int row = 1, column = 1;
         place(row, column);
         uint16_t held = buttons();
         step(row, column, 0, between(1, 14), 0);
