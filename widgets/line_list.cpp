@@ -51,3 +51,18 @@ int16_t largestTopLine(int16_t lineCount, int16_t windowRows) {
     int16_t top = static_cast<int16_t>(lineCount - windowRows + 1);
     return top < 1 ? int16_t{1} : top;
 }
+
+void moveWindow(const char* text, int16_t maxTop, int16_t& topLine, int16_t& shownTop,
+                const char*& topLineText) {
+    if (topLine == shownTop)
+        return;
+    if (topLine < 1)
+        topLine = 1;
+    if (topLine > maxTop)
+        topLine = maxTop;
+    if (topLine == 1)
+        topLineText = text;
+    else
+        topLineText = moveToLine(text, topLineText, shownTop, topLine);
+    shownTop = topLine;
+}

@@ -41,17 +41,7 @@ void ListBox::adjustWindow() {
         topLine = selection;
     if (topLine + height - 3 < selection)
         topLine = static_cast<int16_t>(selection - (height - 3));
-    if (topLine == shownTop)
-        return;
-    if (topLine < 1)
-        topLine = 1;
-    if (topLine > maxTop)
-        topLine = maxTop;
-    if (topLine == 1)
-        topLineText = text;
-    else
-        topLineText = moveToLine(text, topLineText, shownTop, topLine);
-    shownTop = topLine;
+    moveWindow(text, maxTop, topLine, shownTop, topLineText);
 }
 
 void ListBox::draw() {

@@ -38,17 +38,7 @@ TextPanel::~TextPanel() {
 }
 
 void TextPanel::adjustWindow() {
-    if (topLine == shownTop)
-        return;
-    if (topLine < 1)
-        topLine = 1;
-    if (topLine > maxTop)
-        topLine = maxTop;
-    if (topLine == 1)
-        topLineText = text;
-    else
-        topLineText = moveToLine(text, topLineText, shownTop, topLine);
-    shownTop = topLine;
+    moveWindow(text, maxTop, topLine, shownTop, topLineText);
 }
 
 // The colour that a switch code selects holds until the next code, across
