@@ -1,0 +1,275 @@
+// Loaded into the real program with LD_PRELOAD: its saved-game files go through
+// streams of this library, whose open, seek, read, write, sync and close fail on
+// command. Everything else, the terminal included, passes through untouched.
+//
+//   DRAV_FAULT_OP       open, seek, read, write, sync or close
+//   DRAV_FAULT_AT       which one of them fails, counting from 1 (default 1)
+//   DRAV_FAULT_ERRNO    EIO, ENOSPC or EACCES (default EIO)
+//   DRAV_FAULT_STREAMS  read, update or any (default): the files opened for
+//                       reading only, for update, or both count
+//   DRAV_FAULT_PARTIAL  1: a failing write first writes half its bytes, as a
+//                       disk that fills up midway does
+//   DRAV_FAULT_LOG      a file that gets one line for every operation on a
+//                       saved-game file, and "FAULT ..." where one was made to fail
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE
+#endif
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int maxStreams = 16;
+
+struct SaveStream {
+    int fd;
+    bool update;
+    FILE* file;
+};
+
+SaveStream streams[maxStreams];
+
+struct Fault {
+    const char* op = nullptr;
+    long at = 1;
+    int error = EIO;
+    const char* streams = "any";
+    bool partial = false;
+    long seen = 0;
+};
+
+Fault& fault() {
+    static Fault configured = [] {
+        Fault f;
+        f.op = getenv("DRAV_FAULT_OP");
+        if (const char* at = getenv("DRAV_FAULT_AT"))
+            f.at = strtol(at, nullptr, 10);
+        if (const char* error = getenv("DRAV_FAULT_ERRNO")) {
+            if (strcmp(error, "ENOSPC") == 0)
+                f.error = ENOSPC;
+            else if (strcmp(error, "EACCES") == 0)
+                f.error = EACCES;
+        }
+        if (const char* which = getenv("DRAV_FAULT_STREAMS"))
+            f.streams = which;
+        const char* partial = getenv("DRAV_FAULT_PARTIAL");
+        f.partial = partial != nullptr && strcmp(partial, "1") == 0;
+        return f;
+    }();
+    return configured;
+}
+
+template <typename F> F real(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+void logLine(const char* format, ...) {
+    const char* path = getenv("DRAV_FAULT_LOG");
+    if (path == nullptr)
+        return;
+    static auto realOpen = real<int (*)(const char*, int, ...)>("open");
+    static auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
+    static auto realClose = real<int (*)(int)>("close");
+    char line[256];
+    va_list arguments;
+    va_start(arguments, format);
+    int length = vsnprintf(line, sizeof line - 1, format, arguments);
+    va_end(arguments);
+    if (length < 0)
+        return;
+    if (length > static_cast<int>(sizeof line) - 2)
+        length = static_cast<int>(sizeof line) - 2;
+    line[length++] = '\n';
+    int log = realOpen(path, O_WRONLY | O_CREAT | O_APPEND, 0666);
+    if (log < 0)
+        return;
+    realWrite(log, line, static_cast<size_t>(length));
+    realClose(log);
+}
+
+const char* errorName(int error) {
+    return error == ENOSPC ? "ENOSPC" : error == EACCES ? "EACCES" : "EIO";
+}
+
+// Counts one operation of a kind and says whether this one is to fail.
+bool failsNow(const char* op, bool update) {
+    Fault& f = fault();
+    if (f.op == nullptr || strcmp(f.op, op) != 0)
+        return false;
+    if ((strcmp(f.streams, "read") == 0 && update) || (strcmp(f.streams, "update") == 0 && !update))
+        return false;
+    if (++f.seen != f.at)
+        return false;
+    logLine("FAULT %s %s", op, errorName(f.error));
+    return true;
+}
+
+bool isSaveFileName(const char* path) {
+    const char* base = strrchr(path, '/');
+    base = base == nullptr ? path : base + 1;
+    size_t length = strlen(base);
+    return length >= 9 && strncasecmp(base, "DRAV_", 5) == 0 &&
+           strcasecmp(base + length - 4, ".SAV") == 0;
+}
+
+SaveStream* streamOfFd(int fd) {
+    for (SaveStream& s : streams)
+        if (s.file != nullptr && s.fd == fd)
+            return &s;
+    return nullptr;
+}
+
+SaveStream* streamOfFile(FILE* file) {
+    for (SaveStream& s : streams)
+        if (s.file != nullptr && s.file == file)
+            return &s;
+    return nullptr;
+}
+
+ssize_t cookieRead(void* cookie, char* buffer, size_t size) {
+    auto* s = static_cast<SaveStream*>(cookie);
+    if (failsNow("read", s->update)) {
+        errno = fault().error;
+        return -1;
+    }
+    ssize_t got = read(s->fd, buffer, size);
+    logLine("read %zu %zd", size, got);
+    return got;
+}
+
+ssize_t cookieWrite(void* cookie, const char* buffer, size_t size) {
+    auto* s = static_cast<SaveStream*>(cookie);
+    static auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
+    if (failsNow("write", s->update)) {
+        if (fault().partial && size > 1) {
+            ssize_t half = realWrite(s->fd, buffer, size / 2);
+            logLine("write %zu partial %zd", size, half);
+        }
+        errno = fault().error;
+        return -1;
+    }
+    ssize_t written = realWrite(s->fd, buffer, size);
+    logLine("write %zu %zd", size, written);
+    return written;
+}
+
+int cookieSeek(void* cookie, off64_t* position, int whence) {
+    auto* s = static_cast<SaveStream*>(cookie);
+    if (failsNow("seek", s->update)) {
+        errno = fault().error;
+        return -1;
+    }
+    off64_t at = lseek64(s->fd, *position, whence);
+    logLine("seek %lld %d %lld", static_cast<long long>(*position), whence,
+            static_cast<long long>(at));
+    if (at < 0)
+        return -1;
+    *position = at;
+    return 0;
+}
+
+int cookieClose(void* cookie) {
+    auto* s = static_cast<SaveStream*>(cookie);
+    static auto realClose = real<int (*)(int)>("close");
+    bool fails = failsNow("close", s->update);
+    // The descriptor is gone after a failed close too, as on Linux.
+    int result = realClose(s->fd);
+    logLine("close %d", result);
+    s->file = nullptr;
+    if (fails) {
+        errno = fault().error;
+        return -1;
+    }
+    return result;
+}
+
+FILE* openSaveStream(const char* path, const char* mode) {
+    bool update = strchr(mode, '+') != nullptr;
+    logLine("open %s %s", path, mode);
+    if (failsNow("open", update)) {
+        errno = fault().error;
+        return nullptr;
+    }
+    SaveStream* slot = nullptr;
+    for (SaveStream& s : streams)
+        if (s.file == nullptr) {
+            slot = &s;
+            break;
+        }
+    if (slot == nullptr || mode[0] != 'r') {
+        errno = EMFILE;
+        return nullptr;
+    }
+    static auto realOpen = real<int (*)(const char*, int, ...)>("open");
+    int fd = realOpen(path, update ? O_RDWR : O_RDONLY);
+    if (fd < 0)
+        return nullptr;
+    cookie_io_functions_t functions{cookieRead, cookieWrite, cookieSeek, cookieClose};
+    slot->fd = fd;
+    slot->update = update;
+    slot->file = fopencookie(slot, update ? "r+" : "r", functions);
+    if (slot->file == nullptr) {
+        static auto realClose = real<int (*)(int)>("close");
+        realClose(fd);
+    }
+    return slot->file;
+}
+
+int syncFile(const char* op, int fd, int (*realSync)(int)) {
+    SaveStream* s = streamOfFd(fd);
+    if (s == nullptr)
+        return realSync(fd);
+    if (failsNow("sync", s->update)) {
+        errno = fault().error;
+        return -1;
+    }
+    int result = realSync(fd);
+    logLine("%s %d", op, result);
+    return result;
+}
+
+} // namespace
+
+extern "C" {
+
+FILE* fopen(const char* path, const char* mode) {
+    if (isSaveFileName(path))
+        return openSaveStream(path, mode);
+    static auto realFopen = real<FILE* (*)(const char*, const char*)>("fopen");
+    return realFopen(path, mode);
+}
+
+FILE* fopen64(const char* path, const char* mode) {
+    if (isSaveFileName(path))
+        return openSaveStream(path, mode);
+    static auto realFopen = real<FILE* (*)(const char*, const char*)>("fopen64");
+    return realFopen(path, mode);
+}
+
+// A stream of this library has no descriptor of its own for the C library; the
+// program asks for it to sync the file.
+int fileno(FILE* file) {
+    if (SaveStream* s = streamOfFile(file))
+        return s->fd;
+    static auto realFileno = real<int (*)(FILE*)>("fileno");
+    return realFileno(file);
+}
+
+int fsync(int fd) {
+    static auto realFsync = real<int (*)(int)>("fsync");
+    return syncFile("fsync", fd, realFsync);
+}
+
+int fdatasync(int fd) {
+    static auto realFdatasync = real<int (*)(int)>("fdatasync");
+    return syncFile("fdatasync", fd, realFdatasync);
+}
+
+} // extern "C"

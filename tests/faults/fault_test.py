@@ -1,0 +1,453 @@
+#!/usr/bin/env python3
+"""File faults in the real program, in tmux: failed file operations injected by
+a library loaded before the C library, and damaged files and directories where
+saved games belong. Every case ends or goes on as it should, never shows a
+failure as a success, and changes no byte of any file outside 617 to 656.
+
+    fault_test.py GROUP DRAVEDIT FAULT_LIBRARY
+
+GROUP: open, seek, write, sync, close (injected faults, each with EIO, ENOSPC
+and EACCES), real-files, read-only, slot-values. Exits 77 (skipped) when tmux
+is not installed.
+"""
+
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
+from tmux_test import (SKIPPED, Failure, Pane, check, check_terminal_given_back, find,  # noqa: E402
+                       run_command, saved_game, wait_for_file)
+
+BLOCK = range(617, 657)
+ERRNOS = ("EIO", "ENOSPC", "EACCES")
+NOBODY = 65534
+
+OPENING = "Error opening file."
+WRITING = "Error writing file."
+TOO_SHORT = "Saved game file is too short."
+NO_SAVES = "No saved games present in current directory."
+
+FIRST = saved_game("At the old mill", [0, 2, 3] + [-1] * 17)
+SECOND_SLOTS = [4, 9, 30] + [-1] * 17
+SECOND = saved_game("In the crystal caves", SECOND_SLOTS)
+# The second game after its first slot became Food's first item, 0.
+SECOND_EDITED = saved_game("In the crystal caves", [0] + SECOND_SLOTS[1:])
+
+LIST_ROW = 3
+LIST_COLUMN = 12
+BUTTON_COLUMN = 60
+EDIT_GAME_ROW = 4
+LEFT_OF_BUTTONS = BUTTON_COLUMN - LIST_COLUMN
+SHELL_FILES = {"before", "after", "status", "log"}
+
+
+class Run:
+    """One start of the program in a directory of its own."""
+
+    def __init__(self, name, files):
+        self.name = name
+        self.directory = tempfile.mkdtemp(prefix=f"dravedit-fault-{name}-")
+        os.chmod(self.directory, 0o755)
+        for file_name, data in files.items():
+            with open(os.path.join(self.directory, file_name), "wb") as file:
+                file.write(data)
+        self.before = self.snapshot()
+        self.pane = None
+
+    def start(self, program, environment=None):
+        assignments = " ".join(f"{key}={value}" for key, value in (environment or {}).items())
+        self.pane = Pane(self.name, self.directory,
+                         run_command(f"{assignments} {program}", self.directory))
+        return self
+
+    def path(self, name):
+        return os.path.join(self.directory, name)
+
+    def snapshot(self):
+        files = {}
+        for name in os.listdir(self.directory):
+            path = self.path(name)
+            if name not in SHELL_FILES and os.path.isfile(path) and not os.path.islink(path):
+                files[name] = open(path, "rb").read()
+        return files
+
+    def log(self):
+        return open(self.path("log")).read() if os.path.exists(self.path("log")) else ""
+
+    def close(self):
+        if self.pane is not None:
+            self.pane.close()
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+    def check_files(self, allowed=None):
+        """No file came or went, none changed length, none changed outside the
+        inventory block, and within it each byte is the old one or, for the
+        names in allowed, the one meant to be stored there."""
+        after = self.snapshot()
+        check(set(after) == set(self.before), f"files came or went: {sorted(after)}")
+        for name, old in self.before.items():
+            new = after[name]
+            check(len(new) == len(old), f"{name} changed length: {len(old)} to {len(new)}")
+            meant = (allowed or {}).get(name, old)
+            for index, (was, now) in enumerate(zip(old, new)):
+                if was == now:
+                    continue
+                check(index in BLOCK, f"{name}: byte {index} changed")
+                check(now == meant[index], f"{name}: byte {index} is neither old nor stored")
+
+    def end_on_message(self, message):
+        """The message on the cleared screen, then the end once a key is pressed."""
+        row_column = self.pane.wait_for_text(message)
+        self.pane.wait_for_text("Press a key...")
+        check(row_column == (1, 1), f"{message!r} is not at the top left")
+        check(not os.path.exists(self.path("status")), "ended before the key")
+        self.pane.tmux("send-keys", "-l", "x")
+        check_terminal_given_back(self.pane, self.directory)
+
+    def quit_from_chooser(self):
+        self.pane.click_text("Quit editor", 2)
+        self.pane.click_text(re.compile(r"\bYes\b"), 1)
+        check_terminal_given_back(self.pane, self.directory)
+
+    def chooser_lines(self):
+        """The lines of the chooser's list as far as its frame or the buttons,
+        which stand from column 60 on."""
+        self.pane.wait_for_text("Quit editor")
+        lines = []
+        for line in self.pane.lines()[LIST_ROW - 1:23]:
+            if line[LIST_COLUMN - 3] != "\u2502":
+                break
+            text = line[LIST_COLUMN - 1:BUTTON_COLUMN - 1]
+            end = text.find("\u2502")
+            lines.append((text[:end] if end >= 0 else text).rstrip())
+        # The window's rows below the last line are blank.
+        while lines and not lines[-1]:
+            lines.pop()
+        return lines
+
+
+def open_game(run, line):
+    run.pane.wait_for_text("Quit editor")
+    run.pane.click(LIST_ROW + line - 1, LIST_COLUMN)
+    # Where "Edit game" stands: a list wide enough to reach the buttons covers
+    # them once its selection changes.
+    run.pane.click(EDIT_GAME_ROW, BUTTON_COLUMN + 2)
+
+
+def edit_first_slot(run):
+    """In the editor: slot 1 becomes Food's first item."""
+    run.pane.click_text("Edit item", 2)
+    # The category buttons stand in one row, below the caption and the list.
+    row, _ = run.pane.wait_for_text("Animation")
+    run.pane.click(row, run.pane.lines()[row - 1].find("Food") + 2)
+    run.pane.wait_for(
+        "the Food list", lambda lines: lines[1][9:13] == "Food" and "\u2502 onion " in lines[3])
+    run.pane.click_text("Save changes", 2)
+    run.pane.wait_for_text("Edit item")
+
+
+def store_after_edit(run):
+    open_game(run, 2)
+    run.pane.wait_for_text("Edit item")
+    edit_first_slot(run)
+    run.pane.click_text("Save changes", 2)
+
+
+# Where a run is taken before the fault shows: the chooser's scan, the load
+# of game 2, or the store of game 2 after an edit.
+STAGES = {
+    "scan": lambda run: None,
+    "load": lambda run: open_game(run, 2),
+    "store": store_after_edit,
+}
+
+# op: (stage, fault settings, message or None where the program goes on)
+INJECTED = {
+    "open": [
+        ("scan", {"DRAV_FAULT_AT": 1}, OPENING),
+        ("load", {"DRAV_FAULT_AT": 3}, OPENING),
+        ("store", {"DRAV_FAULT_STREAMS": "update"}, OPENING),
+    ],
+    "seek": [
+        # A block that cannot be reached is as good as missing.
+        ("load", {"DRAV_FAULT_STREAMS": "read"}, TOO_SHORT),
+        ("store", {"DRAV_FAULT_STREAMS": "update"}, TOO_SHORT),
+        ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 2}, WRITING),
+        # The C library's own seek before it writes the buffer out.
+        ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 3}, WRITING),
+    ],
+    "write": [
+        ("store", {"DRAV_FAULT_STREAMS": "update"}, WRITING),
+        ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_PARTIAL": 1}, WRITING),
+    ],
+    "sync": [
+        ("store", {}, WRITING),
+    ],
+    "close": [
+        ("store", {"DRAV_FAULT_STREAMS": "update"}, WRITING),
+        # What was read is in hand when a reading close fails.
+        ("store", {"DRAV_FAULT_STREAMS": "read"}, None),
+        ("store", {"DRAV_FAULT_STREAMS": "read", "DRAV_FAULT_AT": 3}, None),
+    ],
+}
+
+
+def injected_case(program, library, op, stage, settings, message, error, number):
+    environment = {"LD_PRELOAD": library, "ASAN_OPTIONS": "verify_asan_link_order=0",
+                   "DRAV_FAULT_OP": op, "DRAV_FAULT_ERRNO": error}
+    environment.update({key: str(value) for key, value in settings.items()})
+    files = {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND}
+    run = Run(f"{op}{number}-{error}", files)
+    environment["DRAV_FAULT_LOG"] = run.path("log")
+    run.start(program, environment)
+    try:
+        STAGES[stage](run)
+        if message is not None:
+            run.end_on_message(message)
+            check(f"FAULT {op} {error}" in run.log(), f"the {op} fault was never made")
+            run.check_files({"DRAV_002.SAV": SECOND_EDITED})
+        else:
+            check(run.pane.wait_for_text("Quit editor"), "the chooser did not come back")
+            check(f"FAULT {op} {error}" in run.log(), f"the {op} fault was never made")
+            run.quit_from_chooser()
+            after = run.snapshot()
+            check(after["DRAV_002.SAV"] == SECOND_EDITED, "the store did not happen")
+            check(after["DRAV_001.SAV"] == FIRST, "DRAV_001.SAV changed")
+    except Failure as failure:
+        raise Failure(f"{op} fault {settings} with {error} at the {stage}: {failure}\n"
+                      f"file operations:\n{run.log()}")
+    finally:
+        run.close()
+
+
+def test_injected(op, program, library):
+    for number, (stage, settings, message) in enumerate(INJECTED[op], start=1):
+        for error in ERRNOS:
+            injected_case(program, library, op, stage, settings, message, error, number)
+
+
+def test_removed_files(program):
+    files = {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND}
+    run = Run("removed-before-load", files).start(program)
+    try:
+        run.pane.wait_for_text("In the crystal caves")
+        os.remove(run.path("DRAV_002.SAV"))
+        run.before.pop("DRAV_002.SAV")
+        open_game(run, 2)
+        run.end_on_message(OPENING)
+        run.check_files()
+    finally:
+        run.close()
+
+    run = Run("removed-before-store", files).start(program)
+    try:
+        open_game(run, 2)
+        run.pane.wait_for_text("Edit item")
+        os.remove(run.path("DRAV_002.SAV"))
+        run.before.pop("DRAV_002.SAV")
+        edit_first_slot(run)
+        run.pane.click_text("Save changes", 2)
+        run.end_on_message(OPENING)
+        run.check_files()
+    finally:
+        run.close()
+
+
+def not_a_file(run, name, kind):
+    path = run.path(name)
+    os.remove(path)
+    run.before.pop(name)
+    if kind == "directory":
+        os.mkdir(path)
+    else:
+        os.symlink(name, path)
+
+
+def test_not_files(program):
+    """A directory or a symbolic link to itself, named like a save, is no save:
+    the scan stops before it."""
+    for kind in ("directory", "loop"):
+        for name, outcome in (("DRAV_001.SAV", NO_SAVES), ("DRAV_002.SAV", None)):
+            files = {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND, "DRAV_003.SAV": FIRST}
+            run = Run(f"{kind}-{name[5:8]}", files)
+            not_a_file(run, name, kind)
+            run.start(program)
+            try:
+                if outcome:
+                    run.end_on_message(outcome)
+                else:
+                    check(run.chooser_lines() == ["At the old mill"],
+                          f"the list is not game 1 alone: {run.chooser_lines()}")
+                    run.quit_from_chooser()
+                run.check_files()
+                check(os.path.isdir(run.path(name)) or os.path.islink(run.path(name)),
+                      f"{name} was replaced")
+            except Failure as failure:
+                raise Failure(f"{name} as a {kind}: {failure}")
+            finally:
+                run.close()
+
+
+def short_files():
+    full = saved_game("Whole game", [5, 6, 7] + [-1] * 17)
+    return {
+        "DRAV_001.SAV": b"",
+        "DRAV_002.SAV": b"b" * 79,
+        "DRAV_003.SAV": b"c" * 80,
+        "DRAV_004.SAV": full[:616],
+        "DRAV_005.SAV": full[:656],
+        "DRAV_006.SAV": full[:657],
+    }
+
+
+def test_short_files(program):
+    """Files of 0, 79, 80, 616 and 656 bytes are listed by what they hold and
+    refused when opened; one of 657 bytes is edited as a whole game."""
+    files = short_files()
+    shown = ["", "b" * 79, "c" * 80, "Whole game", "Whole game", "Whole game"]
+    for line in range(1, 6):
+        run = Run(f"short-{line}", files).start(program)
+        try:
+            lines = run.chooser_lines()
+            for number, (seen, expected) in enumerate(zip(lines, shown), start=1):
+                check(seen == expected[:LEFT_OF_BUTTONS], f"line {number} shows {seen!r}")
+            check(len(lines) == 6, f"{len(lines)} lines listed, not 6")
+            open_game(run, line)
+            run.end_on_message(TOO_SHORT)
+            run.check_files()
+        except Failure as failure:
+            raise Failure(f"{len(files[f'DRAV_{line:03d}.SAV'])} bytes: {failure}")
+        finally:
+            run.close()
+
+    run = Run("short-657", files).start(program)
+    try:
+        open_game(run, 6)
+        run.pane.wait_for_text("Edit item")
+        edit_first_slot(run)
+        run.pane.click_text("Save changes", 2)
+        run.pane.wait_for_text("Quit editor")
+        edited = bytearray(files["DRAV_006.SAV"])
+        edited[617:619] = struct.pack("<h", 0)
+        run.check_files({"DRAV_006.SAV": bytes(edited)})
+        check(run.snapshot()["DRAV_006.SAV"] == bytes(edited), "the 657-byte game was not stored")
+        run.quit_from_chooser()
+    finally:
+        run.close()
+
+
+def test_description_without_nul(program):
+    """Eighty description bytes and no NUL: one line, within those 80 bytes,
+    and the game can be edited as any other."""
+    description = bytes(range(0x41, 0x41 + 26)) * 3 + b"!?"
+    data = bytearray(saved_game("", [7] + [-1] * 19))
+    data[:80] = description
+    files = {"DRAV_001.SAV": bytes(data), "DRAV_002.SAV": SECOND}
+    run = Run("no-nul", files).start(program)
+    try:
+        lines = run.chooser_lines()
+        check(len(lines) == 2 and lines[1] == "In the crystal caves",
+              f"the 80-byte description took more than its line: {lines}")
+        check(lines[0] == description.decode()[:LEFT_OF_BUTTONS],
+              f"the 80-byte description shows as {lines[0]!r}")
+        open_game(run, 1)
+        run.pane.wait_for_text("Edit item")
+        run.pane.click_text("Save changes", 2)
+        run.pane.wait_for_text("Quit editor")
+        run.check_files()
+        check(run.snapshot() == run.before, "storing the unchanged game changed a file")
+        run.quit_from_chooser()
+    finally:
+        run.close()
+
+
+def test_real_files(program, _library):
+    test_removed_files(program)
+    test_not_files(program)
+    test_short_files(program)
+    test_description_without_nul(program)
+
+
+def test_read_only(program, _library):
+    """A read-only save is listed and loaded, and its store is refused. As root
+    the program runs as nobody, for whom the mode counts."""
+    files = {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND}
+    run = Run("read-only", files)
+    os.chmod(run.path("DRAV_002.SAV"), 0o444)
+    prefix = ""
+    binary = program
+    if os.geteuid() == 0:
+        binary = run.path("dravedit")
+        shutil.copy(program, binary)
+        os.chmod(binary, 0o755)
+        run.before = run.snapshot()
+        run.before.pop("dravedit")
+        prefix = f"setpriv --reuid={NOBODY} --regid={NOBODY} --clear-groups "
+    run.start(prefix + binary)
+    try:
+        store_after_edit(run)
+        run.end_on_message(OPENING)
+        after = run.snapshot()
+        after.pop("dravedit", None)
+        check(after == run.before, "a file changed")
+    finally:
+        run.close()
+
+
+SLOT_VALUES = [-32768, -2, 176, 255, 256, 1000, 32767, -1, 0, 175, 29, -256, 0x7F00, 1, 2, 3, 4, 5,
+               6, 7]
+
+
+def test_slot_values(program, _library):
+    """Values outside the catalogue are loaded, named by their number, kept by
+    the picker when it opens on them, and stored back unchanged."""
+    data = saved_game("Odd slots", SLOT_VALUES)
+    run = Run("slot-values", {"DRAV_001.SAV": data}).start(program)
+    try:
+        open_game(run, 1)
+        run.pane.wait_for_text("Edit item")
+        lines = run.pane.lines()
+        for slot, value in enumerate(SLOT_VALUES[:7]):
+            check(f"* UNKNOWN ITEM {value} *" in lines[LIST_ROW - 1 + slot],
+                  f"slot {slot + 1} does not show {value}: {lines[LIST_ROW - 1 + slot]!r}")
+        check("* NOTHING *" in lines[LIST_ROW - 1 + 7], "slot 8 is not shown empty")
+        run.pane.click(LIST_ROW, LIST_COLUMN)
+        run.pane.click_text("Edit item", 2)
+        run.pane.wait_for_text("Animation")
+        run.pane.click_text("Save changes", 2)
+        run.pane.wait_for_text("* UNKNOWN ITEM -32768 *")
+        run.pane.click_text("Save changes", 2)
+        run.pane.wait_for_text("Quit editor")
+        check(run.snapshot() == run.before, "the stored slots differ from the loaded ones")
+        run.quit_from_chooser()
+    finally:
+        run.close()
+
+
+GROUPS = {op: (lambda op: lambda program, library: test_injected(op, program, library))(op)
+          for op in INJECTED}
+GROUPS.update({"real-files": test_real_files, "read-only": test_read_only,
+               "slot-values": test_slot_values})
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in GROUPS:
+        sys.exit(__doc__)
+    if shutil.which("tmux") is None:
+        print("SKIPPED: tmux is not installed; install it to run the file fault tests")
+        sys.exit(SKIPPED)
+    try:
+        GROUPS[sys.argv[1]](os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]))
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        sys.exit(1)
+    print("passed")
+
+
+if __name__ == "__main__":
+    main()
