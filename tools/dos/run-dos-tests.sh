@@ -364,6 +364,46 @@ test_faithful_typical_run() {
         cmp -s "$work/typical-after/DRAV_002.SAV" "$work/typical-expected"
 }
 
+# drag ROW COLUMN TO_ROW READS: pressed on a line, then held below or above
+# the list, one tick a read, which scrolls it.
+drag() { printf 'm %d %d 1 30 0\nm %d %d 1 %d 1\nm %d %d 0 1 0\n' \
+    "$(cell_x "$1" "$2")" "$(cell_y "$1" "$2")" "$(cell_x "$3" "$2")" "$(cell_y "$3" "$2")" "$4" \
+    "$(cell_x "$3" "$2")" "$(cell_y "$3" "$2")"; }
+
+# The item picker through every category, its lists dragged to scroll, then
+# both screens left with "Discard changes".
+test_faithful_browsing() {
+    local script=$work/browse.script
+    {
+        click 3 14  # line 1: DRAV_001.SAV
+        click 4 65  # Edit game
+        click 3 14  # slot 1
+        click 4 65  # Edit item
+        click 23 28 # Flasks
+        rest 5 14
+        drag 5 14 20 300
+        click 23 49 # Metal
+        click 23 59 # Misc
+        rest 10 14
+        drag 10 14 20 600
+        rest 10 14
+        drag 10 14 3 200
+        click 23 69 # Animation
+        click 23 6  # Nothing
+        click 23 39 # Rocks
+        click 6 14  # line 3
+        click 9 65  # Discard changes (the picker)
+        click 14 65 # Discard changes (the editor)
+        click 9 65  # Quit editor
+        click 17 19 # beside the question: nothing happens
+        click 18 37 # No
+        click 9 65  # Quit editor
+        click 17 37 # Yes
+        idle 17 37
+    } >"$script"
+    faithful browse "$work/typical-saves" "$script"
+}
+
 # 999 saved games: the list of their descriptions, some 46 KB, and its copy in
 # the list widget lie in the heap above the first 64 KB of the data segment.
 test_faithful_999_saves() {
@@ -393,6 +433,7 @@ test_libc
 test_video_state
 test_save_files
 test_faithful_typical_run
+test_faithful_browsing
 test_faithful_999_saves
 test_typical_run_under_x
 test_keys_under_x
