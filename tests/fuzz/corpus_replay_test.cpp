@@ -39,6 +39,11 @@ TEST(FuzzCorpusReplay, SavedGames) {
     replayDirectory("regressions/saved_game", exerciseSavedGame);
 }
 
+TEST(FuzzCorpusReplay, TerminalInput) {
+    EXPECT_GT(replayDirectory("corpus/input_parser", exerciseInputParser), 0);
+    replayDirectory("regressions/input_parser", exerciseInputParser);
+}
+
 TEST(FuzzCorpusReplay, LineListWidgets) {
     EXPECT_GT(replayDirectory("corpus/line_list", exerciseLineListWidgets), 0);
     replayDirectory("regressions/line_list", exerciseLineListWidgets);

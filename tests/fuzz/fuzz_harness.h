@@ -14,5 +14,9 @@ void exerciseSavedGame(const uint8_t* data, size_t size);
 // list and a text panel built from it, drawn and worked with the mouse.
 void exerciseLineListWidgets(const uint8_t* data, size_t size);
 
+// Bytes from the terminal, read whole and in pieces: the same keystrokes, mouse
+// reports and answers either way, and a pointer that stays on the screen.
+void exerciseInputParser(const uint8_t* data, size_t size);
+
 // Called by a harness on a broken promise; each runner says what it means.
 void harnessFailure(const char* what);

@@ -5,7 +5,8 @@ the same on every run.
 saved_game/: whole saved-game files (description at 0, 20 little-endian 16-bit
 slots at 617). line_list/: five bytes of geometry (row, column, height, width,
 selection), a count of mouse steps of four bytes each (row, column, buttons,
-reads and ticks), then the text.
+reads and ticks), then the text. input_parser/: a flags byte (bit 0: UTF-8), the
+seed of the read lengths, then bytes as a terminal sends them.
 """
 import pathlib
 import struct
@@ -72,8 +73,36 @@ LINE_LISTS = {
 }
 
 
+def terminal_input(utf8, seed, data):
+    return bytes([1 if utf8 else 0, seed]) + data
+
+
+def sgr(code, column, row, final):
+    return b"\x1b[<%d;%d;%d%s" % (code, column, row, final)
+
+
+INPUT_PARSER = {
+    "click": terminal_input(True, 3, sgr(0, 12, 4, b"M") + sgr(0, 12, 4, b"m")),
+    "drag_off_screen": terminal_input(True, 5, sgr(0, 40, 12, b"M") + sgr(32, 200, 90, b"M") +
+                                      sgr(32, 0, 0, b"M") + sgr(0, 1, 1, b"m")),
+    "x10_mouse": terminal_input(False, 7, b"\x1b[M !!\x1b[M#\xff\xff\x1b[M`((" + b"\x1b[Ma!!"),
+    "keys": terminal_input(True, 9, b"x\r\x7f\x1b[A\x1bOP\x1b[15~\x1b[1;5C\x1b[97u\x1bx"),
+    "utf8_text": terminal_input(True, 11, "é░ü€\U0001F600".encode() + b"\xc3(\xe2\x82"),
+    "latin1_text": terminal_input(False, 13, "é░ü".encode("utf-8") + b"\xe9\xb0"),
+    "answers": terminal_input(True, 15, b"\x1b[?62;22c\x1b[8;25;80t\x1b]11;rgb:0/0/0\x07"
+                                        b"\x1bP1$r0m\x1b\\\x1b[>41;354;0c"),
+    "broken_sequences": terminal_input(True, 17, b"\x1b[12\x01\x1b[<0;1\x1b\x1b\x1bO\x02" +
+                                       b"\x1b[" + b"9" * 80 + b"M\x1b[<999999999;3;4M"),
+    "lone_escape": terminal_input(True, 19, b"\x1b"),
+    "buttons": terminal_input(True, 21, sgr(2, 5, 5, b"M") + sgr(1, 5, 5, b"M") +
+                              sgr(64, 5, 5, b"M") + sgr(128, 5, 5, b"M") + sgr(3, 5, 5, b"m") +
+                              sgr(1, 5, 5, b"m") + sgr(2, 5, 5, b"m")),
+}
+
+
 def main():
-    for name, table in (("saved_game", SAVED_GAMES), ("line_list", LINE_LISTS)):
+    for name, table in (("saved_game", SAVED_GAMES), ("line_list", LINE_LISTS),
+                        ("input_parser", INPUT_PARSER)):
         directory = HERE / "corpus" / name
         directory.mkdir(parents=True, exist_ok=True)
         for file_name, data in table.items():

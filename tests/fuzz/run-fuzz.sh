@@ -8,14 +8,14 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-20}"
-build="$top/build-fuzz"
+build="${DRAV_FUZZ_BUILD:-$top/build-fuzz}"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DDRAV_SANITIZE=ON -DDRAV_FUZZ=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_saved_game fuzz_line_list
+cmake --build "$build" -j "$(nproc)" --target fuzz_saved_game fuzz_line_list fuzz_input_parser
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/dravedit-fuzz.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
-for target in saved_game line_list; do
+for target in saved_game line_list input_parser; do
     mkdir -p "$scratch/$target" "$top/tests/fuzz/regressions/$target"
     echo "fuzz_$target: ${seconds} s from tests/fuzz/corpus/$target"
     (cd "$scratch" && "$build/tests/fuzz/fuzz_$target" -seed=1 -max_total_time="$seconds" \
