@@ -100,7 +100,7 @@ g++ -std=c++17 -O2 -Wall -Wextra -o "$out/mz_header" tools/dos/mz_header.cpp
 
 dos_tests=(tests/dos/test_log.cpp tests/dos/command_tail.cpp tests/dos/libc_test.cpp tests/dos/save_files_test.cpp
     tests/dos/mouse_script.cpp tests/dos/scripted_input.cpp tests/dos/show_display.cpp tests/dos/key_test.cpp
-    tests/dos/video_state_test.cpp)
+    tests/dos/video_state_test.cpp tests/dos/clear_mouse_vector.cpp)
 all_sources=("${libc[@]}" "${backend_machine[@]}" "${backend_input[@]}" "${core[@]}" app/main.cpp)
 for source in "${dos_tests[@]}"; do
     [ -f "$source" ] && all_sources+=("$source")
@@ -127,6 +127,9 @@ fi
 if [ -f tests/dos/video_state_test.cpp ]; then
     link VIDEOTST "${libc[@]}" "${backend_machine[@]}" "${backend_input[@]}" display/*.cpp \
         mouse/*.cpp tests/dos/test_log.cpp tests/dos/video_state_test.cpp
+fi
+if [ -f tests/dos/clear_mouse_vector.cpp ]; then
+    link NOMOUSE "${libc[@]}" tests/dos/clear_mouse_vector.cpp
 fi
 if [ -f tests/dos/key_test.cpp ]; then
     link KEYTEST "${libc[@]}" "${backend_machine[@]}" tests/dos/test_log.cpp tests/dos/key_test.cpp

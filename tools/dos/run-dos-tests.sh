@@ -54,17 +54,21 @@ expect() { # expect NAME COMMAND...
 }
 
 # dos_run DIR SECONDS COMMAND...: DOSBox with DIR as drive C, the commands
-# typed at its prompt, then exit. DOSBox ignores SIGTERM, hence KILL.
+# typed at its prompt, then exit. DOSBox ignores SIGTERM, hence KILL. A second
+# configuration file in $machine_conf, when set, overrides settings of the first.
+machine_conf=
 dos_run() {
     local dir=$1 seconds=$2
     shift 2
+    local -a confs=(-conf "$conf")
+    [ -z "$machine_conf" ] || confs+=(-conf "$machine_conf")
     local -a commands=(-c "mount c \"$dir\"" -c "c:")
     local command
     for command in "$@"; do
         commands+=(-c "$command")
     done
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL "$seconds" \
-        dosbox -conf "$conf" "${commands[@]}" -c exit >"$dir/../dosbox.log" 2>&1
+        dosbox "${confs[@]}" "${commands[@]}" -c exit >"$dir/../dosbox.log" 2>&1
 }
 
 # The checks a DOS test program logged: each PASS and FAIL line counts, and
@@ -265,6 +269,37 @@ test_keys_under_x() {
         grep -q '^KEYS 7A 00 4D 71' "$dir/TESTLOG.TXT"
 }
 
+# The two start-up checks on machines that fail them: a CGA adapter, and no
+# mouse driver (interrupt vector 33h cleared). Each writes its message to
+# standard output, ends with status 1, and leaves the exit screen.
+test_start_up_failures() {
+    local dir expected_end=$work/typical/native/END.BIN
+    dir=$(fresh_dir cga)
+    cp "$build/DRAVEDIT.EXE" "$build/SHOWDISP.EXE" "$dir/"
+    make_save "$dir/DRAV_001.SAV" "At the harbour" {1..20}
+    status_batch "$dir" EDIT "DRAVEDIT.EXE > OUT.TXT"
+    printf '@echo off\r\ncall EDIT.BAT\r\nSHOWDISP.EXE END.BIN\r\n' >"$dir/RUN.BAT"
+    printf '[dosbox]\nmachine=cga\n' >"$work/cga/cga.conf"
+    machine_conf=$work/cga/cga.conf dos_run "$dir" 60 "call RUN.BAT"
+    expect "no VGA: the message on standard output" diff "$dir/OUT.TXT" \
+        <(printf 'This program requires a system with a VGA compatible monitor.\r\n')
+    expect "no VGA: status 1" diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
+    expect "no VGA: the exit screen stands on the display" cmp -s "$dir/END.BIN" "$expected_end"
+
+    dir=$(fresh_dir nomouse)
+    cp "$build/DRAVEDIT.EXE" "$build/SHOWDISP.EXE" "$build/NOMOUSE.EXE" "$dir/"
+    make_save "$dir/DRAV_001.SAV" "At the harbour" {1..20}
+    status_batch "$dir" EDIT "DRAVEDIT.EXE > OUT.TXT"
+    printf '@echo off\r\nNOMOUSE.EXE\r\ncall EDIT.BAT\r\nSHOWDISP.EXE END.BIN\r\n' >"$dir/RUN.BAT"
+    dos_run "$dir" 60 "call RUN.BAT"
+    expect "no mouse driver: the message on standard output" diff "$dir/OUT.TXT" \
+        <(printf 'This program requires a mouse to be installed in the system.\r\n')
+    expect "no mouse driver: status 1" \
+        diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
+    expect "no mouse driver: the exit screen stands on the display" \
+        cmp -s "$dir/END.BIN" "$expected_end"
+}
+
 # Mouse script lines (tests/dos/mouse_script.h) for text cells.
 cell_x() { echo $((($2 - 1) * 8 + 4)); }
 cell_y() { echo $((($1 - 1) * 8 + 4)); }
@@ -435,6 +470,7 @@ test_save_files
 test_faithful_typical_run
 test_faithful_browsing
 test_faithful_999_saves
+test_start_up_failures
 test_typical_run_under_x
 test_keys_under_x
 
