@@ -1,16 +1,34 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build, then the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzzing run
+# where clang is installed, and the DOS build's tests in DOSBox.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+passed=0
+
+# Adds the count of a run's passed tests, from ctest's summary line or the
+# DOS tests' closing "N passed, N failed" line, to the total.
+count_passed() {
+    local line
+    line=$(grep -E '^(100% tests passed, 0 tests failed out of [0-9]+|[0-9]+ passed, 0 failed)$' "$log" |
+        tail -1 || true)
+    case "$line" in
+    100%*) line=${line##* } ;;
+    *) line=${line%% *} ;;
+    esac
+    passed=$((passed + ${line:-0}))
+}
 
 run_suite() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" | tee "$log"
+    count_passed
 }
 
 run_suite build
@@ -23,5 +41,8 @@ fi
 
 # The DOS build and its tests in DOSBox, where that part of the tree exists.
 if [ -x tools/dos/run-dos-tests.sh ]; then
-    tools/dos/run-dos-tests.sh
+    tools/dos/run-dos-tests.sh | tee "$log"
+    count_passed
 fi
+
+echo "all suites: $passed passed, 0 failed"
