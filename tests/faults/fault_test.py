@@ -12,18 +12,14 @@ is not installed.
 """
 
 import os
-import re
 import shutil
 import struct
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
-from tmux_test import (SKIPPED, Failure, Pane, check, check_terminal_given_back, find,  # noqa: E402
-                       run_command, saved_game, wait_for_file)
+from tmux_run import BUTTON_COLUMN, LIST_COLUMN, LIST_ROW, Run, open_game  # noqa: E402
+from tmux_test import SKIPPED, Failure, check, saved_game  # noqa: E402
 
-BLOCK = range(617, 657)
 ERRNOS = ("EIO", "ENOSPC", "EACCES")
 NOBODY = 65534
 
@@ -38,105 +34,7 @@ SECOND = saved_game("In the crystal caves", SECOND_SLOTS)
 # The second game after its first slot became Food's first item, 0.
 SECOND_EDITED = saved_game("In the crystal caves", [0] + SECOND_SLOTS[1:])
 
-LIST_ROW = 3
-LIST_COLUMN = 12
-BUTTON_COLUMN = 60
-EDIT_GAME_ROW = 4
 LEFT_OF_BUTTONS = BUTTON_COLUMN - LIST_COLUMN
-SHELL_FILES = {"before", "after", "status", "log"}
-
-
-class Run:
-    """One start of the program in a directory of its own."""
-
-    def __init__(self, name, files):
-        self.name = name
-        self.directory = tempfile.mkdtemp(prefix=f"dravedit-fault-{name}-")
-        os.chmod(self.directory, 0o755)
-        for file_name, data in files.items():
-            with open(os.path.join(self.directory, file_name), "wb") as file:
-                file.write(data)
-        self.before = self.snapshot()
-        self.pane = None
-
-    def start(self, program, environment=None):
-        assignments = " ".join(f"{key}={value}" for key, value in (environment or {}).items())
-        self.pane = Pane(self.name, self.directory,
-                         run_command(f"{assignments} {program}", self.directory))
-        return self
-
-    def path(self, name):
-        return os.path.join(self.directory, name)
-
-    def snapshot(self):
-        files = {}
-        for name in os.listdir(self.directory):
-            path = self.path(name)
-            if name not in SHELL_FILES and os.path.isfile(path) and not os.path.islink(path):
-                files[name] = open(path, "rb").read()
-        return files
-
-    def log(self):
-        return open(self.path("log")).read() if os.path.exists(self.path("log")) else ""
-
-    def close(self):
-        if self.pane is not None:
-            self.pane.close()
-        shutil.rmtree(self.directory, ignore_errors=True)
-
-    def check_files(self, allowed=None):
-        """No file came or went, none changed length, none changed outside the
-        inventory block, and within it each byte is the old one or, for the
-        names in allowed, the one meant to be stored there."""
-        after = self.snapshot()
-        check(set(after) == set(self.before), f"files came or went: {sorted(after)}")
-        for name, old in self.before.items():
-            new = after[name]
-            check(len(new) == len(old), f"{name} changed length: {len(old)} to {len(new)}")
-            meant = (allowed or {}).get(name, old)
-            for index, (was, now) in enumerate(zip(old, new)):
-                if was == now:
-                    continue
-                check(index in BLOCK, f"{name}: byte {index} changed")
-                check(now == meant[index], f"{name}: byte {index} is neither old nor stored")
-
-    def end_on_message(self, message):
-        """The message on the cleared screen, then the end once a key is pressed."""
-        row_column = self.pane.wait_for_text(message)
-        self.pane.wait_for_text("Press a key...")
-        check(row_column == (1, 1), f"{message!r} is not at the top left")
-        check(not os.path.exists(self.path("status")), "ended before the key")
-        self.pane.tmux("send-keys", "-l", "x")
-        check_terminal_given_back(self.pane, self.directory)
-
-    def quit_from_chooser(self):
-        self.pane.click_text("Quit editor", 2)
-        self.pane.click_text(re.compile(r"\bYes\b"), 1)
-        check_terminal_given_back(self.pane, self.directory)
-
-    def chooser_lines(self):
-        """The lines of the chooser's list as far as its frame or the buttons,
-        which stand from column 60 on."""
-        self.pane.wait_for_text("Quit editor")
-        lines = []
-        for line in self.pane.lines()[LIST_ROW - 1:23]:
-            if line[LIST_COLUMN - 3] != "\u2502":
-                break
-            text = line[LIST_COLUMN - 1:BUTTON_COLUMN - 1]
-            end = text.find("\u2502")
-            lines.append((text[:end] if end >= 0 else text).rstrip())
-        # The window's rows below the last line are blank.
-        while lines and not lines[-1]:
-            lines.pop()
-        return lines
-
-
-def open_game(run, line):
-    run.pane.wait_for_text("Quit editor")
-    run.pane.click(LIST_ROW + line - 1, LIST_COLUMN)
-    # Where "Edit game" stands: a list wide enough to reach the buttons covers
-    # them once its selection changes.
-    run.pane.click(EDIT_GAME_ROW, BUTTON_COLUMN + 2)
 
 
 def edit_first_slot(run):
