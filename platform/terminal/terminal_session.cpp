@@ -37,6 +37,10 @@ constexpr int64_t drainWaitNanoseconds = 300 * 1000000;
 
 constexpr size_t readChunk = 4096;
 
+// The longest that a screen that keeps changing goes without a frame.
+constexpr int64_t frameIntervalNanoseconds = 20 * 1000000;
+constexpr int64_t noChangeSeen = -1;
+
 constexpr const char* enterModes = "\x1b[?1049h"  // alternate screen
                                    "\x1b[?25l"    // cursor hidden
                                    "\x1b[?7l"     // no wrap at the right edge
@@ -249,6 +253,7 @@ void TerminalSession::presentFrame() {
         flushOutput();
         return;
     }
+    changeSeenAt = noChangeSeen;
     writer.writeFrame(frame, glyphSet, out);
     if (cursorMoved) {
         // Where a message written to standard output is to begin, in its colours.
@@ -280,10 +285,14 @@ void TerminalSession::resetMouse() {
     quietReads = 0;
 }
 
+// A cursor placed for a message means that standard output writes next, so the
+// frame it writes over must be on the terminal first. Any other present waits
+// for the reads, which write the frame once the screen has settled.
 void TerminalSession::showPointer() {
     pointerVisible = true;
     presentedSinceRead = true;
-    presentFrame();
+    if (cursorMoved)
+        presentFrame();
 }
 
 void TerminalSession::serviceSignals(bool readingKey) {
@@ -382,7 +391,16 @@ platform::MouseReading TerminalSession::readMouse() {
     }
     presentedSinceRead = false;
     lastReading = reading;
-    presentFrame();
+    // A screen draws its widgets one present after another; the frame goes out
+    // once a widget round has passed without a change, so the terminal gets
+    // the screen as it settled rather than every step on the way. A screen
+    // that keeps changing still shows at the frame rate.
+    if (quietReads == 0 && changeSeenAt == noChangeSeen)
+        changeSeenAt = nanosecondsSinceStart();
+    if (quietReads >= readsPerWidgetRound ||
+        (changeSeenAt != noChangeSeen &&
+         nanosecondsSinceStart() - changeSeenAt >= frameIntervalNanoseconds))
+        presentFrame();
     return reading;
 }
 

@@ -80,6 +80,7 @@ class TerminalSession {
     platform::MouseReading lastReading{0, 0, 0};
     int quietReads = 0;
     bool presentedSinceRead = false;
+    int64_t changeSeenAt = -1; // since when a change waits for its frame
 
     int cursorRow = 0;
     int cursorColumn = 0;
