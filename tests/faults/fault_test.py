@@ -56,12 +56,21 @@ def store_after_edit(run):
     run.pane.click_text("Save changes", 2)
 
 
+def store_twice(run):
+    """An edit stored, then game 2 stored again as it now is."""
+    store_after_edit(run)
+    open_game(run, 2)
+    run.pane.wait_for_text("Edit item")
+    run.pane.click_text("Save changes", 2)
+
+
 # Where a run is taken before the fault shows: the chooser's scan, the load
-# of game 2, or the store of game 2 after an edit.
+# of game 2, the store of game 2 after an edit, or a second store after it.
 STAGES = {
     "scan": lambda run: None,
     "load": lambda run: open_game(run, 2),
     "store": store_after_edit,
+    "second store": store_twice,
 }
 
 # op: (stage, fault settings, message or None where the program goes on)
@@ -82,6 +91,7 @@ INJECTED = {
     "write": [
         ("store", {"DRAV_FAULT_STREAMS": "update"}, WRITING),
         ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_PARTIAL": 1}, WRITING),
+        ("second store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 2}, WRITING),
     ],
     "sync": [
         ("store", {}, WRITING),
@@ -109,6 +119,9 @@ def injected_case(program, library, op, stage, settings, message, error, number)
             run.end_on_message(message)
             check(f"FAULT {op} {error}" in run.log(), f"the {op} fault was never made")
             run.check_files({"DRAV_002.SAV": SECOND_EDITED})
+            if stage == "second store":
+                check(run.snapshot()["DRAV_002.SAV"] == SECOND_EDITED,
+                      "the first store did not happen")
         else:
             check(run.pane.wait_for_text("Quit editor"), "the chooser did not come back")
             check(f"FAULT {op} {error}" in run.log(), f"the {op} fault was never made")
