@@ -150,11 +150,11 @@ class Screen:
             if n == 0:
                 self.foreground, self.background = "39", "49"
             elif n in (38, 48) and at + 4 < len(numbers) and numbers[at + 1] == 2:
-                spec = ";".join(str(x) for x in numbers[at:at + 5])
+                code = ";".join(str(x) for x in numbers[at:at + 5])
                 if n == 38:
-                    self.foreground = spec
+                    self.foreground = code
                 else:
-                    self.background = spec
+                    self.background = code
                 at += 4
             elif 30 <= n <= 37 or 90 <= n <= 97 or n == 39:
                 self.foreground = str(n)
@@ -200,9 +200,9 @@ def least_bytes(before, after):
                         move = 1
                 total += move
             text, fg, bg = cell
-            specs = [spec for spec, now in ((fg, foreground), (bg, background)) if spec != now]
-            if specs:
-                total += 3 + len(";".join(specs))
+            codes = [code for code, now in ((fg, foreground), (bg, background)) if code != now]
+            if codes:
+                total += 3 + len(";".join(codes))
                 foreground, background = fg, bg
             total += len(text.encode())
             row_at, column_at = row, column + 1 if column + 1 < COLUMNS else None

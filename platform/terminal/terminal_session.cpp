@@ -1,6 +1,8 @@
 #include "platform/terminal/terminal_session.h"
 #include "platform/process.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -101,6 +103,21 @@ bool sameReading(const platform::MouseReading& a, const platform::MouseReading& 
     return a.buttons == b.buttons && a.x == b.x && a.y == b.y;
 }
 
+// Standard output as the program writes it, passed on to the terminal at once.
+ssize_t writeStandardOutput(void*, const char* bytes, size_t size) {
+    TerminalSession::instance().noteStandardOutput(bytes, size);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t written = write(STDOUT_FILENO, bytes + done, size - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return -1;
+        done += static_cast<size_t>(written);
+    }
+    return static_cast<ssize_t>(size);
+}
+
 } // namespace
 
 TerminalSession& TerminalSession::instance() {
@@ -153,6 +170,7 @@ void TerminalSession::takeOver() {
     if (!device.enterProgramMode())
         return;
     installSignalHandlers();
+    captureStandardOutput();
     holding = true;
     std::string giveBackBytes = std::string(mouseOff) + leaveModes;
     setCrashRestore(device.descriptor(), &device.originalSettings(), giveBackBytes.data(),
@@ -215,6 +233,28 @@ void TerminalSession::drainMouseReports() {
     }
 }
 
+// A message goes to standard output, not into display memory, so a redraw of
+// the frame would lose it: standard output passes through here, and what it
+// wrote since the cursor was placed for a message is written again after every
+// redraw.
+void TerminalSession::captureStandardOutput() {
+    if (standardOutputCaptured || isatty(STDOUT_FILENO) != 1)
+        return;
+    cookie_io_functions_t functions{nullptr, writeStandardOutput, nullptr, nullptr};
+    FILE* passing = fopencookie(nullptr, "w", functions);
+    if (passing == nullptr)
+        return;
+    setvbuf(passing, nullptr, _IONBF, 0);
+    fflush(stdout);
+    stdout = passing;
+    standardOutputCaptured = true;
+}
+
+void TerminalSession::noteStandardOutput(const char* bytes, size_t size) {
+    if (messageShown)
+        message.append(bytes, size);
+}
+
 void TerminalSession::checkWindow() {
     int columns = 0;
     int rows = 0;
@@ -224,9 +264,12 @@ void TerminalSession::checkWindow() {
         writer.forgetScreen();
     } else {
         writer.clearScreen(blankCell, out);
+        cursorMoved = cursorMoved || messageShown;
     }
     lastFrameValid = false;
     presentFrame();
+    if (messageShown && !windowTooSmall)
+        device.writeAll(message);
 }
 
 void TerminalSession::flushOutput() {
@@ -261,6 +304,9 @@ void TerminalSession::presentFrame() {
         writer.setColours(messageAttribute, out);
         writer.forgetCursor();
         cursorMoved = false;
+        if (!messageShown)
+            message.clear();
+        messageShown = true;
     }
     flushOutput();
     memcpy(lastFrame, frame, sizeof frame);

@@ -39,10 +39,14 @@ class TerminalSession {
     uint32_t tickCount() const;
     uint8_t readKey();
 
+    // What the program writes to standard output while it holds the terminal.
+    void noteStandardOutput(const char* bytes, size_t size);
+
   private:
     TerminalSession();
 
     void takeOver();
+    void captureStandardOutput();
     void giveBack();
     void drainMouseReports();
     void reassert();
@@ -85,6 +89,10 @@ class TerminalSession {
     int cursorRow = 0;
     int cursorColumn = 0;
     bool cursorMoved = false;
+
+    bool standardOutputCaptured = false;
+    bool messageShown = false; // the cursor was placed for a message
+    std::string message;       // what standard output wrote since
 
     std::vector<InputEvent> events;
     std::deque<uint8_t> keys;

@@ -137,16 +137,14 @@ def test_suspend(program):
             check(terminal_settings(run) == open(run.path("before")).read().strip(),
                   "the terminal's settings are not given back while stopped")
             os.kill(pid, signal.SIGCONT)
-            if screen == "fatal":
-                # The message went to the terminal alone, which the stop took
-                # back; the key is still awaited.
-                wait_until("the program's modes", lambda: modes(run).startswith("1 "))
-                run.pane.tmux("send-keys", "-l", "x")
-                check_given_back_and_unchanged(run)
-                continue
             run.pane.wait_for_text(shown)
             check(modes(run) == "1 1 1 0", f"modes after continuing: {modes(run)}")
-            os.kill(pid, signal.SIGTERM)
+            if screen == "fatal":
+                check(run.pane.wait_for_text(FATAL) == (1, 1), "the message moved")
+                run.pane.wait_for_text("Press a key...")
+                run.pane.tmux("send-keys", "-l", "x")
+            else:
+                os.kill(pid, signal.SIGTERM)
             check_given_back_and_unchanged(run)
         except Failure as failure:
             raise Failure(f"stopped on the {screen}: {failure}")
@@ -178,7 +176,7 @@ def resize_through(run, shown):
 
 def test_resize(program):
     """Down to 20x10 and back on every screen: the screen comes back whole
-    and still works; during a fatal message the key ends the program."""
+    and still works; a fatal message comes back with it."""
     run = start("resize", "chooser", program)
     try:
         resize_through(run, "Quit editor")
@@ -198,10 +196,9 @@ def test_resize(program):
 
     run = start("resize-fatal", "fatal", program)
     try:
-        # The message stands on the terminal alone; the key is still awaited
-        # after the window was too small for it.
-        for columns, rows in SIZES:
-            resize(run, columns, rows)
+        resize_through(run, FATAL)
+        check(run.pane.wait_for_text(FATAL) == (1, 1), "the message moved")
+        run.pane.wait_for_text("Press a key...")
         run.pane.tmux("send-keys", "-l", "x")
         check_given_back_and_unchanged(run)
     finally:
