@@ -9,6 +9,8 @@
 //                       reading only, for update, or both count
 //   DRAV_FAULT_PARTIAL  1: a failing write first writes half its bytes, as a
 //                       disk that fills up midway does
+//   DRAV_FAULT_ONWARD   1: every one from that one on fails, as on a disk that
+//                       has gone bad, whatever the C library tries again
 //   DRAV_FAULT_LOG      a file that gets one line for every operation on a
 //                       saved-game file, and "FAULT ..." where one was made to fail
 #ifndef _GNU_SOURCE
@@ -42,6 +44,7 @@ struct Fault {
     int error = EIO;
     const char* streams = "any";
     bool partial = false;
+    bool onward = false;
     long seen = 0;
 };
 
@@ -61,6 +64,8 @@ Fault& fault() {
             f.streams = which;
         const char* partial = getenv("DRAV_FAULT_PARTIAL");
         f.partial = partial != nullptr && strcmp(partial, "1") == 0;
+        const char* onward = getenv("DRAV_FAULT_ONWARD");
+        f.onward = onward != nullptr && strcmp(onward, "1") == 0;
         return f;
     }();
     return configured;
@@ -105,7 +110,8 @@ bool failsNow(const char* op, bool update) {
         return false;
     if ((strcmp(f.streams, "read") == 0 && update) || (strcmp(f.streams, "update") == 0 && !update))
         return false;
-    if (++f.seen != f.at)
+    ++f.seen;
+    if (f.onward ? f.seen < f.at : f.seen != f.at)
         return false;
     logLine("FAULT %s %s", op, errorName(f.error));
     return true;

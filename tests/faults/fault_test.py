@@ -6,7 +6,7 @@ failure as a success, and changes no byte of any file outside 617 to 656.
 
     fault_test.py GROUP DRAVEDIT FAULT_LIBRARY
 
-GROUP: open, seek, write, sync, close (injected faults, each with EIO, ENOSPC
+GROUP: open, seek, read, write, sync, close (injected faults, each with EIO, ENOSPC
 and EACCES), real-files, read-only, slot-values. Exits 77 (skipped) when tmux
 is not installed.
 """
@@ -87,6 +87,11 @@ INJECTED = {
         ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 2}, WRITING),
         # The C library's own seek before it writes the buffer out.
         ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 3}, WRITING),
+    ],
+    "read": [
+        # Reads 1 and 2 are the two descriptions; the load's reads come next.
+        ("load", {"DRAV_FAULT_STREAMS": "read", "DRAV_FAULT_AT": 3, "DRAV_FAULT_ONWARD": 1},
+         TOO_SHORT),
     ],
     "write": [
         ("store", {"DRAV_FAULT_STREAMS": "update"}, WRITING),
