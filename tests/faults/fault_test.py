@@ -25,7 +25,7 @@ NOBODY = 65534
 
 OPENING = "Error opening file."
 WRITING = "Error writing file."
-TOO_SHORT = "Saved game file is too short."
+TOO_SHORT = "Saved game file is too short or unreadable."
 NO_SAVES = "No saved games present in current directory."
 
 FIRST = saved_game("At the old mill", [0, 2, 3] + [-1] * 17)

@@ -217,9 +217,9 @@ TEST_F(SavedGameFilesDeathTest, aFileTooShortForTheBlockIsRefusedUntouched) {
         writeFile("DRAV_001.SAV", before);
         Inventory inventory;
         EXPECT_EXIT(ending([&] { loadInventory(1, inventory); }), testing::ExitedWithCode(1),
-                    "Saved game file is too short\\.");
+                    "Saved game file is too short or unreadable\\.");
         EXPECT_EXIT(ending([&] { storeInventory(1, inventory); }), testing::ExitedWithCode(1),
-                    "Saved game file is too short\\.");
+                    "Saved game file is too short or unreadable\\.");
         EXPECT_EQ(readFile("DRAV_001.SAV"), before);
     }
 }
