@@ -53,8 +53,10 @@ constexpr const char* enterModes = "\x1b[?1049h"  // alternate screen
 constexpr const char* mouseOff = "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l";
 constexpr const char* leaveModes = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr const char* askDeviceAttributes = "\x1b[c";
+// Short lines, so that the notice still reads in a window of 20 columns.
 constexpr const char* tooSmallNotice = "\x1b[0m\x1b[2J\x1b[H"
-                                       "The window is too small.\r\n"
+                                       "The window is\r\n"
+                                       "too small.\r\n"
                                        "It needs 80x25.";
 
 constexpr int minimumColumns = screenColumns;
