@@ -26,9 +26,6 @@ constexpr const char* editItemLabel = "Edit item";
 constexpr const char* saveChangesLabel = "Save changes";
 constexpr const char* discardChangesLabel = "Discard changes";
 
-constexpr int16_t resultSave = 0;
-constexpr int16_t resultDiscard = -1;
-
 // Room for the longest unknown-item line, "* UNKNOWN ITEM -32768 *".
 constexpr size_t unknownLineBytes = 32;
 
@@ -82,10 +79,10 @@ int16_t editInventory(const Inventory& inventory) {
         slots.poll();
         saveChanges.poll();
         if (saveChanges.pressed)
-            return resultSave;
+            return editorChoiceSave;
         discardChanges.poll();
         if (discardChanges.pressed)
-            return resultDiscard;
+            return editorChoiceDiscard;
         editItem.poll();
         if (editItem.pressed)
             return slots.selection;

@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr int16_t editorSave = 0;
-constexpr int16_t editorDiscard = -1;
-
 // Not cleared between games: every load fills all 20 slots.
 Inventory workingInventory;
 
@@ -20,11 +17,11 @@ void runMainLoop() {
         loadInventory(game, workingInventory);
         for (;;) {
             int16_t choice = editInventory(workingInventory);
-            if (choice == editorSave) {
+            if (choice == editorChoiceSave) {
                 storeInventory(game, workingInventory);
                 break;
             }
-            if (choice == editorDiscard)
+            if (choice == editorChoiceDiscard)
                 break;
             if (choice >= 1 && choice <= inventorySlots)
                 pickItem(workingInventory.slots[choice - 1]);

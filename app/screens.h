@@ -9,7 +9,12 @@ class ListBox;
 
 // The number (1 to 999) of the chosen saved game, or 0 once quitting is confirmed.
 int16_t chooseSavedGame();
-// 0 to save, -1 to discard, 1 to 20 to edit that slot. Changes nothing.
+// What the inventory editor answers besides a slot number 1 to 20.
+constexpr int16_t editorChoiceSave = 0;
+constexpr int16_t editorChoiceDiscard = -1;
+
+// editorChoiceSave, editorChoiceDiscard, or 1 to 20 to edit that slot.
+// Changes nothing.
 int16_t editInventory(const Inventory& inventory);
 // Replaces the item in one slot, or leaves it as it was.
 void pickItem(ItemId& slot);
