@@ -18,7 +18,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
 from tmux_run import BUTTON_COLUMN, LIST_COLUMN, LIST_ROW, Run, open_game  # noqa: E402
-from tmux_test import SKIPPED, Failure, check, saved_game  # noqa: E402
+from tmux_test import Failure, check, run_test_named_on_command_line, saved_game  # noqa: E402
 
 ERRNOS = ("EIO", "ENOSPC", "EACCES")
 NOBODY = 65534
@@ -352,17 +352,7 @@ GROUPS.update({"real-files": test_real_files, "read-only": test_read_only,
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in GROUPS:
-        sys.exit(__doc__)
-    if shutil.which("tmux") is None:
-        print("SKIPPED: tmux is not installed; install it to run the file fault tests")
-        sys.exit(SKIPPED)
-    try:
-        GROUPS[sys.argv[1]](os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]))
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
-    print("passed")
+    run_test_named_on_command_line(GROUPS, __doc__, 2, "file fault tests")
 
 
 if __name__ == "__main__":

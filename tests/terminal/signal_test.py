@@ -13,15 +13,13 @@ Signals go only to the program's own process in the test's own pane. Exits 77
 import os
 import random
 import re
-import shutil
 import signal
 import subprocess
-import sys
 import time
 
 from tmux_run import BUTTON_COLUMN, EDIT_GAME_ROW, LIST_COLUMN, LIST_ROW, Run
-from tmux_test import (POLL, SKIPPED, TIMEOUT, Failure, check, check_terminal_given_back,
-                       saved_game)
+from tmux_test import (POLL, TIMEOUT, Failure, check, check_terminal_given_back,
+                       run_test_named_on_command_line, saved_game)
 
 GAMES = {
     "DRAV_001.SAV": saved_game("At the old mill", [0, 2, 3] + [-1] * 17),
@@ -263,17 +261,7 @@ TESTS = {"signals": test_signals, "suspend": test_suspend, "resize": test_resize
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in TESTS:
-        sys.exit(__doc__)
-    if shutil.which("tmux") is None:
-        print("SKIPPED: tmux is not installed; install it to run the real-terminal tests")
-        sys.exit(SKIPPED)
-    try:
-        TESTS[sys.argv[1]](os.path.abspath(sys.argv[2]))
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
-    print("passed")
+    run_test_named_on_command_line(TESTS, __doc__, 1, "real-terminal tests")
 
 
 if __name__ == "__main__":

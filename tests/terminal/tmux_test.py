@@ -225,18 +225,23 @@ def test_typical_run(program):
 TESTS = {"no-saves": test_no_saves, "typical-run": test_typical_run}
 
 
-def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in TESTS:
-        sys.exit(__doc__)
+def run_test_named_on_command_line(tests, usage, arguments, what):
+    """Runs the test that the first argument names on the paths that follow."""
+    if len(sys.argv) != 2 + arguments or sys.argv[1] not in tests:
+        sys.exit(usage)
     if shutil.which("tmux") is None:
-        print("SKIPPED: tmux is not installed; install it to run the real-terminal tests")
+        print(f"SKIPPED: tmux is not installed; install it to run the {what}")
         sys.exit(SKIPPED)
     try:
-        TESTS[sys.argv[1]](os.path.abspath(sys.argv[2]))
+        tests[sys.argv[1]](*(os.path.abspath(path) for path in sys.argv[2:]))
     except Failure as failure:
         print(f"FAILED: {failure}")
         sys.exit(1)
     print("passed")
+
+
+def main():
+    run_test_named_on_command_line(TESTS, __doc__, 1, "real-terminal tests")
 
 
 if __name__ == "__main__":
