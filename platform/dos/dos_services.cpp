@@ -82,14 +82,16 @@ int createFile(const char* name) {
     return callWithDataAt(r, farAddress(name)) ? r.ax : -1;
 }
 
+namespace {
+
 // DOS moves at most 64 KB at a time from one segment:offset, so a longer block
-// goes in chunks, each from its own rebuilt address.
-int32_t readFile(int handle, void* buffer, uint32_t count) {
-    auto* bytes = static_cast<uint8_t*>(buffer);
+// goes in chunks, each from its own rebuilt address. Reading (3Fh) and writing
+// (40h) take the same registers.
+int32_t transferInChunks(uint16_t function, int handle, const uint8_t* bytes, uint32_t count) {
     uint32_t done = 0;
     while (done < count) {
         uint32_t chunk = count - done < largestChunk ? count - done : largestChunk;
-        Registers r{0x3F00, static_cast<uint16_t>(handle), static_cast<uint16_t>(chunk), 0};
+        Registers r{function, static_cast<uint16_t>(handle), static_cast<uint16_t>(chunk), 0};
         if (!callWithDataAt(r, farAddress(bytes + done)))
             return done == 0 ? -1 : static_cast<int32_t>(done);
         done += r.ax;
@@ -99,19 +101,14 @@ int32_t readFile(int handle, void* buffer, uint32_t count) {
     return static_cast<int32_t>(done);
 }
 
+} // namespace
+
+int32_t readFile(int handle, void* buffer, uint32_t count) {
+    return transferInChunks(0x3F00, handle, static_cast<const uint8_t*>(buffer), count);
+}
+
 int32_t writeFile(int handle, const void* buffer, uint32_t count) {
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    uint32_t done = 0;
-    while (done < count) {
-        uint32_t chunk = count - done < largestChunk ? count - done : largestChunk;
-        Registers r{0x4000, static_cast<uint16_t>(handle), static_cast<uint16_t>(chunk), 0};
-        if (!callWithDataAt(r, farAddress(bytes + done)))
-            return done == 0 ? -1 : static_cast<int32_t>(done);
-        done += r.ax;
-        if (r.ax < chunk)
-            break;
-    }
-    return static_cast<int32_t>(done);
+    return transferInChunks(0x4000, handle, static_cast<const uint8_t*>(buffer), count);
 }
 
 int32_t seekFile(int handle, int32_t offset, uint8_t origin) {
