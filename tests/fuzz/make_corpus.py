@@ -10,18 +10,13 @@ seed of the read lengths, then bytes as a terminal sends them.
 """
 import pathlib
 import struct
+import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent.parent / "tools"))
+from make_demo_saves import game_state  # noqa: E402
+
 OFFSET = 617
-
-
-def game_state(size, seed):
-    state = seed
-    out = bytearray()
-    for _ in range(size):
-        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
-        out.append((state >> 16) & 0xFF)
-    return out
 
 
 def saved_game(description, slots, size, seed=7):
