@@ -19,6 +19,8 @@ extern "C" uint16_t dosProgramSegmentPrefix;
 // Of the start-up code: puts back the interrupt vectors that the program took
 // over, and DOS's Ctrl-C check as it was.
 extern "C" void dosRestoreInterruptVectors();
+// Set to 1 by the start-up code's handler when Ctrl-Break is pressed.
+extern "C" volatile uint8_t dosBreakPressed;
 
 uint32_t linearAddress(const void* pointer);
 FarAddress farAddress(const void* pointer);

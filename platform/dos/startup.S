@@ -77,6 +77,7 @@ refuse:
 
     movw %bx, dosProgramSegmentPrefix
     movw %dx, dosDataSegment
+    movw %dx, %cs:data_segment
 
     # Protected mode cannot be entered from virtual 8086 mode (a memory
     # manager holds the machine), and without it the heap is out of reach.
@@ -179,8 +180,24 @@ limit_fault:
     iret
 1:  ljmp *%cs:previous_int0d
 
-# Ctrl-Break (the BIOS calls INT 1Bh) and Ctrl-C (DOS calls INT 23h) are
-# ignored: the program goes on, and it ends only through its own shut-down.
+# Ctrl-Break (the BIOS calls INT 1Bh) and Ctrl-C (DOS calls INT 23h) never
+# end the program: it ends only through its own shut-down. A Ctrl-Break is
+# noted in dosBreakPressed for the keyboard, since not every BIOS puts a key
+# into the buffer for it. The BIOS has marked it in its data area as well,
+# where a command shell would find it after the program and stop its batch
+# file; the mark goes.
+    .set bios_data_segment, 0x40
+    .set break_mark, 0x71
+note_break_key:
+    pushw %ds
+    pushw %ax
+    movw $bios_data_segment, %ax
+    movw %ax, %ds
+    andb $0x7F, break_mark
+    movw %cs:data_segment, %ds
+    movb $1, dosBreakPressed
+    popw %ax
+    popw %ds
 ignore_break:
     iret
 
@@ -192,6 +209,8 @@ previous_int23:
     .long 0
 previous_break_check:
     .byte 0
+data_segment:
+    .word 0
     .balign 4
 descriptor_table_pointer:
     .word 15
@@ -217,7 +236,7 @@ take_interrupt_vectors:
     movw %cs, %ax
     movw %ax, %ds
     take_vector 0x0D, limit_fault, previous_int0d
-    take_vector 0x1B, ignore_break, previous_int1b
+    take_vector 0x1B, note_break_key, previous_int1b
     take_vector 0x23, ignore_break, previous_int23
     movw $0x3300, %ax
     int $0x21
@@ -272,6 +291,7 @@ virtual_8086_message:
     .globl dosProgramSegmentPrefix
     .globl dosHeapStart
     .globl dosHeapEnd
+    .globl dosBreakPressed
     .balign 4
 dosHeapStart:
     .long 0
@@ -281,5 +301,7 @@ dosDataSegment:
     .word 0
 dosProgramSegmentPrefix:
     .word 0
+dosBreakPressed:
+    .byte 0
 
     .section .note.GNU-stack, "", @progbits

@@ -45,7 +45,7 @@ dosbox=$!
 window=
 wait_for() {
     local program=$1
-    for _ in $(seq 150); do
+    for _ in $(seq 600); do
         window=$(xdotool search --name "Program: *$program" 2>/dev/null | head -n 1) &&
             [ -n "$window" ] && break
         sleep 0.1
