@@ -2,12 +2,14 @@
 #include "app/globals.h"
 #include "app/messages.h"
 #include "platform/keyboard.h"
+#include "platform/phase.h"
 #include "platform/process.h"
 
 #include <cstdio>
 
 void showFatalError(const char* message) {
     theScreen.clearForMessage(theMouse);
+    platform::enterPhase(platform::ProgramPhase::showingFatalMessage);
     fputs(message, stdout);
     fputs(messagePressAKey, stdout);
     fflush(stdout);

@@ -3,6 +3,7 @@
 #include "platform/display_memory.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/phase.h"
 #include "platform/process.h"
 #include "platform/timer.h"
 #include "platform/video_bios.h"
@@ -463,6 +464,11 @@ void discardTypedKeys() {
 
 bool standardOutputIsTerminal() {
     return machine().outputIsTerminal;
+}
+
+void enterPhase(ProgramPhase phase) {
+    static const char* const names[] = {"running", "showingFatalMessage", "ending"};
+    record("enterPhase %s", names[static_cast<int>(phase)]);
 }
 
 void endProcess(int status) {

@@ -2,6 +2,7 @@
 #include "platform/display_memory.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/phase.h"
 #include "platform/process.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/timer.h"
@@ -25,6 +26,10 @@ terminal::TerminalSession& session() {
 
 } // namespace
 
+void enterPhase(ProgramPhase phase) {
+    session().enterPhase(phase);
+}
+
 uint8_t readDisplayCombination() {
     return session().readDisplayCombination();
 }
@@ -39,9 +44,8 @@ void loadGlyphSet(const uint8_t*) {
 }
 // Nothing blinks in a terminal; bright backgrounds are always there.
 void setBlinking(bool) {}
-void select400ScanLines() {
-    session().select400ScanLines();
-}
+// The terminal's rows are its own.
+void select400ScanLines() {}
 void setCursorPosition(uint8_t row, uint8_t column) {
     session().setCursorPosition(row, column);
 }

@@ -135,16 +135,42 @@ TerminalSession::TerminalSession()
         cell = blankCell;
 }
 
+// The phases are the only moments at which the terminal changes hands: taken
+// once the screens run, given back at the end, the exit screen then written
+// where the shell goes on.
+void TerminalSession::enterPhase(platform::ProgramPhase phase) {
+    switch (phase) {
+    case platform::ProgramPhase::running:
+        if (device.isOpen() && !holding) {
+            static bool hooked = false;
+            if (!hooked) {
+                // Whatever else ends the process, the terminal is given back.
+                atexit(atExit);
+                hooked = true;
+            }
+            takeOver();
+        }
+        break;
+    case platform::ProgramPhase::showingFatalMessage:
+        // The frame that the message is written over must be on the terminal
+        // first, with the cursor where the message begins.
+        message.clear();
+        messageShown = true;
+        cursorMoved = true;
+        presentFrame();
+        break;
+    case platform::ProgramPhase::ending:
+        if (holding)
+            giveBack();
+        if (device.isOpen())
+            writeExitScreen();
+        break;
+    }
+}
+
 uint8_t TerminalSession::readDisplayCombination() {
     if (terminalCannotDraw() || !device.open())
         return displayCodeNone;
-    static bool hooked = false;
-    if (!hooked) {
-        // Registered while the Screen is being built, so it runs after the
-        // Screen's destructor has put the exit screen into display memory.
-        atexit(atExit);
-        hooked = true;
-    }
     return displayCodeColourVga;
 }
 
@@ -152,20 +178,11 @@ void TerminalSession::setTextMode3() {
     for (Cell& cell : display)
         cell = blankCell;
     glyphSet = GlyphSet::standard;
-    if (shuttingDown) {
-        if (holding)
-            giveBack();
-        exitScreenPending = device.isOpen();
-        return;
-    }
-    if (device.isOpen() && !holding)
-        takeOver();
 }
 
 void TerminalSession::setCursorPosition(uint8_t row, uint8_t column) {
     cursorRow = row;
     cursorColumn = column;
-    cursorMoved = true;
 }
 
 void TerminalSession::takeOver() {
@@ -306,9 +323,6 @@ void TerminalSession::presentFrame() {
         writer.setColours(messageAttribute, out);
         writer.forgetCursor();
         cursorMoved = false;
-        if (!messageShown)
-            message.clear();
-        messageShown = true;
     }
     flushOutput();
     memcpy(lastFrame, frame, sizeof frame);
@@ -316,14 +330,7 @@ void TerminalSession::presentFrame() {
 }
 
 bool TerminalSession::mouseReportable() {
-    if (holding && !terminalWithoutMouse())
-        return true;
-    // The message that follows belongs on the normal screen, above the exit
-    // screen, rather than on a screen that the end takes away.
-    if (holding)
-        giveBack();
-    mouseGivenUp = true;
-    return false;
+    return device.isOpen() && !terminalWithoutMouse();
 }
 
 void TerminalSession::resetMouse() {
@@ -333,14 +340,11 @@ void TerminalSession::resetMouse() {
     quietReads = 0;
 }
 
-// A cursor placed for a message means that standard output writes next, so the
-// frame it writes over must be on the terminal first. Any other present waits
-// for the reads, which write the frame once the screen has settled.
+// A present waits for the reads, which write the frame once the screen has
+// settled.
 void TerminalSession::showPointer() {
     pointerVisible = true;
     presentedSinceRead = true;
-    if (cursorMoved)
-        presentFrame();
 }
 
 void TerminalSession::serviceSignals(bool readingKey) {
@@ -515,10 +519,6 @@ void TerminalSession::atExit() {
     TerminalSession& session = instance();
     if (session.holding)
         session.giveBack();
-    if (session.exitScreenPending) {
-        session.exitScreenPending = false;
-        session.writeExitScreen();
-    }
 }
 
 } // namespace terminal

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/mouse_driver.h"
+#include "platform/phase.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/input_parser.h"
 #include "platform/terminal/mouse_queue.h"
@@ -23,10 +24,11 @@ class TerminalSession {
   public:
     static TerminalSession& instance();
 
+    void enterPhase(platform::ProgramPhase phase);
+
     uint8_t readDisplayCombination();
     void setTextMode3();
     void loadGlyphSet() { glyphSet = GlyphSet::program; }
-    void select400ScanLines() { shuttingDown = true; }
     void setCursorPosition(uint8_t row, uint8_t column);
     Cell* displayMemory() { return display; }
 
@@ -74,11 +76,8 @@ class TerminalSession {
     bool lastFrameValid = false;
     GlyphSet glyphSet = GlyphSet::standard;
 
-    bool holding = false;      // the terminal is in the program's modes
-    bool shuttingDown = false; // the next mode set gives the terminal back
-    bool exitScreenPending = false;
+    bool holding = false; // the terminal is in the program's modes
     bool windowTooSmall = false;
-    bool mouseGivenUp = false;
 
     bool pointerVisible = false;
     platform::MouseReading lastReading{0, 0, 0};
@@ -91,7 +90,7 @@ class TerminalSession {
     bool cursorMoved = false;
 
     bool standardOutputCaptured = false;
-    bool messageShown = false; // the cursor was placed for a message
+    bool messageShown = false; // a fatal message is being shown
     std::string message;       // what standard output wrote since
 
     std::vector<InputEvent> events;
