@@ -152,6 +152,9 @@ void hideMousePointer() {
 MouseReading readMousePositionAndButtons() {
     return session().readMouse();
 }
+bool enableMouseWheel() {
+    return false;
+}
 // The terminal's pointer is the user's hand: the program cannot move or confine it.
 void setMousePosition(uint16_t, uint16_t) {}
 void setMouseHorizontalRange(uint16_t, uint16_t) {}
@@ -162,9 +165,19 @@ uint32_t tickCount() {
     return session().tickCount();
 }
 
+void waitForNextTick() {
+    uint32_t start = session().tickCount();
+    while (session().tickCount() == start) {
+    }
+}
+
 uint8_t readKeyWithoutEcho() {
     return session().readKey();
 }
+uint16_t readKeystrokeIfTyped() {
+    return 0;
+}
+void discardTypedKeys() {}
 
 // Asked before anything is written, so the session sees all of standard output.
 bool standardOutputIsTerminal() {

@@ -34,16 +34,28 @@ class Failure(Exception):
     pass
 
 
+# The socket of every Pane this process started, which must all be gone at the end.
+SOCKETS = []
+
+
 class Pane:
-    """A detached tmux session of its own, running one command."""
+    """A detached tmux session of its own, running one command. Its server's
+    socket is in a directory of its own, removed on close: tmux's kill-server
+    leaves the socket file behind."""
 
     def __init__(self, name, directory, command):
-        self.socket = f"dravedit-{name}-{os.getpid()}"
+        self.socket_directory = tempfile.mkdtemp(prefix=f"dravedit-tmux-{name}-")
+        self.socket = os.path.join(self.socket_directory, "socket")
+        SOCKETS.append(self.socket)
         self.directory = directory
-        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-c", directory, command)
+        try:
+            self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-c", directory, command)
+        except Failure:
+            self.close()
+            raise
 
     def tmux(self, *arguments):
-        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *arguments],
+        result = subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", *arguments],
                                 capture_output=True, text=True, check=False)
         if result.returncode != 0:
             raise Failure(f"tmux {' '.join(arguments)}: {result.stderr.strip()}")
@@ -80,7 +92,8 @@ class Pane:
         self.click(row, column + offset)
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True, check=False)
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True, check=False)
+        shutil.rmtree(self.socket_directory, ignore_errors=True)
 
 
 def find(lines, text):
@@ -247,6 +260,8 @@ def run_test_named_on_command_line(tests, usage, arguments, what):
         sys.exit(SKIPPED)
     try:
         tests[sys.argv[1]](*(os.path.abspath(path) for path in sys.argv[2:]))
+        left = [socket for socket in SOCKETS if os.path.exists(socket)]
+        check(not left, f"tmux sockets left behind: {left}")
     except Failure as failure:
         print(f"FAILED: {failure}")
         sys.exit(1)
