@@ -166,9 +166,7 @@ uint32_t tickCount() {
 }
 
 void waitForNextTick() {
-    uint32_t start = session().tickCount();
-    while (session().tickCount() == start) {
-    }
+    session().waitForNextTick();
 }
 
 uint8_t readKeyWithoutEcho() {

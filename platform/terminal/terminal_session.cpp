@@ -498,6 +498,17 @@ uint8_t TerminalSession::readKey() {
     }
 }
 
+void TerminalSession::waitForNextTick() {
+    presentFrame();
+    uint32_t begun = tickCount();
+    while (tickCount() == begun) {
+        if (holding)
+            awaitInput(nanosecondsUntilNextTick(), false);
+        else
+            device.wait(nanosecondsUntilNextTick());
+    }
+}
+
 int64_t TerminalSession::nanosecondsSinceStart() const {
     return ports.now() - start;
 }

@@ -55,6 +55,9 @@ class TerminalSession {
     platform::MouseReading readMouse();
 
     uint32_t tickCount() const;
+    // Presents what waits, then sleeps until the tick count moves on; what
+    // comes from the terminal meanwhile is taken in.
+    void waitForNextTick();
     uint8_t readKey();
 
     // Everything the program writes to standard output passes here: false
