@@ -273,7 +273,17 @@ std::string FrameWriter::horizontalMove(int fromColumn, int row, int column, con
 // absolute row, up, down, line feeds) followed by a horizontal one (an
 // absolute column, left, right, backspaces, a carriage return, writing cells
 // again). A line feed is only ever sent to move down within the window, so it
-// never scrolls.
+// never scrolls; where the terminal's output turns it into two bytes it costs
+// two.
+size_t FrameWriter::costOf(const std::string& bytes) const {
+    size_t cost = bytes.size();
+    if (lineFeedReturns) {
+        for (char byte : bytes)
+            cost += byte == '\n' ? 1 : 0;
+    }
+    return cost;
+}
+
 std::string FrameWriter::bestMove(int row, int column, const Look* looks) const {
     if (row == cursorRow && column == cursorColumn)
         return "";
@@ -292,7 +302,7 @@ std::string FrameWriter::bestMove(int row, int column, const Look* looks) const 
             options[count++] = {sequence(row + 1, 1, 'd'), cursorColumn};
             if (distance > 0) {
                 options[count++] = {sequence(distance, 1, 'B'), cursorColumn};
-                if (static_cast<size_t>(distance) < best.size())
+                if (costOf(std::string(static_cast<size_t>(distance), '\n')) < best.size())
                     options[count++] = {std::string(static_cast<size_t>(distance), '\n'),
                                         lineFeedReturns ? 0 : cursorColumn};
             } else {
@@ -301,11 +311,13 @@ std::string FrameWriter::bestMove(int row, int column, const Look* looks) const 
         }
         for (int i = 0; i < count; ++i) {
             const Vertical& vertical = options[i];
-            if (vertical.move.size() >= best.size())
+            size_t verticalCost = costOf(vertical.move);
+            size_t bestCost = costOf(best);
+            if (verticalCost >= bestCost)
                 continue;
             std::string move = vertical.move + horizontalMove(vertical.column, row, column, looks,
-                                                              best.size() - vertical.move.size());
-            if (move.size() < best.size())
+                                                              bestCost - verticalCost);
+            if (costOf(move) < bestCost)
                 best = move;
         }
     }
@@ -419,7 +431,7 @@ void FrameWriter::writeChanges(const Look* looks, std::string& out) {
         scanning.writeInScanOrder(looks, scanned);
         std::string reordered;
         writeCheapestFirst(looks, changed, count, reordered);
-        if (scanned.size() < reordered.size()) {
+        if (costOf(scanned) < costOf(reordered)) {
             *this = scanning;
             out += scanned;
         } else {
@@ -465,7 +477,7 @@ void FrameWriter::clearFirst(const Cell* frame, const Look* looks, std::string& 
         std::string bytes;
         trial.clearIn(static_cast<uint8_t>(most), bytes);
         trial.writeChanges(looks, bytes);
-        if (!found || bytes.size() < best.size()) {
+        if (!found || costOf(bytes) < costOf(best)) {
             best = bytes;
             bestWriter = trial;
             found = true;

@@ -83,6 +83,8 @@ class FrameWriter {
                              Pen& state) const;
     void selectColours(int wantedForeground, int wantedBackground, bool shownForeground,
                        std::string& out);
+    // The bytes that reach the terminal.
+    size_t costOf(const std::string& bytes) const;
     std::string bestMove(int row, int column, const Look* looks) const;
     void moveTo(int row, int column, const Look* looks, std::string& out);
     std::string horizontalMove(int fromColumn, int row, int column, const Look* looks,

@@ -324,8 +324,12 @@ TEST(FrameWriter, TakesTheShortestMoveAndOnlyTheColoursACellShows) {
          "\x1b[6;70Ha \x1b[97;44mb\x1b[2Gc"},
         {"down and along", Frame(), Frame().set(3, 5, cell('a', 0x07)).set(4, 5, cell('b', 0x07)),
          "\x1b[3;5Ha\x1b[B\bb"},
-        {"line feeds to the start of a row", Frame(),
-         Frame().set(3, 5, cell('a', 0x07)).set(5, 1, cell('b', 0x07)), "\x1b[3;5Ha\n\nb"},
+        {"a line feed to the start of the next row", Frame(),
+         Frame().set(3, 5, cell('a', 0x07)).set(4, 1, cell('b', 0x07)), "\x1b[3;5Ha\nb"},
+        // With the terminal's output turning each into two bytes, two line
+        // feeds cost as much as an absolute move.
+        {"two rows down to the start", Frame(),
+         Frame().set(3, 5, cell('a', 0x07)).set(5, 1, cell('b', 0x07)), "\x1b[5Hb\x1b[3;5Ha"},
         {"up to a row keeping the column", Frame(),
          Frame().set(20, 60, cell('a', 0x0E)).set(3, 61, cell('b', 0x1E)),
          "\x1b[20;60H\x1b[93ma\x1b[3d\x1b[44mb"},
