@@ -131,7 +131,11 @@ def check(condition, message):
         raise Failure(message)
 
 
-def check_terminal_given_back(pane, directory):
+def check_terminal_given_back(pane, directory, message=None):
+    """Status 1, the terminal's settings and modes as they were, the exit
+    screen on the normal screen and below it what the program wrote to
+    standard output while it held the terminal (the message, when one is
+    given), without the prompt that a key answered; the cursor below that."""
     status = wait_for_file(f"{directory}/status")
     check(status == "1", f"exit status {status}, not 1")
     after = wait_for_file(f"{directory}/after")
@@ -151,10 +155,19 @@ def check_terminal_given_back(pane, directory):
         check(line.startswith(LIGHT_SHADE * 3) and line.endswith(LIGHT_SHADE * 3) and
               len(line) == 80, f"a framed row is broken: {line!r}")
     check(any("DRAVEDIT" in line for line in lines[2:18]), "the sign-off message is missing")
-    check(all(line.strip() == "" for line in lines[EXIT_SCREEN_ROWS:]),
-          "the rows below the exit screen are not blank")
-    check(pane.show("#{cursor_x}", "#{cursor_y}") == f"0 {EXIT_SCREEN_ROWS}",
-          "the cursor is not at the start of the first row below the exit screen")
+    below = lines[EXIT_SCREEN_ROWS:]
+    written = 0
+    while written < len(below) and below[written].strip():
+        written += 1
+    check(all(line.strip() == "" for line in below[written:]),
+          "a row below what the program wrote is not blank:\n" + "\n".join(below))
+    check(not any("Press a key" in line for line in below), "the prompt stayed below the end")
+    if message is not None:
+        check([line.rstrip() for line in below[:written]] == message.rstrip("\n").split("\n"),
+              f"the message {message!r} does not stand below the exit screen:\n" +
+              "\n".join(below))
+    check(pane.show("#{cursor_x}", "#{cursor_y}") == f"0 {EXIT_SCREEN_ROWS + written}",
+          "the cursor is not at the start of the row below the exit screen and the message")
     coloured = pane.coloured_lines()
     check("46m" in coloured[0] and "44m" in coloured[5],
           "the exit screen is not in colour: " + repr(coloured[5][:60]))
@@ -169,7 +182,7 @@ def test_no_saves(program):
         check(find(pane.lines(), "No saved games") == (1, 1), "the message is not at the top left")
         check(os.path.exists(f"{directory}/status") is False, "ended before the key")
         pane.tmux("send-keys", "-l", "x")
-        check_terminal_given_back(pane, directory)
+        check_terminal_given_back(pane, directory, "No saved games present in current directory.")
         check(sorted(os.listdir(directory)) == ["after", "before", "status"],
               "files appeared in the directory")
     finally:
