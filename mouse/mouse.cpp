@@ -1,5 +1,5 @@
 #include "mouse/mouse.h"
-#include "app/messages.h"
+#include "base/messages.h"
 #include "platform/mouse_driver.h"
 #include "platform/process.h"
 
@@ -24,6 +24,8 @@ Mouse::Mouse() {
         platform::endProcess(1);
     }
     platform::resetMouseDriver();
+    hasWheel = platform::enableMouseWheel();
+    wheel = 0;
     buttons = 0;
     column = 0;
     row = 0;
@@ -52,6 +54,7 @@ void Mouse::hide() {
 void Mouse::poll() {
     platform::MouseReading reading = platform::readMousePositionAndButtons();
     buttons = reading.buttons & buttonBits;
+    wheel = hasWheel ? platform::wheelMovementOf(reading.buttons) : 0;
     column = static_cast<int16_t>(reading.x / pixelsPerCell + 1);
     row = static_cast<int16_t>(reading.y / pixelsPerCell + 1);
 }

@@ -20,4 +20,8 @@ class Mouse {
     int16_t row;
     int16_t column;
     uint16_t buttons; // bit 0 left, bit 1 right, bit 2 middle
+    // Notches the wheel turned since the poll before, negative up; always 0
+    // with a driver that has no wheel.
+    int16_t wheel;
+    bool hasWheel;
 };
