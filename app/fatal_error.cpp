@@ -1,6 +1,6 @@
-#include "app/fatal_error.h"
+#include "base/fatal_error.h"
 #include "app/globals.h"
-#include "app/messages.h"
+#include "base/messages.h"
 #include "platform/keyboard.h"
 #include "platform/phase.h"
 #include "platform/process.h"

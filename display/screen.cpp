@@ -1,5 +1,5 @@
 #include "display/screen.h"
-#include "app/messages.h"
+#include "base/messages.h"
 #include "display/attributes.h"
 #include "display/exit_screen.h"
 #include "display/glyph_codes.h"

@@ -1,5 +1,5 @@
 #include "mouse/mouse.h"
-#include "app/messages.h"
+#include "base/messages.h"
 #include "platform/mouse_driver.h"
 #include "platform/process.h"
 
