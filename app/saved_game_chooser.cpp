@@ -5,7 +5,9 @@
 #include "display/attributes.h"
 #include "display/glyph_codes.h"
 #include "gamedata/saved_game_files.h"
+#include "platform/keyboard.h"
 #include "widgets/button.h"
+#include "widgets/keystroke.h"
 #include "widgets/list_box.h"
 #include "widgets/text_panel.h"
 
@@ -45,6 +47,7 @@ constexpr int16_t answersHeight = 4;
 constexpr const char* answersText = "Yes\nNo\n";
 constexpr int16_t answerNone = 0;
 constexpr int16_t answerYes = 1;
+constexpr int16_t answerNo = 2;
 
 constexpr size_t firstListCapacity = 1024;
 
@@ -101,6 +104,23 @@ ListText buildGamesText() {
     return list;
 }
 
+// The answer that a key gives, shown selected as a press would show it; the
+// list's own keys only move the selection, which Enter then gives.
+int16_t answerForKey(ListBox& answers, uint16_t keystroke) {
+    int16_t answer = answerNone;
+    if (typedCharacter(keystroke, 'y'))
+        answer = answerYes;
+    else if (typedCharacter(keystroke, 'n') || typedKey(keystroke, platform::scanEscape))
+        answer = answerNo;
+    else if (typedKey(keystroke, platform::scanEnter))
+        return answers.selection;
+    else
+        answers.takeKey(keystroke);
+    if (answer != answerNone)
+        answers.select(answer);
+    return answer;
+}
+
 bool confirmQuit() {
     theScreen.saveSnapshot(theMouse);
     TextPanel question(attrWhiteOnBlue, attrYellowOnBlue, theMouse, theScreen, questionRow,
@@ -109,14 +129,21 @@ bool confirmQuit() {
                     answersColumn, answersHeight, answersText);
     answers.selection = answerNone;
     theScreen.present(theMouse);
-    while (answers.selection == answerNone) {
+    int16_t answer = answerNone;
+    while (answer == answerNone) {
+        uint16_t keystroke = platform::readKeystrokeIfTyped();
         question.poll();
         answers.poll();
+        answer = answers.pressChoseLine ? answers.selection : answerForKey(answers, keystroke);
     }
-    if (answers.selection == answerYes)
+    if (answer == answerYes)
         return true;
     theScreen.restoreSnapshot(theMouse);
     return false;
+}
+
+bool quitKey(uint16_t keystroke) {
+    return typedKey(keystroke, platform::scanEscape) || typedCharacter(keystroke, 'q');
 }
 
 } // namespace
@@ -138,11 +165,17 @@ int16_t chooseSavedGame() {
     free(text.bytes);
 
     for (;;) {
+        uint16_t keystroke = platform::readKeystrokeIfTyped();
         games.poll();
+        games.takeKey(keystroke);
         quitEditor.poll();
+        if (quitKey(keystroke))
+            quitEditor.press();
         if (quitEditor.pressed && confirmQuit())
             return 0;
         editGame.poll();
+        if (typedKey(keystroke, platform::scanEnter))
+            editGame.press();
         if (editGame.pressed)
             break;
     }
