@@ -20,7 +20,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
-from tmux_run import BUTTON_COLUMN, LIST_COLUMN, LIST_ROW, Run, open_game  # noqa: E402
+from tmux_run import LIST_COLUMN, LIST_ROW, Run, open_game  # noqa: E402
 from tmux_test import (Failure, Pane, check, run_command,  # noqa: E402
                        run_test_named_on_command_line, saved_game)
 
@@ -39,7 +39,16 @@ SECOND = saved_game("In the crystal caves", SECOND_SLOTS)
 # The second game after its first slot became Food's first item, 0.
 SECOND_EDITED = saved_game("In the crystal caves", [0] + SECOND_SLOTS[1:])
 
-LEFT_OF_BUTTONS = BUTTON_COLUMN - LIST_COLUMN
+LONGEST_SHOWN = 45
+CUT_MARK = "\u00bb"
+
+
+def as_listed(description):
+    """A description as the chooser's list shows it: at most 45 cells, the
+    last of them the cut mark where it is longer."""
+    if len(description) <= LONGEST_SHOWN:
+        return description
+    return description[:LONGEST_SHOWN - 1] + CUT_MARK
 
 
 def edit_first_slot(run):
@@ -238,7 +247,7 @@ def test_short_files(program):
         try:
             lines = run.chooser_lines()
             for number, (seen, expected) in enumerate(zip(lines, shown), start=1):
-                check(seen == expected[:LEFT_OF_BUTTONS], f"line {number} shows {seen!r}")
+                check(seen == as_listed(expected), f"line {number} shows {seen!r}")
             check(len(lines) == 6, f"{len(lines)} lines listed, not 6")
             open_game(run, line)
             run.end_on_message(TOO_SHORT)
@@ -276,7 +285,7 @@ def test_description_without_nul(program):
         lines = run.chooser_lines()
         check(len(lines) == 2 and lines[1] == "In the crystal caves",
               f"the 80-byte description took more than its line: {lines}")
-        check(lines[0] == description.decode()[:LEFT_OF_BUTTONS],
+        check(lines[0] == as_listed(description.decode()),
               f"the 80-byte description shows as {lines[0]!r}")
         open_game(run, 1)
         run.pane.wait_for_text("Edit item")
