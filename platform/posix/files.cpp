@@ -142,10 +142,14 @@ Opened openIfOrdinary(const char* name, FileAccess access, int& descriptor, stru
     return Opened::file;
 }
 
+// A saved game is read in one or two small pieces: a stream buffer would only
+// cost the C library a status call of its own to size it.
 FILE* streamOf(int descriptor, FileAccess access) {
     FILE* file = fdopen(descriptor, access == FileAccess::update ? "r+b" : "rb");
     if (file == nullptr)
         close(descriptor);
+    else if (access == FileAccess::read)
+        setvbuf(file, nullptr, _IONBF, 0);
     return file;
 }
 
