@@ -1,13 +1,15 @@
-#include "app/fatal_error.h"
+#include "base/fatal_error.h"
 #include "app/globals.h"
-#include "app/messages.h"
+#include "base/messages.h"
 #include "platform/keyboard.h"
+#include "platform/phase.h"
 #include "platform/process.h"
 
 #include <cstdio>
 
 void showFatalError(const char* message) {
     theScreen.clearForMessage(theMouse);
+    platform::enterPhase(platform::ProgramPhase::showingFatalMessage);
     fputs(message, stdout);
     fputs(messagePressAKey, stdout);
     fflush(stdout);

@@ -1,11 +1,13 @@
-#include "app/fatal_error.h"
 #include "app/globals.h"
-#include "app/messages.h"
 #include "app/screens.h"
+#include "base/fatal_error.h"
+#include "base/messages.h"
 #include "display/attributes.h"
 #include "display/glyph_codes.h"
 #include "gamedata/item_catalogue.h"
+#include "platform/keyboard.h"
 #include "widgets/button.h"
+#include "widgets/keystroke.h"
 #include "widgets/list_box.h"
 
 #include <cstdio>
@@ -76,14 +78,22 @@ int16_t editInventory(const Inventory& inventory) {
     free(text);
 
     for (;;) {
+        uint16_t keystroke = platform::readKeystrokeIfTyped();
         slots.poll();
+        slots.takeKey(keystroke);
         saveChanges.poll();
+        if (typedKey(keystroke, platform::scanF2) || typedCharacter(keystroke, 's'))
+            saveChanges.press();
         if (saveChanges.pressed)
             return editorChoiceSave;
         discardChanges.poll();
+        if (typedKey(keystroke, platform::scanEscape))
+            discardChanges.press();
         if (discardChanges.pressed)
             return editorChoiceDiscard;
         editItem.poll();
+        if (typedKey(keystroke, platform::scanEnter))
+            editItem.press();
         if (editItem.pressed)
             return slots.selection;
     }

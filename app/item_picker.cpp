@@ -1,12 +1,14 @@
-#include "app/fatal_error.h"
 #include "app/globals.h"
 #include "app/list_text.h"
-#include "app/messages.h"
 #include "app/screens.h"
+#include "base/fatal_error.h"
+#include "base/messages.h"
 #include "display/attributes.h"
 #include "display/glyph_codes.h"
 #include "gamedata/item_catalogue.h"
+#include "platform/keyboard.h"
 #include "widgets/button.h"
+#include "widgets/keystroke.h"
 #include "widgets/list_box.h"
 
 #include <cstdlib>
@@ -45,42 +47,58 @@ constexpr int discardChangesButton = 1;
 constexpr int firstCategoryButton = 2;
 constexpr int buttonCount = firstCategoryButton + categoryButtonCount;
 
-// The nine buttons live in the picker's own storage and the list on the heap;
-// however the picker is left, the list goes first, then the buttons, the last
-// built first.
-class PickerWidgets {
-  public:
-    PickerWidgets() = default;
-    PickerWidgets(const PickerWidgets&) = delete;
-    PickerWidgets& operator=(const PickerWidgets&) = delete;
-    ~PickerWidgets() {
-        dropList();
-        while (builtButtons > 0)
-            button(--builtButtons).~Button();
+// One of the picker's buttons, drawn as soon as it is built.
+struct PickerButton {
+    PickerButton(int16_t row, int16_t column, const char* label)
+        : button(attrBlackOnWhite, attrWhiteOnDarkGrey, theMouse, theScreen, row, column, label) {
+        button.draw();
     }
+    Button button;
+};
 
-    // Built in index order, each drawn as soon as it is built.
-    void addButton(int16_t row, int16_t column, const char* label) {
-        Button* built = new (buttonStorage[builtButtons])
-            Button(attrBlackOnWhite, attrWhiteOnDarkGrey, theMouse, theScreen, row, column, label);
-        buttons[builtButtons++] = built;
-        built->draw();
-    }
-    Button& button(int index) { return *buttons[index]; }
+// The list lives on the heap; declared after the buttons, it goes before them
+// however the picker is left.
+struct OwnedCategoryList {
+    OwnedCategoryList() = default;
+    OwnedCategoryList(const OwnedCategoryList&) = delete;
+    OwnedCategoryList& operator=(const OwnedCategoryList&) = delete;
+    ~OwnedCategoryList() { drop(); }
 
-    void dropList() {
+    void drop() {
         if (list != nullptr)
             destroyCategoryList(list);
         list = nullptr;
     }
 
     ListBox* list = nullptr;
-
-  private:
-    alignas(Button) unsigned char buttonStorage[buttonCount][sizeof(Button)];
-    Button* buttons[buttonCount] = {};
-    int builtButtons = 0;
 };
+
+constexpr int noCategoryButton = -1;
+
+int categoryButtonOf(ItemCategory category) {
+    for (int i = 0; i < categoryButtonCount; ++i) {
+        if (categoryButtons[i].category == category)
+            return i;
+    }
+    return noCategoryButton;
+}
+
+// The digits are the categories by their codes, "Nothing" being 0; Left and
+// Right step along the row of buttons and stop at its ends.
+int categoryButtonForKey(uint16_t keystroke, ItemCategory shownCategory) {
+    if (typedCharacter(keystroke, '0'))
+        return categoryButtonOf(categoryNothing);
+    for (ItemCategory category = categoryFood; category <= categoryAnimation; ++category) {
+        if (typedCharacter(keystroke, static_cast<char>('0' + category)))
+            return categoryButtonOf(category);
+    }
+    int shown = categoryButtonOf(shownCategory);
+    if (typedKey(keystroke, platform::scanLeft) && shown > 0)
+        return shown - 1;
+    if (typedKey(keystroke, platform::scanRight) && shown < categoryButtonCount - 1)
+        return shown + 1;
+    return noCategoryButton;
+}
 
 // A value outside the catalogue opens on the "Nothing" list with no line
 // selected: nothing that the user can see is chosen, so saving keeps the value.
@@ -145,13 +163,19 @@ void destroyCategoryList(ListBox* list) {
 void pickItem(ItemId& slot) {
     theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
 
-    PickerWidgets widgets;
-    widgets.addButton(saveChangesRow, actionColumn, saveChangesLabel);
-    widgets.addButton(discardChangesRow, actionColumn, discardChangesLabel);
-    for (const CategoryButtonPlace& place : categoryButtons)
-        widgets.addButton(categoryRow, place.column, categoryLabel(place.category));
-    Button& saveChanges = widgets.button(saveChangesButton);
-    Button& discardChanges = widgets.button(discardChangesButton);
+    PickerButton buttons[buttonCount] = {
+        {saveChangesRow, actionColumn, saveChangesLabel},
+        {discardChangesRow, actionColumn, discardChangesLabel},
+        {categoryRow, categoryButtons[0].column, categoryLabel(categoryButtons[0].category)},
+        {categoryRow, categoryButtons[1].column, categoryLabel(categoryButtons[1].category)},
+        {categoryRow, categoryButtons[2].column, categoryLabel(categoryButtons[2].category)},
+        {categoryRow, categoryButtons[3].column, categoryLabel(categoryButtons[3].category)},
+        {categoryRow, categoryButtons[4].column, categoryLabel(categoryButtons[4].category)},
+        {categoryRow, categoryButtons[5].column, categoryLabel(categoryButtons[5].category)},
+        {categoryRow, categoryButtons[6].column, categoryLabel(categoryButtons[6].category)}};
+    Button& saveChanges = buttons[saveChangesButton].button;
+    Button& discardChanges = buttons[discardChangesButton].button;
+    OwnedCategoryList shown;
 
     theScreen.present(theMouse);
     // Background and buttons only: every rebuild of the list starts from here.
@@ -164,28 +188,37 @@ void pickItem(ItemId& slot) {
 
     for (;;) {
         if (pendingCategory != noCategoryPending) {
-            widgets.list = buildCategoryList(pendingCategory);
-            widgets.list->selection = pendingSelection;
+            shown.list = buildCategoryList(pendingCategory);
+            shown.list->selection = pendingSelection;
             theScreen.restoreSnapshot(theMouse);
             theScreen.putString(categoryLabel(pendingCategory), captionRow, captionColumn,
                                 attrWhiteOnLightBlue);
             pendingCategory = noCategoryPending;
         }
 
-        widgets.list->poll();
+        uint16_t keystroke = platform::readKeystrokeIfTyped();
+        shown.list->poll();
+        shown.list->takeKey(keystroke);
         saveChanges.poll();
+        if (typedKey(keystroke, platform::scanEnter))
+            saveChanges.press();
         if (saveChanges.pressed) {
-            saveChoice(slot, shownCategory, widgets.list->selection);
+            saveChoice(slot, shownCategory, shown.list->selection);
             return;
         }
         discardChanges.poll();
+        if (typedKey(keystroke, platform::scanEscape))
+            discardChanges.press();
         if (discardChanges.pressed)
             return;
+        int keyedButton = categoryButtonForKey(keystroke, shownCategory);
         for (int i = 0; i < categoryButtonCount; ++i) {
-            Button& categoryButton = widgets.button(firstCategoryButton + i);
+            Button& categoryButton = buttons[firstCategoryButton + i].button;
             categoryButton.poll();
+            if (i == keyedButton)
+                categoryButton.press();
             if (categoryButton.pressed) {
-                widgets.dropList();
+                shown.drop();
                 shownCategory = categoryButtons[i].category;
                 pendingCategory = shownCategory;
                 pendingSelection = 1;

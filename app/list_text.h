@@ -1,6 +1,6 @@
 #pragma once
-#include "app/fatal_error.h"
-#include "app/messages.h"
+#include "base/fatal_error.h"
+#include "base/messages.h"
 #include "display/glyph_codes.h"
 
 #include <cstddef>

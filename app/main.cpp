@@ -1,6 +1,7 @@
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "platform/console.h"
+#include "platform/phase.h"
 #include "platform/process.h"
 
 #include <cstdio>
@@ -25,6 +26,7 @@ Mouse theMouse;
 
 int main() {
     (void)standardStreamsReady;
+    platform::enterPhase(platform::ProgramPhase::running);
     runMainLoop();
     platform::endProcess(1);
 }

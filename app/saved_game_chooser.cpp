@@ -1,12 +1,14 @@
-#include "app/fatal_error.h"
 #include "app/globals.h"
 #include "app/list_text.h"
-#include "app/messages.h"
 #include "app/screens.h"
+#include "base/fatal_error.h"
+#include "base/messages.h"
 #include "display/attributes.h"
 #include "display/glyph_codes.h"
 #include "gamedata/saved_game_files.h"
+#include "platform/keyboard.h"
 #include "widgets/button.h"
+#include "widgets/keystroke.h"
 #include "widgets/list_box.h"
 #include "widgets/text_panel.h"
 
@@ -41,6 +43,7 @@ constexpr int16_t answersHeight = 4;
 constexpr const char* answersText = "Yes\nNo\n";
 constexpr int16_t answerNone = 0;
 constexpr int16_t answerYes = 1;
+constexpr int16_t answerNo = 2;
 
 // Line k is saved game k; the scan ends at the first number without a file.
 int16_t countSavedGames() {
@@ -65,6 +68,23 @@ void appendGames(ListText& text, int16_t count) {
     }
 }
 
+// The answer that a key gives, shown selected as a press would show it; the
+// list's own keys only move the selection, which Enter then gives.
+int16_t answerForKey(ListBox& answers, uint16_t keystroke) {
+    int16_t answer = answerNone;
+    if (typedCharacter(keystroke, 'y'))
+        answer = answerYes;
+    else if (typedCharacter(keystroke, 'n') || typedKey(keystroke, platform::scanEscape))
+        answer = answerNo;
+    else if (typedKey(keystroke, platform::scanEnter))
+        return answers.selection;
+    else
+        answers.takeKey(keystroke);
+    if (answer != answerNone)
+        answers.select(answer);
+    return answer;
+}
+
 bool confirmQuit() {
     theScreen.saveSnapshot(theMouse);
     TextPanel question(attrWhiteOnBlue, attrYellowOnBlue, theMouse, theScreen, questionRow,
@@ -73,14 +93,21 @@ bool confirmQuit() {
                     answersColumn, answersHeight, answersText);
     answers.selection = answerNone;
     theScreen.present(theMouse);
-    while (answers.selection == answerNone) {
+    int16_t answer = answerNone;
+    while (answer == answerNone) {
+        uint16_t keystroke = platform::readKeystrokeIfTyped();
         question.poll();
         answers.poll();
+        answer = answers.pressChoseLine ? answers.selection : answerForKey(answers, keystroke);
     }
-    if (answers.selection == answerYes)
+    if (answer == answerYes)
         return true;
     theScreen.restoreSnapshot(theMouse);
     return false;
+}
+
+bool quitKey(uint16_t keystroke) {
+    return typedKey(keystroke, platform::scanEscape) || typedCharacter(keystroke, 'q');
 }
 
 } // namespace
@@ -106,11 +133,17 @@ int16_t chooseSavedGame() {
     text.release();
 
     for (;;) {
+        uint16_t keystroke = platform::readKeystrokeIfTyped();
         games.poll();
+        games.takeKey(keystroke);
         quitEditor.poll();
+        if (quitKey(keystroke))
+            quitEditor.press();
         if (quitEditor.pressed && confirmQuit())
             return 0;
         editGame.poll();
+        if (typedKey(keystroke, platform::scanEnter))
+            editGame.press();
         if (editGame.pressed)
             break;
     }

@@ -1,11 +1,12 @@
 #include "display/screen.h"
-#include "app/messages.h"
+#include "base/messages.h"
 #include "display/attributes.h"
 #include "display/exit_screen.h"
 #include "display/glyph_codes.h"
 #include "display/glyph_set.h"
 #include "mouse/mouse.h"
 #include "platform/display_memory.h"
+#include "platform/phase.h"
 #include "platform/process.h"
 #include "platform/video_bios.h"
 
@@ -80,6 +81,7 @@ void Screen::giveBackDisplay() {
     memcpy(display, exitScreen, screenBytes);
     platform::setCursorPosition(exitCursorRow - 1, 0);
     platform::setCursorShape(normalCursorShape);
+    platform::enterPhase(platform::ProgramPhase::ending);
 }
 
 // Callers keep what they draw on the screen; a cell that would fall outside the

@@ -1,6 +1,6 @@
 #include "gamedata/saved_game_files.h"
-#include "app/fatal_error.h"
-#include "app/messages.h"
+#include "base/fatal_error.h"
+#include "base/messages.h"
 #include "platform/files.h"
 
 #include <cstdio>

@@ -1,5 +1,5 @@
 #include "mouse/mouse.h"
-#include "app/messages.h"
+#include "base/messages.h"
 #include "platform/mouse_driver.h"
 #include "platform/process.h"
 
@@ -24,6 +24,8 @@ Mouse::Mouse() {
         platform::endProcess(1);
     }
     platform::resetMouseDriver();
+    hasWheel = platform::enableMouseWheel();
+    wheel = 0;
     buttons = 0;
     column = 0;
     row = 0;
@@ -52,8 +54,23 @@ void Mouse::hide() {
 void Mouse::poll() {
     platform::MouseReading reading = platform::readMousePositionAndButtons();
     buttons = reading.buttons & buttonBits;
-    column = static_cast<int16_t>(reading.x / pixelsPerCell + 1);
-    row = static_cast<int16_t>(reading.y / pixelsPerCell + 1);
+    int16_t newColumn = static_cast<int16_t>(reading.x / pixelsPerCell + 1);
+    int16_t newRow = static_cast<int16_t>(reading.y / pixelsPerCell + 1);
+    // A turn belongs to the cell where it was made: whichever widget happens to
+    // read the mouse, the one under the pointer takes it, and it never scrolls
+    // what the pointer reaches later.
+    if (newColumn != column || newRow != row)
+        wheel = 0;
+    if (hasWheel)
+        wheel = static_cast<int16_t>(wheel + platform::wheelMovementOf(reading.buttons));
+    column = newColumn;
+    row = newRow;
+}
+
+int16_t Mouse::takeWheel() {
+    int16_t notches = wheel;
+    wheel = 0;
+    return notches;
 }
 
 void Mouse::setRange(int16_t top, int16_t left, int16_t bottom, int16_t right) {

@@ -15,9 +15,15 @@ class Mouse {
     void setRange(int16_t top, int16_t left, int16_t bottom, int16_t right);
     void setTextPointer(uint16_t screenMask, uint16_t pointerMask);
     void moveTo(int16_t row, int16_t column);
+    // The wheel's notches not yet taken; they are gone once taken.
+    int16_t takeWheel();
 
     uint8_t visible;
     int16_t row;
     int16_t column;
     uint16_t buttons; // bit 0 left, bit 1 right, bit 2 middle
+    // Notches the wheel turned with the pointer on its present cell, negative
+    // up, until a widget takes them; always 0 with a driver that has no wheel.
+    int16_t wheel;
+    bool hasWheel;
 };

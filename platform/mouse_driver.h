@@ -5,9 +5,12 @@
 namespace platform {
 
 struct MouseReading {
-    uint16_t buttons; // BX: bit 0 left, bit 1 right, bit 2 middle
-    uint16_t x;       // CX: virtual pixels, 8 per text column
-    uint16_t y;       // DX: virtual pixels, 8 per text row
+    // BX: bit 0 left, bit 1 right, bit 2 middle; once the wheel is enabled the
+    // high byte is the wheel's signed movement since the last read, negative
+    // away from the user (up).
+    uint16_t buttons;
+    uint16_t x; // CX: virtual pixels, 8 per text column
+    uint16_t y; // DX: virtual pixels, 8 per text row
 };
 
 // INT 21h AX=3533h: interrupt vector 33h as segment * 65536 + offset; 0 when unset.
@@ -20,6 +23,9 @@ void showMousePointer();
 void hideMousePointer();
 // INT 33h AX=0003h.
 MouseReading readMousePositionAndButtons();
+// INT 33h AX=0011h: true when the driver reports a wheel (AX=574Dh, CX bit 0);
+// from then on readMousePositionAndButtons gives the wheel's movement in BH.
+bool enableMouseWheel();
 // INT 33h AX=0004h.
 void setMousePosition(uint16_t x, uint16_t y);
 // INT 33h AX=0007h.
@@ -28,5 +34,10 @@ void setMouseHorizontalRange(uint16_t smallest, uint16_t largest);
 void setMouseVerticalRange(uint16_t smallest, uint16_t largest);
 // INT 33h AX=000Ah with BX=0000h: cell shown as (cell AND screenMask) XOR pointerMask.
 void defineTextPointer(uint16_t screenMask, uint16_t pointerMask);
+
+// The wheel's movement in a reading's BH, as a signed count.
+constexpr int8_t wheelMovementOf(uint16_t buttons) {
+    return static_cast<int8_t>(static_cast<uint8_t>(buttons >> 8));
+}
 
 } // namespace platform

@@ -1,5 +1,5 @@
 # The player behind tools/make_pictures.sh: the real screens on the scripted
 # machine, with the globals of the tests.
 add_executable(make_pictures ${CMAKE_CURRENT_LIST_DIR}/make_pictures.cpp)
-target_link_libraries(make_pictures PRIVATE dravscreens drav_test_globals dravcore dravscreens
-                                            platform_scripted)
+target_link_libraries(make_pictures PRIVATE drav_core drav_test_globals)
+drav_use_backend(make_pictures platform_scripted)

@@ -2,7 +2,9 @@
 #include "display/glyph_codes.h"
 #include "display/screen.h"
 #include "mouse/mouse.h"
+#include "platform/timer.h"
 #include "widgets/owned_text.h"
+#include "widgets/widget_round.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,9 @@ namespace {
 
 constexpr int16_t buttonRows = 3;
 constexpr int16_t labelFrameWidth = 4; // frame and one space on either side
+// Long enough to be seen, short enough not to slow down a user who knows the
+// keys: two to three tick periods, about 0.15 s.
+constexpr int keyPressTicks = 3;
 
 } // namespace
 
@@ -56,11 +61,7 @@ void Button::poll() {
         needsRedraw = 1;
     }
     for (;;) {
-        if (needsRedraw == 1) {
-            draw();
-            screen->present(*mouse);
-        }
-        mouse->poll();
+        presentChangesThenReadMouse(*this);
         int16_t y = mouse->row;
         int16_t x = mouse->column;
         uint16_t b = mouse->buttons;
@@ -80,4 +81,12 @@ void Button::poll() {
             needsRedraw = 1;
         }
     }
+}
+
+void Button::press() {
+    pressed = 1;
+    needsRedraw = 1;
+    presentChanges(*this);
+    for (int i = 0; i < keyPressTicks; ++i)
+        platform::waitForNextTick();
 }

@@ -16,6 +16,9 @@ class Button {
 
     void draw();
     void poll();
+    // The click of a key that stands for the button: the pressed look for a
+    // moment, then `pressed` set, as after a click.
+    void press();
 
     int16_t row;
     int16_t column;

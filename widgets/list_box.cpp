@@ -2,10 +2,12 @@
 #include "display/glyph_codes.h"
 #include "display/screen.h"
 #include "mouse/mouse.h"
+#include "widgets/keystroke.h"
 #include "widgets/line_list.h"
 #include "widgets/owned_text.h"
 #include "widgets/scroll_frame.h"
 #include "widgets/step_repeat.h"
+#include "widgets/widget_round.h"
 
 #include <cstdlib>
 
@@ -21,7 +23,7 @@ ListBox::ListBox(int16_t normalAttr, int16_t selectedAttr, Mouse& mouse, Screen&
     : row(row), column(column), lineCount(0), width(0),
       height(height < smallestHeight ? smallestHeight : height), shownTop(1), topLine(1), maxTop(1),
       normalAttr(normalAttr), selectedAttr(selectedAttr), text(nullptr), topLineText(nullptr),
-      mouse(&mouse), screen(&screen), selection(1), needsRedraw(1) {
+      mouse(&mouse), screen(&screen), selection(1), needsRedraw(1), pressChoseLine(false) {
     LineListMeasure measure = measureLineList(text);
     lineCount = measure.lineCount;
     width = static_cast<int16_t>(textMargin + measure.longestLine);
@@ -83,14 +85,16 @@ void ListBox::poll() {
     bool dragging = false;
     int16_t scrollBarColumn = static_cast<int16_t>(column + width - 1);
     int16_t lastWindowRow = static_cast<int16_t>(row + height - 2);
+    pressChoseLine = false;
     for (;;) {
-        if (needsRedraw == 1) {
-            draw();
-            screen->present(*mouse);
-        }
-        mouse->poll();
+        presentChangesThenReadMouse(*this);
         int16_t y = mouse->row;
         int16_t x = mouse->column;
+        if (mouse->wheel != 0 && row <= y && y < row + height && column <= x &&
+            x <= scrollBarColumn) {
+            stepByWheel(mouse->takeWheel());
+            continue;
+        }
         if (mouse->buttons == 0)
             return;
         repeat.followClock();
@@ -100,6 +104,7 @@ void ListBox::poll() {
                 --selection;
                 repeat.stepTaken();
                 needsRedraw = 1;
+                pressChoseLine = true;
             }
             continue;
         }
@@ -108,16 +113,69 @@ void ListBox::poll() {
                 ++selection;
                 repeat.stepTaken();
                 needsRedraw = 1;
+                pressChoseLine = true;
             }
             continue;
         }
         if (y <= row || y >= row + height - 1 || x <= column || x >= scrollBarColumn)
             return;
         int16_t n = static_cast<int16_t>(topLine + (y - row - 1));
+        if (n <= lineCount)
+            pressChoseLine = true;
         if (n != selection && n <= lineCount) {
             selection = n;
             needsRedraw = 1;
             dragging = true;
         }
     }
+}
+
+// Each notch is one step of an arrow: the selection stops at the ends, and no
+// selection stays none on a turn up.
+void ListBox::stepByWheel(int16_t notches) {
+    int16_t wanted = selection;
+    for (; notches < 0 && wanted > 1; ++notches)
+        --wanted;
+    for (; notches > 0 && wanted < lineCount; --notches)
+        ++wanted;
+    moveSelectionTo(wanted);
+}
+
+void ListBox::moveSelectionTo(int16_t line) {
+    if (line != selection) {
+        selection = line;
+        needsRedraw = 1;
+    }
+}
+
+bool ListBox::takeKey(uint16_t keystroke) {
+    if (lineCount == 0)
+        return false;
+    int16_t windowRows = static_cast<int16_t>(height - 2);
+    int16_t wanted;
+    if (typedKey(keystroke, platform::scanUp))
+        wanted = static_cast<int16_t>(selection - 1);
+    else if (typedKey(keystroke, platform::scanDown))
+        wanted = static_cast<int16_t>(selection + 1);
+    else if (typedKey(keystroke, platform::scanPageUp))
+        wanted = static_cast<int16_t>(selection - windowRows);
+    else if (typedKey(keystroke, platform::scanPageDown))
+        wanted = static_cast<int16_t>(selection + windowRows);
+    else if (typedKey(keystroke, platform::scanHome))
+        wanted = 1;
+    else if (typedKey(keystroke, platform::scanEnd))
+        wanted = lineCount;
+    else
+        return false;
+    if (wanted < 1)
+        wanted = 1;
+    if (wanted > lineCount)
+        wanted = lineCount;
+    select(wanted);
+    return true;
+}
+
+void ListBox::select(int16_t line) {
+    moveSelectionTo(line);
+    presentChanges(*this);
 }

@@ -16,6 +16,12 @@ class ListBox {
 
     void draw();
     void poll();
+    // Up and Down move the selection a line, Page Up and Page Down a window,
+    // Home and End to the ends; the window follows as in a drag. True when the
+    // key is one of these.
+    bool takeKey(uint16_t keystroke);
+    // Selects a line (0: none) and shows it at once, as a press does.
+    void select(int16_t line);
 
     int16_t row;
     int16_t column;
@@ -33,7 +39,12 @@ class ListBox {
     Screen* screen;
     int16_t selection; // 1-based; 0 selects no line
     int16_t needsRedraw;
+    // Set by the last poll when a mouse press moved the selection or landed on
+    // a line: a choice made by the mouse, as opposed to a wheel or a key.
+    bool pressChoseLine;
 
   private:
     void adjustWindow();
+    void moveSelectionTo(int16_t line);
+    void stepByWheel(int16_t notches);
 };

@@ -1,5 +1,5 @@
 #include "widgets/owned_text.h"
-#include "app/messages.h"
+#include "base/messages.h"
 #include "platform/process.h"
 
 #include <cstdio>

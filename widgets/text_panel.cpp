@@ -6,6 +6,7 @@
 #include "widgets/owned_text.h"
 #include "widgets/scroll_frame.h"
 #include "widgets/step_repeat.h"
+#include "widgets/widget_round.h"
 
 #include <cstdlib>
 
@@ -85,13 +86,14 @@ void TextPanel::poll() {
     StepRepeat repeat;
     int16_t scrollBarColumn = static_cast<int16_t>(column + width - 1);
     for (;;) {
-        if (needsRedraw == 1) {
-            draw();
-            screen->present(*mouse);
-        }
-        mouse->poll();
+        presentChangesThenReadMouse(*this);
         int16_t y = mouse->row;
         int16_t x = mouse->column;
+        if (mouse->wheel != 0 && row <= y && y < row + height && column <= x &&
+            x <= scrollBarColumn) {
+            scrollBy(mouse->takeWheel());
+            continue;
+        }
         if (mouse->buttons == 0)
             return;
         repeat.followClock();
@@ -113,5 +115,18 @@ void TextPanel::poll() {
             continue;
         }
         return;
+    }
+}
+
+// As many steps of the arrows as the wheel turned notches, at once.
+void TextPanel::scrollBy(int16_t lines) {
+    int16_t wanted = static_cast<int16_t>(topLine + lines);
+    if (wanted < 1)
+        wanted = 1;
+    if (wanted > maxTop)
+        wanted = maxTop;
+    if (wanted != topLine) {
+        topLine = wanted;
+        needsRedraw = 1;
     }
 }

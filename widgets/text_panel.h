@@ -35,4 +35,5 @@ class TextPanel {
 
   private:
     void adjustWindow();
+    void scrollBy(int16_t lines);
 };

@@ -5,6 +5,8 @@ namespace platform {
 namespace {
 
 constexpr uint8_t mouseInterrupt = 0x33;
+constexpr uint16_t wheelApiSignature = 0x574D; // "WM"
+constexpr uint16_t wheelSupported = 0x0001;
 
 struct Registers {
     uint16_t ax, bx, cx, dx;
@@ -39,6 +41,11 @@ void hideMousePointer() {
 MouseReading readMousePositionAndButtons() {
     Registers r = callMouseDriver({0x0003, 0, 0, 0});
     return {r.bx, r.cx, r.dx};
+}
+
+bool enableMouseWheel() {
+    Registers r = callMouseDriver({0x0011, 0, 0, 0});
+    return r.ax == wheelApiSignature && (r.cx & wheelSupported) != 0;
 }
 
 void setMousePosition(uint16_t x, uint16_t y) {

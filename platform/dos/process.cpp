@@ -1,8 +1,12 @@
 #include "platform/process.h"
+#include "platform/phase.h"
 
 #include <cstdlib>
 
 namespace platform {
+
+// The display is the program's alone from start to end.
+void enterPhase(ProgramPhase) {}
 
 void endProcess(int status) {
     exit(status);

@@ -16,4 +16,10 @@ uint32_t tickCount() {
     return now >= startTick ? now - startTick : now + ticksPerDay - startTick;
 }
 
+void waitForNextTick() {
+    uint32_t start = dos::readBiosTickCount();
+    while (dos::readBiosTickCount() == start) {
+    }
+}
+
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/display_memory.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/phase.h"
 #include "platform/process.h"
 #include "platform/timer.h"
 #include "platform/video_bios.h"
@@ -19,12 +20,17 @@ namespace scripted {
 namespace {
 
 constexpr Cell blankCell = 0x0720;
-constexpr uint16_t cursorHidden = 0x2000;
 constexpr uint16_t cursorUnderline = 0x0607;
+
+// Waiting this many mouse reads for a keystroke that nothing reads means the
+// program never reads the keyboard there: the script ends.
+constexpr uint32_t readsWhileKeystrokeWaits = 1u << 16;
+constexpr uint16_t wheelBits = 0xFF00;
 
 struct MouseStep {
     uint16_t x, y, buttons;
     uint32_t reads, ticksPerRead;
+    uint16_t keystroke; // nonzero: a keystroke rather than a pointer state
 };
 
 struct Machine {
@@ -36,9 +42,13 @@ struct Machine {
     Cell displayAtLastCheck[screenCells];
     std::vector<std::string> log;
     std::deque<MouseStep> mouseSteps;
-    MouseStep lastMouse{0, 0, 0, 0, 0};
+    MouseStep lastMouse{0, 0, 0, 0, 0, 0};
     uint32_t mouseReads = 0;
+    uint32_t readsSinceKeystrokeCame = 0;
+    bool wheelPresent = true;
+    bool wheelEnabled = false;
     std::deque<uint8_t> keys;
+    uint8_t extendedSecondHalf = 0;
     uint32_t tick = 0;
     bool pointerShown = false;
     uint32_t displayUpdates = 0;
@@ -160,7 +170,7 @@ void clearCallLog() {
 
 void queueMouse(uint16_t x, uint16_t y, uint16_t buttons, uint32_t reads, uint32_t ticksPerRead) {
     if (reads > 0)
-        machine().mouseSteps.push_back({x, y, buttons, reads, ticksPerRead});
+        machine().mouseSteps.push_back({x, y, buttons, reads, ticksPerRead, 0});
 }
 
 void queueMouseAtCell(int row, int column, uint16_t buttons, uint32_t reads,
@@ -178,11 +188,32 @@ void clickCell(int row, int column, uint16_t buttons) {
     queueMouseAtCell(row, column, 0);
 }
 
+void turnWheelAtCell(int row, int column, int8_t steps) {
+    queueMouseAtCell(row, column, static_cast<uint16_t>(static_cast<uint8_t>(steps) << 8));
+}
+
 size_t pendingMouseSteps() {
-    return machine().mouseSteps.size();
+    size_t count = 0;
+    for (const MouseStep& step : machine().mouseSteps)
+        count += step.keystroke == 0 ? 1 : 0;
+    return count;
 }
 uint32_t mouseReadCount() {
     return machine().mouseReads;
+}
+
+void setMouseWheelPresent(bool present) {
+    machine().wheelPresent = present;
+}
+bool mouseWheelEnabled() {
+    return machine().wheelEnabled;
+}
+
+void typeKeystroke(uint16_t keystroke) {
+    machine().mouseSteps.push_back({0, 0, 0, 0, 0, keystroke});
+}
+size_t pendingKeystrokes() {
+    return machine().mouseSteps.size() - pendingMouseSteps();
 }
 
 void queueKeys(const std::vector<uint8_t>& keys) {
@@ -342,12 +373,25 @@ MouseReading readMousePositionAndButtons() {
     if (m.mouseSteps.empty())
         throw scripted::ScriptExhausted{};
     scripted::MouseStep& step = m.mouseSteps.front();
-    m.lastMouse = step;
     ++m.mouseReads;
+    if (step.keystroke != 0) {
+        if (++m.readsSinceKeystrokeCame > scripted::readsWhileKeystrokeWaits)
+            throw scripted::ScriptExhausted{};
+        return {static_cast<uint16_t>(m.lastMouse.buttons & ~scripted::wheelBits), m.lastMouse.x,
+                m.lastMouse.y};
+    }
+    m.lastMouse = step;
+    if (!m.wheelEnabled)
+        m.lastMouse.buttons &= static_cast<uint16_t>(~scripted::wheelBits);
     m.tick += step.ticksPerRead;
     if (--step.reads == 0)
         m.mouseSteps.pop_front();
     return {m.lastMouse.buttons, m.lastMouse.x, m.lastMouse.y};
+}
+
+bool enableMouseWheel() {
+    machine().wheelEnabled = machine().wheelPresent;
+    return machine().wheelEnabled;
 }
 
 void setMousePosition(uint16_t x, uint16_t y) {
@@ -367,9 +411,31 @@ uint32_t tickCount() {
     return machine().tick;
 }
 
+// Time passes only while the program waits for it.
+void waitForNextTick() {
+    ++machine().tick;
+}
+
+// A keystroke that waits in the script is in the keyboard buffer already, so
+// it answers before any key pressed later.
 uint8_t readKeyWithoutEcho() {
     record("readKeyWithoutEcho");
     auto& m = machine();
+    if (m.extendedSecondHalf != 0) {
+        uint8_t second = m.extendedSecondHalf;
+        m.extendedSecondHalf = 0;
+        return second;
+    }
+    if (!m.mouseSteps.empty() && m.mouseSteps.front().keystroke != 0) {
+        uint16_t typed = m.mouseSteps.front().keystroke;
+        m.mouseSteps.pop_front();
+        m.readsSinceKeystrokeCame = 0;
+        uint8_t character = characterOf(typed);
+        if (character != 0 && character != characterExtended)
+            return character;
+        m.extendedSecondHalf = scanCodeOf(typed);
+        return 0;
+    }
     if (m.keys.empty())
         throw scripted::ScriptExhausted{};
     uint8_t key = m.keys.front();
@@ -377,8 +443,31 @@ uint8_t readKeyWithoutEcho() {
     return key;
 }
 
+uint16_t readKeystrokeIfTyped() {
+    auto& m = machine();
+    if (m.mouseSteps.empty() || m.mouseSteps.front().keystroke == 0)
+        return 0;
+    uint16_t typed = m.mouseSteps.front().keystroke;
+    m.mouseSteps.pop_front();
+    m.readsSinceKeystrokeCame = 0;
+    return typed;
+}
+
+void discardTypedKeys() {
+    record("discardTypedKeys");
+    auto& m = machine();
+    while (!m.mouseSteps.empty() && m.mouseSteps.front().keystroke != 0)
+        m.mouseSteps.pop_front();
+    m.readsSinceKeystrokeCame = 0;
+}
+
 bool standardOutputIsTerminal() {
     return machine().outputIsTerminal;
+}
+
+void enterPhase(ProgramPhase phase) {
+    static const char* const names[] = {"running", "showingFatalMessage", "ending"};
+    record("enterPhase %s", names[static_cast<int>(phase)]);
 }
 
 void endProcess(int status) {

@@ -26,7 +26,8 @@ void setStandardOutputIsTerminal(bool terminal);
 const std::vector<std::string>& callLog();
 void clearCallLog();
 
-// The mouse script. Each step is one pointer state that the next `reads` driver
+// The script of the user's hands: mouse steps and keystrokes, in the order the
+// user makes them. Each mouse step is one pointer state that the next `reads` driver
 // reads return; after each of those reads the clock advances `ticksPerRead`.
 void queueMouse(uint16_t x, uint16_t y, uint16_t buttons, uint32_t reads = 1,
                 uint32_t ticksPerRead = 0);
@@ -37,10 +38,23 @@ void queueMouseAtCell(int row, int column, uint16_t buttons, uint32_t reads = 1,
 void holdAtCell(int row, int column, uint16_t buttons, uint32_t ticks);
 // A press and a release on one cell.
 void clickCell(int row, int column, uint16_t buttons = 1);
+// One turn of the wheel by `steps` notches (negative: up) with the pointer on
+// a cell, reported in a single read; a driver without a wheel, or whose wheel
+// was never enabled, reports no turn.
+void turnWheelAtCell(int row, int column, int8_t steps);
 size_t pendingMouseSteps();
 uint32_t mouseReadCount();
+void setMouseWheelPresent(bool present);
+bool mouseWheelEnabled();
 
-// Keys, in order; an extended key is 0 followed by its code.
+// A keystroke (scan code high, character low) typed once every step queued
+// before it is used up. While it waits, mouse reads find the pointer as the
+// last mouse step left it.
+void typeKeystroke(uint16_t keystroke);
+size_t pendingKeystrokes();
+
+// Keys pressed after every queued step, in order, for the wait of a fatal
+// message; an extended key is 0 followed by its code.
 void queueKeys(const std::vector<uint8_t>& keys);
 size_t pendingKeys();
 

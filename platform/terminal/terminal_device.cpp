@@ -3,31 +3,16 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace terminal {
-
-bool TerminalDevice::open() {
-    if (fd >= 0)
-        return true;
-    int opened = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (opened < 0)
-        return false;
-    if (!isatty(opened)) {
-        close(opened);
-        return false;
-    }
-    fd = opened;
-    return true;
-}
 
 bool TerminalDevice::enterProgramMode() {
     if (!originalSaved) {
         if (tcgetattr(fd, &original) != 0)
             return false;
+        originalFlags = fcntl(fd, F_GETFL);
         originalSaved = true;
     }
     termios settings = original;
@@ -35,54 +20,82 @@ bool TerminalDevice::enterProgramMode() {
     settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
-    return tcsetattr(fd, TCSANOW, &settings) == 0;
+    if (tcsetattr(fd, TCSANOW, &settings) != 0)
+        return false;
+    fcntl(fd, F_SETFL, originalFlags | O_NONBLOCK);
+    return true;
 }
 
+// TCSANOW rather than TCSAFLUSH, which would wait for a stalled terminal to
+// take the output first.
 void TerminalDevice::restore() {
-    if (originalSaved)
-        tcsetattr(fd, TCSAFLUSH, &original);
+    if (!originalSaved)
+        return;
+    tcsetattr(fd, TCSANOW, &original);
+    tcflush(fd, TCIFLUSH);
+    fcntl(fd, F_SETFL, originalFlags);
 }
 
-void TerminalDevice::writeAll(const std::string& bytes) const {
+bool TerminalDevice::write(const char* bytes, size_t size) {
     size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
+    while (done < size) {
+        ssize_t written = ::write(fd, bytes + done, size - done);
+        if (written > 0) {
+            done += static_cast<size_t>(written);
             continue;
-        if (written <= 0)
-            return; // the terminal is gone; nothing more can be shown
-        done += static_cast<size_t>(written);
+        }
+        if (written < 0 && errno == EINTR && !terminateRequested())
+            continue;
+        if (written < 0 && errno == EAGAIN && !stalled && !terminateRequested()) {
+            pollfd watched[2] = {{fd, POLLOUT, 0}, {signalWakeDescriptor(), POLLIN, 0}};
+            nfds_t count = watched[1].fd >= 0 ? 2 : 1;
+            int ready = waitFor(watched, count, -1);
+            if (ready > 0 && count == 2 && (watched[1].revents & POLLIN) != 0)
+                emptySignalWake();
+            if (ready >= 0 && (watched[0].revents & (POLLERR | POLLHUP | POLLNVAL)) == 0)
+                continue;
+            if (ready < 0 && errno == EINTR)
+                continue;
+        }
+        // The terminal is gone, or it does not read while the program is to
+        // end: nothing more waits for it.
+        stalled = true;
+        return false;
     }
+    return true;
 }
 
-TerminalDevice::Wake TerminalDevice::wait(int64_t timeoutNanoseconds) const {
+void TerminalDevice::dropUnsentOutput() {
+    tcflush(fd, TCOFLUSH);
+}
+
+TerminalDevice::Wake TerminalDevice::wait(int64_t timeoutNanoseconds) {
     pollfd watched[2] = {{fd, POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}};
     nfds_t count = watched[1].fd >= 0 ? 2 : 1;
-    timespec limit{};
-    timespec* limitPointer = nullptr;
-    if (timeoutNanoseconds >= 0) {
-        limit.tv_sec = static_cast<time_t>(timeoutNanoseconds / 1000000000);
-        limit.tv_nsec = static_cast<long>(timeoutNanoseconds % 1000000000);
-        limitPointer = &limit;
-    }
-    int ready = ppoll(watched, count, limitPointer, nullptr);
+    int ready = waitFor(watched, count, timeoutNanoseconds);
     if (ready < 0)
         return errno == EINTR ? Wake::signal : Wake::hangUp;
     if (ready == 0)
         return Wake::timeout;
-    if (count == 2 && (watched[1].revents & POLLIN) != 0)
+    if (count == 2 && (watched[1].revents & POLLIN) != 0) {
+        emptySignalWake();
         return Wake::signal;
+    }
     if ((watched[0].revents & POLLIN) != 0)
         return Wake::input;
     return Wake::hangUp;
 }
 
-size_t TerminalDevice::read(uint8_t* buffer, size_t size) const {
+long TerminalDevice::read(uint8_t* buffer, size_t size) {
     for (;;) {
         ssize_t got = ::read(fd, buffer, size);
+        if (got > 0)
+            return static_cast<long>(got);
         if (got < 0 && errno == EINTR)
             continue;
-        return got > 0 ? static_cast<size_t>(got) : 0;
+        if (got < 0 && errno == EAGAIN)
+            return 0;
+        return -1;
     }
 }
 

@@ -1,44 +1,63 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <poll.h>
 #include <termios.h>
 
 namespace terminal {
 
-// The controlling terminal, opened apart from the standard streams: its modes,
-// its size, and reads and writes that wait on nothing but it and the signals.
+// Waits as poll does, for at most timeoutNanoseconds (negative: no limit).
+using WaitFunction = int (*)(pollfd* watched, nfds_t count, int64_t timeoutNanoseconds);
+
+// The terminal on a descriptor given from outside (the product's /dev/tty, a
+// test's pseudo-terminal): its modes, its size, and reads and writes that
+// never block, waiting on nothing but it and the signals.
 class TerminalDevice {
   public:
     enum class Wake { input, signal, timeout, hangUp };
 
-    // /dev/tty; false when the process has no terminal.
-    bool open();
+    // fd -1: no terminal.
+    TerminalDevice(int fd, WaitFunction wait) : fd(fd), waitFor(wait) {}
+
     bool isOpen() const { return fd >= 0; }
     int descriptor() const { return fd; }
 
     // Keystrokes one by one, without echo, as they come; the interrupt and stop
-    // keys still raise their signals, and output keeps its line ends. The
-    // settings found the first time are the ones that restore puts back.
+    // keys still raise their signals, and output keeps its line ends. Reads and
+    // writes stop blocking. The settings found the first time are the ones
+    // that restore puts back.
     bool enterProgramMode();
-    // Puts back the settings found and discards input not yet read.
+    // Puts back the settings and the blocking found, at once, without waiting
+    // for output to drain, and discards input not yet read.
     void restore();
     const termios& originalSettings() const { return original; }
 
-    // All of it, in one write where the terminal takes it.
-    void writeAll(const std::string& bytes) const;
+    // All of it, waiting while the terminal takes no more, unless a terminate
+    // request waits or comes meanwhile or the terminal is gone: then what is
+    // left is dropped, and from then on every write takes only what the
+    // terminal takes at once. False when something was dropped.
+    bool write(const char* bytes, size_t size);
+    // Output that the terminal has not taken yet is dropped, so that what is
+    // written next reaches it first when it reads again.
+    void dropUnsentOutput();
+    bool outputStalled() const { return stalled; }
+
     // Waits for input, for a signal, or at most timeoutNanoseconds (negative:
     // no limit).
-    Wake wait(int64_t timeoutNanoseconds) const;
-    // What is there to read, after wait said input; 0 when the terminal is gone.
-    size_t read(uint8_t* buffer, size_t size) const;
+    Wake wait(int64_t timeoutNanoseconds);
+    // What is there to read: the byte count, 0 when nothing is there now, -1
+    // when the terminal is gone.
+    long read(uint8_t* buffer, size_t size);
     // False when the terminal does not tell.
     bool size(int& columns, int& rows) const;
 
   private:
-    int fd = -1;
+    int fd;
+    WaitFunction waitFor;
+    bool stalled = false;
     bool originalSaved = false;
     termios original{};
+    int originalFlags = 0;
 };
 
 } // namespace terminal

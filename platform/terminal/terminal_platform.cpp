@@ -2,12 +2,18 @@
 #include "platform/display_memory.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
+#include "platform/phase.h"
 #include "platform/process.h"
 #include "platform/terminal/terminal_session.h"
+#include "platform/terminal/terminal_signals.h"
 #include "platform/timer.h"
 #include "platform/video_bios.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 // The platform layer in a terminal. The BIOS, the display memory, the mouse
@@ -18,12 +24,92 @@ namespace {
 
 constexpr uint32_t mouseHandlerInstalled = 0xFFFF0000u;
 constexpr uint8_t videoModeColourText = 3;
+constexpr int64_t nanosecondsPerSecond = 1000000000;
+constexpr int64_t nanosecondsPerMillisecond = 1000000;
+
+int64_t monotonicNanoseconds() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * nanosecondsPerSecond + now.tv_nsec;
+}
+
+// Rounded up, so that a wait for the next tick does not wake before it.
+int waitWithPoll(pollfd* watched, nfds_t count, int64_t timeoutNanoseconds) {
+    int milliseconds = -1;
+    if (timeoutNanoseconds >= 0) {
+        int64_t rounded =
+            (timeoutNanoseconds + nanosecondsPerMillisecond - 1) / nanosecondsPerMillisecond;
+        milliseconds = rounded > INT_MAX ? INT_MAX : static_cast<int>(rounded);
+    }
+    return poll(watched, count, milliseconds);
+}
+
+// The controlling terminal, opened apart from the standard streams.
+int openTerminal() {
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && isatty(fd) != 1) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+[[noreturn]] void exitWithStatus(int status) {
+    exit(status);
+}
+
+terminal::TerminalSession& session();
+
+ssize_t writeStandardOutput(void*, const char* bytes, size_t size) {
+    return session().writeStandardOutput(bytes, size) ? static_cast<ssize_t>(size) : -1;
+}
+
+// Standard output passes through the session, which must know of every
+// message: to show it again after a redraw, and on the terminal wherever
+// standard output goes. The stream keeps the buffering that the program sets.
+void captureStandardOutput() {
+    cookie_io_functions_t functions{nullptr, writeStandardOutput, nullptr, nullptr};
+    FILE* passing = fopencookie(nullptr, "w", functions);
+    if (passing == nullptr)
+        return;
+    fflush(stdout);
+    stdout = passing;
+}
+
+void giveBackAtExit() {
+    session().giveBackAtExit();
+}
+
+terminal::TerminalSession* startSession() {
+    terminal::SessionPorts ports{openTerminal(),
+                                 STDOUT_FILENO,
+                                 isatty(STDOUT_FILENO) == 1,
+                                 monotonicNanoseconds,
+                                 waitWithPoll,
+                                 terminal::installSignalHandlers,
+                                 terminal::stopUntilContinued,
+                                 exitWithStatus};
+    return new terminal::TerminalSession(ports);
+}
 
 terminal::TerminalSession& session() {
-    return terminal::TerminalSession::instance();
+    static terminal::TerminalSession* instance = startSession();
+    static bool ready = false;
+    if (!ready) {
+        ready = true;
+        captureStandardOutput();
+        // Registered before the Screen is built, so it runs after the Screen's
+        // destructor has given the terminal back: it finds nothing to do then.
+        atexit(giveBackAtExit);
+    }
+    return *instance;
 }
 
 } // namespace
+
+void enterPhase(ProgramPhase phase) {
+    session().enterPhase(phase);
+}
 
 uint8_t readDisplayCombination() {
     return session().readDisplayCombination();
@@ -39,9 +125,8 @@ void loadGlyphSet(const uint8_t*) {
 }
 // Nothing blinks in a terminal; bright backgrounds are always there.
 void setBlinking(bool) {}
-void select400ScanLines() {
-    session().select400ScanLines();
-}
+// The terminal's rows are its own.
+void select400ScanLines() {}
 void setCursorPosition(uint8_t row, uint8_t column) {
     session().setCursorPosition(row, column);
 }
@@ -67,6 +152,9 @@ void hideMousePointer() {
 MouseReading readMousePositionAndButtons() {
     return session().readMouse();
 }
+bool enableMouseWheel() {
+    return false;
+}
 // The terminal's pointer is the user's hand: the program cannot move or confine it.
 void setMousePosition(uint16_t, uint16_t) {}
 void setMouseHorizontalRange(uint16_t, uint16_t) {}
@@ -77,16 +165,26 @@ uint32_t tickCount() {
     return session().tickCount();
 }
 
+void waitForNextTick() {
+    session().waitForNextTick();
+}
+
 uint8_t readKeyWithoutEcho() {
     return session().readKey();
 }
+uint16_t readKeystrokeIfTyped() {
+    return 0;
+}
+void discardTypedKeys() {}
 
+// Asked before anything is written, so the session sees all of standard output.
 bool standardOutputIsTerminal() {
+    session();
     return isatty(STDOUT_FILENO) == 1;
 }
 
 void endProcess(int status) {
-    exit(status);
+    exitWithStatus(status);
 }
 
 } // namespace platform

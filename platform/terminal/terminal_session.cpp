@@ -1,8 +1,7 @@
 #include "platform/terminal/terminal_session.h"
-#include "platform/process.h"
+#include "platform/terminal/terminal_signals.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -38,11 +37,16 @@ constexpr int64_t escapeWaitNanoseconds = 50 * 1000000;
 constexpr int64_t drainWaitNanoseconds = 300 * 1000000;
 
 constexpr size_t readChunk = 4096;
+// Room for the largest frame and the exit screen, so that the output of the
+// end needs no memory that might not be there any more.
+constexpr size_t outputReserve = 64 * 1024;
 
 // The longest that a screen that keeps changing goes without a frame.
 constexpr int64_t frameIntervalNanoseconds = 20 * 1000000;
 constexpr int64_t noChangeSeen = -1;
 
+#define DRAV_MOUSE_OFF "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l"
+#define DRAV_LEAVE_MODES "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l"
 constexpr const char* enterModes = "\x1b[?1049h"  // alternate screen
                                    "\x1b[?25l"    // cursor hidden
                                    "\x1b[?7l"     // no wrap at the right edge
@@ -50,9 +54,13 @@ constexpr const char* enterModes = "\x1b[?1049h"  // alternate screen
                                    "\x1b[?1002h"  // motion while a button is held
                                    "\x1b[?1003h"  // all motion, for the pointer
                                    "\x1b[?1006h"; // SGR reports, any column
-constexpr const char* mouseOff = "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l";
-constexpr const char* leaveModes = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
-constexpr const char* askDeviceAttributes = "\x1b[c";
+// The mouse off first, with a request for the terminal's attributes, whose
+// answer comes after every report still in flight.
+constexpr const char mouseOffAndAskAttributes[] = DRAV_MOUSE_OFF "\x1b[c";
+constexpr const char leaveModes[] = DRAV_LEAVE_MODES;
+constexpr const char giveBackBytes[] = DRAV_MOUSE_OFF DRAV_LEAVE_MODES;
+#undef DRAV_MOUSE_OFF
+#undef DRAV_LEAVE_MODES
 // Short lines, so that the notice still reads in a window of 20 columns.
 constexpr const char* tooSmallNotice = "\x1b[0m\x1b[2J\x1b[H"
                                        "The window is\r\n"
@@ -105,46 +113,71 @@ bool sameReading(const platform::MouseReading& a, const platform::MouseReading& 
     return a.buttons == b.buttons && a.x == b.x && a.y == b.y;
 }
 
-// Standard output as the program writes it, passed on to the terminal at once.
-ssize_t writeStandardOutput(void*, const char* bytes, size_t size) {
-    TerminalSession::instance().noteStandardOutput(bytes, size);
+// All of it to a descriptor that may block, unless a terminate request comes.
+bool writeAllTo(int fd, const char* bytes, size_t size) {
     size_t done = 0;
     while (done < size) {
-        ssize_t written = write(STDOUT_FILENO, bytes + done, size - done);
-        if (written < 0 && errno == EINTR)
+        ssize_t written = write(fd, bytes + done, size - done);
+        if (written < 0 && errno == EINTR && !terminateRequested())
             continue;
         if (written <= 0)
-            return -1;
+            return false;
         done += static_cast<size_t>(written);
     }
-    return static_cast<ssize_t>(size);
+    return true;
+}
+
+// The message without its last line, the prompt that the key has answered,
+// and the blank lines before that.
+size_t lengthWithoutPrompt(const std::string& text) {
+    size_t end = text.size();
+    if (end > 0 && text[end - 1] == '\n')
+        --end;
+    size_t lineStart = text.rfind('\n', end == 0 ? 0 : end - 1);
+    if (lineStart == std::string::npos)
+        return text.size();
+    end = lineStart + 1;
+    while (end >= 2 && text[end - 2] == '\n')
+        --end;
+    return end;
 }
 
 } // namespace
 
-TerminalSession& TerminalSession::instance() {
-    static TerminalSession* session = new TerminalSession;
-    return *session;
-}
-
-TerminalSession::TerminalSession()
-    : writer(colourDepthOfTerminal(), localeIsUtf8() ? GlyphEncoding::utf8 : GlyphEncoding::ascii),
-      parser(localeIsUtf8()), mouse(readsPerWidgetRound) {
-    clock_gettime(CLOCK_MONOTONIC, &start);
+TerminalSession::TerminalSession(const SessionPorts& ports)
+    : ports(ports), device(ports.terminal, ports.wait),
+      writer(colourDepthOfTerminal(), localeIsUtf8() ? GlyphEncoding::utf8 : GlyphEncoding::ascii),
+      parser(localeIsUtf8()), mouse(readsPerWidgetRound), start(ports.now()) {
     for (Cell& cell : display)
         cell = blankCell;
 }
 
-uint8_t TerminalSession::readDisplayCombination() {
-    if (terminalCannotDraw() || !device.open())
-        return displayCodeNone;
-    static bool hooked = false;
-    if (!hooked) {
-        // Registered while the Screen is being built, so it runs after the
-        // Screen's destructor has put the exit screen into display memory.
-        atexit(atExit);
-        hooked = true;
+void TerminalSession::enterPhase(platform::ProgramPhase phase) {
+    switch (phase) {
+    case platform::ProgramPhase::running:
+        if (device.isOpen() && !holding)
+            takeOver();
+        break;
+    case platform::ProgramPhase::showingFatalMessage:
+        // The frame that the message is written over must be on the terminal
+        // first, with the cursor where the message begins.
+        message.clear();
+        messageShown = true;
+        cursorMoved = true;
+        presentFrame();
+        break;
+    case platform::ProgramPhase::ending:
+        if (holding)
+            giveBack();
+        if (device.isOpen())
+            writeExitScreen();
+        break;
     }
+}
+
+uint8_t TerminalSession::readDisplayCombination() {
+    if (terminalCannotDraw() || !device.isOpen())
+        return displayCodeNone;
     return displayCodeColourVga;
 }
 
@@ -152,32 +185,23 @@ void TerminalSession::setTextMode3() {
     for (Cell& cell : display)
         cell = blankCell;
     glyphSet = GlyphSet::standard;
-    if (shuttingDown) {
-        if (holding)
-            giveBack();
-        exitScreenPending = device.isOpen();
-        return;
-    }
-    if (device.isOpen() && !holding)
-        takeOver();
 }
 
 void TerminalSession::setCursorPosition(uint8_t row, uint8_t column) {
     cursorRow = row;
     cursorColumn = column;
-    cursorMoved = true;
 }
 
 void TerminalSession::takeOver() {
     if (!device.enterProgramMode())
         return;
-    installSignalHandlers();
-    captureStandardOutput();
+    ports.installSignalHandlers();
     holding = true;
-    std::string giveBackBytes = std::string(mouseOff) + leaveModes;
-    setCrashRestore(device.descriptor(), &device.originalSettings(), giveBackBytes.data(),
-                    giveBackBytes.size());
+    setCrashRestore(device.descriptor(), &device.originalSettings(), giveBackBytes,
+                    sizeof giveBackBytes - 1);
+    out.reserve(outputReserve);
     out = enterModes;
+    message.clear();
     checkWindow();
 }
 
@@ -191,10 +215,20 @@ void TerminalSession::reassert() {
     checkWindow();
 }
 
+// A terminal that does not read gets what it missed dropped, so that the
+// modes reach it first once it reads again; nothing waits for its answer then.
 void TerminalSession::giveBack() {
-    device.writeAll(std::string(mouseOff) + askDeviceAttributes);
-    drainMouseReports();
-    device.writeAll(leaveModes);
+    out.clear();
+    if (!device.outputStalled()) {
+        device.write(mouseOffAndAskAttributes, sizeof mouseOffAndAskAttributes - 1);
+        drainMouseReports();
+    }
+    if (device.outputStalled()) {
+        device.dropUnsentOutput();
+        device.write(giveBackBytes, sizeof giveBackBytes - 1);
+    } else {
+        device.write(leaveModes, sizeof leaveModes - 1);
+    }
     device.restore();
     setCrashRestore(-1, nullptr, nullptr, 0);
     holding = false;
@@ -204,63 +238,61 @@ void TerminalSession::giveBack() {
 
 // The terminal answers the request for its attributes after every mouse report
 // that it sent before the reports were turned off: what comes before the
-// answer is dropped, so that no report reaches the shell.
+// answer is dropped, so that no report reaches the shell. A signal meanwhile
+// waits for its turn, unless it asks to end.
 void TerminalSession::drainMouseReports() {
     InputParser answers(false);
-    std::vector<InputEvent> found;
     int64_t deadline = nanosecondsSinceStart() + drainWaitNanoseconds;
     for (;;) {
         int64_t left = deadline - nanosecondsSinceStart();
-        if (left <= 0)
+        if (left <= 0 || terminateRequested())
             return;
         TerminalDevice::Wake wake = device.wait(left);
-        if (wake == TerminalDevice::Wake::signal) {
-            SignalRequests requests = takeSignalRequests();
-            heldRequests.terminate |= requests.terminate;
-            heldRequests.resized |= requests.resized;
+        if (wake == TerminalDevice::Wake::signal)
             continue;
-        }
         if (wake != TerminalDevice::Wake::input)
             return;
         uint8_t buffer[readChunk];
-        size_t count = device.read(buffer, sizeof buffer);
-        if (count == 0)
+        long count = device.read(buffer, sizeof buffer);
+        if (count < 0)
             return;
-        found.clear();
-        answers.feed(buffer, count, found);
-        for (const InputEvent& event : found) {
-            if (event.kind == InputEvent::Kind::deviceAttributes)
+        events.clear();
+        answers.feed(buffer, static_cast<size_t>(count), events);
+        for (const InputEvent& event : events) {
+            if (event.kind == InputEvent::Kind::deviceAttributes) {
+                events.clear();
                 return;
+            }
         }
     }
 }
 
 // A message goes to standard output, not into display memory, so a redraw of
-// the frame would lose it: standard output passes through here, and what it
-// wrote since the cursor was placed for a message is written again after every
-// redraw.
-void TerminalSession::captureStandardOutput() {
-    if (standardOutputCaptured || isatty(STDOUT_FILENO) != 1)
-        return;
-    cookie_io_functions_t functions{nullptr, writeStandardOutput, nullptr, nullptr};
-    FILE* passing = fopencookie(nullptr, "w", functions);
-    if (passing == nullptr)
-        return;
-    setvbuf(passing, nullptr, _IONBF, 0);
-    fflush(stdout);
-    stdout = passing;
-    standardOutputCaptured = true;
+// the frame would lose it: what standard output wrote since the message began
+// is written again after every redraw. Where standard output goes elsewhere,
+// the message is shown on the terminal all the same.
+bool TerminalSession::writeStandardOutput(const char* bytes, size_t size) {
+    if (!holding)
+        return writeAllTo(ports.standardOutput, bytes, size);
+    message.append(bytes, size);
+    flushOutput();
+    writer.forgetCursor();
+    if (ports.standardOutputIsTerminal)
+        return windowTooSmall || device.write(bytes, size);
+    if (messageShown && !windowTooSmall)
+        device.write(bytes, size);
+    return writeAllTo(ports.standardOutput, bytes, size);
 }
 
-void TerminalSession::noteStandardOutput(const char* bytes, size_t size) {
-    if (messageShown)
-        message.append(bytes, size);
-}
-
-void TerminalSession::checkWindow() {
+bool TerminalSession::windowTooSmallNow() {
     int columns = 0;
     int rows = 0;
-    windowTooSmall = device.size(columns, rows) && (columns < minimumColumns || rows < minimumRows);
+    return device.size(columns, rows) && (columns < minimumColumns || rows < minimumRows);
+}
+
+// The one place that decides how the window shows the screen.
+void TerminalSession::checkWindow() {
+    windowTooSmall = windowTooSmallNow();
     if (windowTooSmall) {
         out += tooSmallNotice;
         writer.forgetScreen();
@@ -271,12 +303,12 @@ void TerminalSession::checkWindow() {
     lastFrameValid = false;
     presentFrame();
     if (messageShown && !windowTooSmall)
-        device.writeAll(message);
+        device.write(message.data(), message.size());
 }
 
 void TerminalSession::flushOutput() {
     if (!out.empty())
-        device.writeAll(out);
+        device.write(out.data(), out.size());
     out.clear();
 }
 
@@ -306,9 +338,6 @@ void TerminalSession::presentFrame() {
         writer.setColours(messageAttribute, out);
         writer.forgetCursor();
         cursorMoved = false;
-        if (!messageShown)
-            message.clear();
-        messageShown = true;
     }
     flushOutput();
     memcpy(lastFrame, frame, sizeof frame);
@@ -316,14 +345,7 @@ void TerminalSession::presentFrame() {
 }
 
 bool TerminalSession::mouseReportable() {
-    if (holding && !terminalWithoutMouse())
-        return true;
-    // The message that follows belongs on the normal screen, above the exit
-    // screen, rather than on a screen that the end takes away.
-    if (holding)
-        giveBack();
-    mouseGivenUp = true;
-    return false;
+    return device.isOpen() && !terminalWithoutMouse();
 }
 
 void TerminalSession::resetMouse() {
@@ -333,23 +355,17 @@ void TerminalSession::resetMouse() {
     quietReads = 0;
 }
 
-// A cursor placed for a message means that standard output writes next, so the
-// frame it writes over must be on the terminal first. Any other present waits
-// for the reads, which write the frame once the screen has settled.
+// A present waits for the reads, which write the frame once the screen has
+// settled.
 void TerminalSession::showPointer() {
     pointerVisible = true;
     presentedSinceRead = true;
-    if (cursorMoved)
-        presentFrame();
 }
 
 void TerminalSession::serviceSignals(bool readingKey) {
     SignalRequests requests = takeSignalRequests();
-    requests.terminate |= heldRequests.terminate;
-    requests.resized |= heldRequests.resized;
-    heldRequests = SignalRequests{false, false, false, false};
     if (requests.terminate)
-        platform::endProcess(1);
+        ports.endProcess(1);
     if (requests.suspend) {
         suspend();
         return;
@@ -361,10 +377,7 @@ void TerminalSession::serviceSignals(bool readingKey) {
     // While a fatal message waits for its key the message stands only on the
     // terminal; a redraw would wipe it, so the terminal keeps it as it reflows.
     if (requests.resized && holding) {
-        int columns = 0;
-        int rows = 0;
-        bool small = device.size(columns, rows) && (columns < minimumColumns || rows < minimumRows);
-        if (!readingKey || small != windowTooSmall)
+        if (!readingKey || windowTooSmallNow() != windowTooSmall)
             checkWindow();
     }
 }
@@ -373,37 +386,45 @@ void TerminalSession::suspend() {
     bool wasHolding = holding;
     if (wasHolding)
         giveBack();
-    stopUntilContinued();
+    ports.stopUntilContinued();
     takeSignalRequests();
     if (wasHolding)
         reassert();
 }
 
-void TerminalSession::waitForInput(int64_t timeoutNanoseconds) {
-    if (device.wait(timeoutNanoseconds) == TerminalDevice::Wake::hangUp)
-        platform::endProcess(1);
+// What came from the terminal since it was last asked, waiting for it at most
+// timeoutNanoseconds. A request noted already is served first: the wake that it sent may have been
+// taken by another wait, such as that of a write.
+void TerminalSession::awaitInput(int64_t timeoutNanoseconds, bool readingKey) {
+    if (signalRequestsWaiting()) {
+        serviceSignals(readingKey);
+        return;
+    }
+    TerminalDevice::Wake wake = device.wait(timeoutNanoseconds);
+    if (wake == TerminalDevice::Wake::hangUp)
+        ports.endProcess(1);
+    if (wake == TerminalDevice::Wake::input)
+        readInput(readingKey);
+    if (signalRequestsWaiting())
+        serviceSignals(readingKey);
 }
 
 void TerminalSession::readInput(bool readingKey) {
-    if (!device.isOpen())
-        return;
+    uint8_t buffer[readChunk];
     for (;;) {
-        TerminalDevice::Wake wake = device.wait(0);
-        if (wake == TerminalDevice::Wake::hangUp)
-            platform::endProcess(1);
-        if (wake != TerminalDevice::Wake::input)
-            return;
-        uint8_t buffer[readChunk];
-        size_t count = device.read(buffer, sizeof buffer);
-        if (count == 0)
-            platform::endProcess(1); // the terminal hung up
+        long count = device.read(buffer, sizeof buffer);
+        if (count < 0)
+            ports.endProcess(1); // the terminal hung up
         events.clear();
-        parser.feed(buffer, count, events);
+        parser.feed(buffer, static_cast<size_t>(count), events);
         dispatch(readingKey);
+        if (static_cast<size_t>(count) < sizeof buffer)
+            return;
     }
 }
 
-// Mouse reports go to the driver; keystrokes count only while a key is
+// The one place where what the terminal sent becomes the machine's input:
+// mouse reports go to the driver; keystrokes count only while a key is
 // awaited, the keyboard being read for nothing else.
 void TerminalSession::dispatch(bool readingKey) {
     for (const InputEvent& event : events) {
@@ -419,16 +440,18 @@ void TerminalSession::dispatch(bool readingKey) {
     events.clear();
 }
 
-// Nothing on the screen can change while the state stays the same and no
-// button is held, so then the read waits for the terminal; while a button is
-// held it waits no longer than the next tick, for the scroll arrows' repeat.
+// A read costs no system call while it has something to give: the reports
+// that came are queued, each button change for a whole widget round. Only a
+// round that found nothing new has the screen settled: then its frame goes
+// out, and the terminal is asked for what came since, the read waiting for it
+// as long as nothing on the screen can change; while a button is held, no
+// longer than the next tick, for the scroll arrows' repeat.
 platform::MouseReading TerminalSession::readMouse() {
-    serviceSignals(false);
-    readInput(false);
-    if (holding && !mouse.changesPending() && quietReads >= readsPerWidgetRound) {
-        waitForInput(mouse.buttonHeld() ? nanosecondsUntilNextTick() : -1);
+    if (signalRequestsWaiting())
         serviceSignals(false);
-        readInput(false);
+    if (holding && !mouse.changesPending() && quietReads >= readsPerWidgetRound) {
+        presentFrame();
+        awaitInput(mouse.buttonHeld() ? nanosecondsUntilNextTick() : -1, false);
     }
     platform::MouseReading reading = mouse.next();
     if (sameReading(reading, lastReading) && !presentedSinceRead) {
@@ -439,16 +462,16 @@ platform::MouseReading TerminalSession::readMouse() {
     }
     presentedSinceRead = false;
     lastReading = reading;
-    // A screen draws its widgets one present after another; the frame goes out
-    // once a widget round has passed without a change, so the terminal gets
-    // the screen as it settled rather than every step on the way. A screen
-    // that keeps changing still shows at the frame rate.
+    // A screen that keeps changing still shows at the frame rate, and hears
+    // from the terminal as often.
     if (quietReads == 0 && changeSeenAt == noChangeSeen)
         changeSeenAt = nanosecondsSinceStart();
-    if (quietReads >= readsPerWidgetRound ||
-        (changeSeenAt != noChangeSeen &&
-         nanosecondsSinceStart() - changeSeenAt >= frameIntervalNanoseconds))
+    if (changeSeenAt != noChangeSeen &&
+        nanosecondsSinceStart() - changeSeenAt >= frameIntervalNanoseconds) {
         presentFrame();
+        if (holding)
+            awaitInput(0, false);
+    }
     return reading;
 }
 
@@ -459,8 +482,10 @@ uint8_t TerminalSession::readKey() {
         return got == 1 ? key : '\r';
     }
     presentFrame();
+    keyAwaited = messageShown;
     for (;;) {
-        serviceSignals(true);
+        if (signalRequestsWaiting())
+            serviceSignals(true);
         if (!keys.empty()) {
             uint8_t key = keys.front();
             keys.pop_front();
@@ -468,7 +493,7 @@ uint8_t TerminalSession::readKey() {
         }
         TerminalDevice::Wake wake = device.wait(parser.hasPending() ? escapeWaitNanoseconds : -1);
         if (wake == TerminalDevice::Wake::hangUp)
-            platform::endProcess(1);
+            ports.endProcess(1);
         if (wake == TerminalDevice::Wake::timeout) {
             parser.flushPending(events);
             dispatch(true);
@@ -478,11 +503,19 @@ uint8_t TerminalSession::readKey() {
     }
 }
 
+void TerminalSession::waitForNextTick() {
+    presentFrame();
+    uint32_t begun = tickCount();
+    while (tickCount() == begun) {
+        if (holding)
+            awaitInput(nanosecondsUntilNextTick(), false);
+        else
+            device.wait(nanosecondsUntilNextTick());
+    }
+}
+
 int64_t TerminalSession::nanosecondsSinceStart() const {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (static_cast<int64_t>(now.tv_sec) - start.tv_sec) * nanosecondsPerSecond +
-           (now.tv_nsec - start.tv_nsec);
+    return ports.now() - start;
 }
 
 uint32_t TerminalSession::tickCount() const {
@@ -500,25 +533,28 @@ int64_t TerminalSession::nanosecondsUntilNextTick() const {
 }
 
 // The rows above the cursor as lines on the normal screen, in colour, so that
-// the shell's prompt goes on below them.
+// the shell's prompt goes on below them; below them what standard output wrote
+// while the terminal was held, so that a message stays in the scrollback.
+// A terminal that stopped reading gets none of it: the settings are back, and
+// the process is to end at once.
 void TerminalSession::writeExitScreen() {
+    if (device.outputStalled())
+        return;
     int rows = cursorRow < screenRows ? cursorRow : screenRows;
     out.clear();
     int windowColumns = screenColumns;
     int windowRows = screenRows;
     device.size(windowColumns, windowRows);
     writer.writeLines(display, rows, windowColumns, glyphSet, out);
-    device.writeAll(out);
+    flushOutput();
+    size_t kept = keyAwaited ? lengthWithoutPrompt(message) : message.size();
+    device.write(message.data(), kept);
+    message.clear();
 }
 
-void TerminalSession::atExit() {
-    TerminalSession& session = instance();
-    if (session.holding)
-        session.giveBack();
-    if (session.exitScreenPending) {
-        session.exitScreenPending = false;
-        session.writeExitScreen();
-    }
+void TerminalSession::giveBackAtExit() {
+    if (holding)
+        giveBack();
 }
 
 } // namespace terminal

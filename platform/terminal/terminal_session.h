@@ -1,32 +1,50 @@
 #pragma once
 #include "platform/mouse_driver.h"
+#include "platform/phase.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/input_parser.h"
 #include "platform/terminal/mouse_queue.h"
 #include "platform/terminal/terminal_device.h"
-#include "platform/terminal/terminal_signals.h"
 #include "platform/types.h"
 
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <time.h>
 #include <vector>
 
 namespace terminal {
 
+// What the session runs on, given from outside: the product passes the
+// process's terminal, standard output and clock, a test a pseudo-terminal of
+// its own, a clock that it moves by hand and signals that it delivers as calls.
+// Descriptors and plain function pointers rather than an interface with
+// virtual calls: there is one of each per executable, fixed at start-up, and
+// the session stays one ordinary class that anyone can read and change.
+struct SessionPorts {
+    int terminal;                  // -1 when the process has no terminal
+    int standardOutput;            // where standard output goes
+    bool standardOutputIsTerminal; // it goes to the terminal itself
+    int64_t (*now)();              // monotonic, in nanoseconds
+    WaitFunction wait;
+    void (*installSignalHandlers)();
+    void (*stopUntilContinued)();
+    void (*endProcess)(int status); // does not return
+};
+
 // The machine of the platform layer in a terminal: display memory whose frames
 // the terminal is brought to show, a mouse driver fed by the terminal's mouse
 // reports, the keyboard, the tick clock, and the terminal's modes from the
-// program's start to its end.
+// program's start to its end. The phases that the core names are the only
+// moments at which the terminal changes hands.
 class TerminalSession {
   public:
-    static TerminalSession& instance();
+    explicit TerminalSession(const SessionPorts& ports);
+
+    void enterPhase(platform::ProgramPhase phase);
 
     uint8_t readDisplayCombination();
     void setTextMode3();
     void loadGlyphSet() { glyphSet = GlyphSet::program; }
-    void select400ScanLines() { shuttingDown = true; }
     void setCursorPosition(uint8_t row, uint8_t column);
     Cell* displayMemory() { return display; }
 
@@ -37,48 +55,49 @@ class TerminalSession {
     platform::MouseReading readMouse();
 
     uint32_t tickCount() const;
+    // Presents what waits, then sleeps until the tick count moves on; what
+    // comes from the terminal meanwhile is taken in.
+    void waitForNextTick();
     uint8_t readKey();
 
-    // What the program writes to standard output while it holds the terminal.
-    void noteStandardOutput(const char* bytes, size_t size);
+    // Everything the program writes to standard output passes here: false
+    // when it could not be written there.
+    bool writeStandardOutput(const char* bytes, size_t size);
+    // The last resort of an end that passes no phase: the terminal as found.
+    void giveBackAtExit();
 
   private:
-    TerminalSession();
-
     void takeOver();
-    void captureStandardOutput();
     void giveBack();
     void drainMouseReports();
     void reassert();
+    bool windowTooSmallNow();
     void checkWindow();
     void presentFrame();
     void flushOutput();
     void serviceSignals(bool readingKey);
     void suspend();
+    void awaitInput(int64_t timeoutNanoseconds, bool readingKey);
     void readInput(bool readingKey);
     void dispatch(bool readingKey);
-    void waitForInput(int64_t timeoutNanoseconds);
     int64_t nanosecondsSinceStart() const;
     int64_t nanosecondsUntilNextTick() const;
     void writeExitScreen();
-    static void atExit();
 
+    SessionPorts ports;
     TerminalDevice device;
     FrameWriter writer;
     InputParser parser;
     MouseQueue mouse;
-    timespec start;
+    int64_t start;
 
     Cell display[screenCells];
     Cell lastFrame[screenCells];
     bool lastFrameValid = false;
     GlyphSet glyphSet = GlyphSet::standard;
 
-    bool holding = false;      // the terminal is in the program's modes
-    bool shuttingDown = false; // the next mode set gives the terminal back
-    bool exitScreenPending = false;
+    bool holding = false; // the terminal is in the program's modes
     bool windowTooSmall = false;
-    bool mouseGivenUp = false;
 
     bool pointerVisible = false;
     platform::MouseReading lastReading{0, 0, 0};
@@ -90,13 +109,15 @@ class TerminalSession {
     int cursorColumn = 0;
     bool cursorMoved = false;
 
-    bool standardOutputCaptured = false;
-    bool messageShown = false; // the cursor was placed for a message
-    std::string message;       // what standard output wrote since
+    bool messageShown = false; // a fatal message is being shown
+    bool keyAwaited = false;   // and the key that it asks for
+    // What standard output wrote while the terminal was held, since the fatal
+    // message began if one did: it is written again after every redraw and
+    // after the exit screen, since a redraw and the end would take it away.
+    std::string message;
 
     std::vector<InputEvent> events;
     std::deque<uint8_t> keys;
-    SignalRequests heldRequests{false, false, false, false};
     std::string out; // output not yet written
 };
 

@@ -10,6 +10,7 @@
 namespace terminal {
 namespace {
 
+volatile sig_atomic_t anySeen = 0;
 volatile sig_atomic_t terminateSeen = 0;
 volatile sig_atomic_t suspendSeen = 0;
 volatile sig_atomic_t resumedSeen = 0;
@@ -22,18 +23,30 @@ termios crashSettings;
 char crashBytes[crashBytesSize];
 size_t crashBytesLength = 0;
 
-constexpr int terminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-// A signal that comes between the test and the clearing set the flag already.
-bool take(volatile sig_atomic_t& flag) {
-    if (flag == 0)
-        return false;
-    flag = 0;
-    return true;
-}
+// The requests to end; besides these, every signal whose default action ends
+// the process and that no fault raises, so that it too ends the ordinary way,
+// with the terminal given back and status 1.
+constexpr int terminatingSignals[] = {
+    SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// Raised by a fault of the program itself: nothing but the give-back is safe
+// in the handler, and the signal goes on so that its cause stays visible.
+constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// A write that fails for these fails as a write.
+constexpr int ignoredSignals[] = {SIGPIPE, SIGXFSZ};
 
 void wake() {
+    if (wakePipe[1] < 0)
+        return;
     int saved = errno;
     char byte = 0;
     ssize_t written = write(wakePipe[1], &byte, 1);
@@ -41,24 +54,12 @@ void wake() {
     errno = saved;
 }
 
-void onTerminate(int) {
-    terminateSeen = 1;
-    wake();
-}
-
-void onSuspend(int) {
-    suspendSeen = 1;
-    wake();
-}
-
-void onResume(int) {
-    resumedSeen = 1;
-    wake();
-}
-
-void onResize(int) {
-    resizedSeen = 1;
-    wake();
+// A signal that comes between the test and the clearing set the flag already.
+bool take(volatile sig_atomic_t& flag) {
+    if (flag == 0)
+        return false;
+    flag = 0;
+    return true;
 }
 
 void onCrash(int signalNumber) {
@@ -72,7 +73,8 @@ void onCrash(int signalNumber) {
     raise(signalNumber);
 }
 
-// Without SA_RESTART, so that a signal also ends a wait that a read is in.
+// Without SA_RESTART, so that a signal also ends a wait or a write that the
+// program is in.
 void handle(int signalNumber, void (*handler)(int), int flags) {
     struct sigaction action;
     memset(&action, 0, sizeof action);
@@ -84,6 +86,25 @@ void handle(int signalNumber, void (*handler)(int), int flags) {
 
 } // namespace
 
+void noteSignal(int signalNumber) {
+    switch (signalNumber) {
+    case SIGTSTP:
+        suspendSeen = 1;
+        break;
+    case SIGCONT:
+        resumedSeen = 1;
+        break;
+    case SIGWINCH:
+        resizedSeen = 1;
+        break;
+    default:
+        terminateSeen = 1;
+        break;
+    }
+    anySeen = 1;
+    wake();
+}
+
 void installSignalHandlers() {
     if (wakePipe[0] < 0 && pipe(wakePipe) == 0) {
         for (int end : wakePipe) {
@@ -91,26 +112,46 @@ void installSignalHandlers() {
             fcntl(end, F_SETFD, FD_CLOEXEC);
         }
     }
+    for (int signalNumber : ignoredSignals)
+        handle(signalNumber, SIG_IGN, 0);
     for (int signalNumber : terminatingSignals)
-        handle(signalNumber, onTerminate, 0);
+        handle(signalNumber, noteSignal, 0);
+#ifdef SIGRTMIN
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+        handle(signalNumber, noteSignal, 0);
+#endif
     for (int signalNumber : crashSignals)
         handle(signalNumber, onCrash, SA_RESETHAND);
-    handle(SIGTSTP, onSuspend, 0);
-    handle(SIGCONT, onResume, 0);
-    handle(SIGWINCH, onResize, 0);
+    handle(SIGTSTP, noteSignal, 0);
+    handle(SIGCONT, noteSignal, 0);
+    handle(SIGWINCH, noteSignal, 0);
 }
 
 int signalWakeDescriptor() {
     return wakePipe[0];
 }
 
+bool signalRequestsWaiting() {
+    return anySeen != 0;
+}
+
+bool terminateRequested() {
+    return terminateSeen != 0;
+}
+
 SignalRequests takeSignalRequests() {
+    if (!take(anySeen))
+        return SignalRequests{false, false, false, false};
+    return SignalRequests{take(terminateSeen), take(suspendSeen), take(resumedSeen),
+                          take(resizedSeen)};
+}
+
+// A byte left by a signal whose flag was taken without a wait wakes one wait
+// for nothing, which then empties the pipe.
+void emptySignalWake() {
     char drain[64];
     while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
     }
-    SignalRequests requests{take(terminateSeen), take(suspendSeen), take(resumedSeen),
-                            take(resizedSeen)};
-    return requests;
 }
 
 void setCrashRestore(int fd, const void* terminalSettings, const char* bytes, size_t length) {
@@ -126,7 +167,7 @@ void setCrashRestore(int fd, const void* terminalSettings, const char* bytes, si
 void stopUntilContinued() {
     handle(SIGTSTP, SIG_DFL, 0);
     raise(SIGTSTP);
-    handle(SIGTSTP, onSuspend, 0);
+    handle(SIGTSTP, noteSignal, 0);
 }
 
 } // namespace terminal

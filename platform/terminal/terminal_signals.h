@@ -1,22 +1,37 @@
 #pragma once
 #include <cstddef>
 
-// The signals that concern a program holding the terminal. Handlers only note
-// what came and wake a waiting read; the reads act on it. A crash alone is
-// handled inside its handler: the terminal is given back and the signal goes on.
+// The signals that concern a program holding the terminal. A handler only
+// notes what came, in flags that the reads look at without a system call, and
+// wakes a blocking wait through a pipe. A crash alone is handled inside its
+// handler: the terminal is given back and the signal goes on.
 namespace terminal {
 
 struct SignalRequests {
-    bool terminate; // interrupt, termination, hang-up, quit
+    bool terminate; // interrupt, termination, hang-up, quit, and every other
+                    // signal whose default would end the process
     bool suspend;   // the terminal's stop key
     bool resumed;   // continued after a stop
     bool resized;   // the window's size changed
 };
 
+// Handlers for the signals above; SIGPIPE and SIGXFSZ ignored, so that a write
+// that fails for them fails as a write.
 void installSignalHandlers();
-// Readable while a request waits; the waits watch it beside the terminal.
+// What a handler does when signalNumber comes; a test delivers a signal so.
+void noteSignal(int signalNumber);
+// Readable once a request was noted; the blocking waits watch it beside the
+// terminal. -1 before the handlers are installed.
 int signalWakeDescriptor();
-// The requests that came since the last call, and clears them.
+// Called when a wait found signalWakeDescriptor readable; the flags, not the
+// pipe, say what came.
+void emptySignalWake();
+// True while a request waits; reads a flag only.
+bool signalRequestsWaiting();
+// True while a terminate request waits, without taking it: a write that the
+// terminal does not take gives up then.
+bool terminateRequested();
+// The requests noted since the last call, and clears them; reads flags only.
 SignalRequests takeSignalRequests();
 
 // What a crash handler writes to the terminal and which settings it puts back;

@@ -76,10 +76,13 @@ const Log screenStartUp = {"readVideoMode",      "readDisplayCombination", "setT
                            "loadGlyphSet",       "setBlinking 0",          "setCursorPosition 0 0",
                            "setCursorShape 2000"};
 const Log mouseStartUp = {"readMouseInterruptVector", "resetMouseDriver", "showMousePointer"};
-const Log screenShutDown = {"setBlinking 1", "select400ScanLines", "setTextMode3",
-                            "setCursorPosition 20 0", "setCursorShape 0607"};
+// The entry tells the machine once both objects are built.
+const Log startUp = screenStartUp + mouseStartUp + Log{"enterPhase running"};
+const Log screenShutDown = {"setBlinking 1",          "select400ScanLines",  "setTextMode3",
+                            "setCursorPosition 20 0", "setCursorShape 0607", "enterPhase ending"};
 const Log clearForMessage = {"hideMousePointer", "setCursorPosition 0 0", "setCursorShape 2000",
                              "showMousePointer"};
+const Log fatalMessage = clearForMessage + Log{"enterPhase showingFatalMessage"};
 const std::string pressAKey = "\nPress a key...\n";
 
 struct FlowCase {
@@ -109,39 +112,35 @@ TEST_P(ProgramFlow, StartsAndEndsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, ProgramFlow,
-    ::testing::Values(FlowCase{"Quit",
-                               {},
-                               "",
-                               screenStartUp + mouseStartUp +
-                                   Log{"endProcess 1", "hideMousePointer"} + screenShutDown},
-                      FlowCase{"NoVga",
-                               {"SCRIPTED_DISPLAY_CODE=01"},
-                               "This program requires a system with a VGA compatible monitor.\n",
-                               Log{"readVideoMode", "readDisplayCombination"} + screenShutDown +
-                                   Log{"endProcess 1"}},
-                      FlowCase{"AnalogMonochromeCounts",
-                               {"SCRIPTED_DISPLAY_CODE=07"},
-                               "",
-                               screenStartUp + mouseStartUp +
-                                   Log{"endProcess 1", "hideMousePointer"} + screenShutDown},
-                      FlowCase{"NoMouse",
-                               {"SCRIPTED_MOUSE=0"},
-                               "This program requires a mouse to be installed in the system.\n",
-                               screenStartUp + Log{"readMouseInterruptVector", "endProcess 1"} +
-                                   screenShutDown},
-                      FlowCase{"FatalErrorTakesOneKey",
-                               {"STAND_IN_CHOOSER=fatal", "SCRIPTED_KEYS=13,65"},
-                               "No saved games present in current directory.\n" + pressAKey,
-                               screenStartUp + mouseStartUp + clearForMessage +
-                                   Log{"readKeyWithoutEcho", "endProcess 1", "hideMousePointer"} +
-                                   screenShutDown},
-                      FlowCase{"FatalErrorTakesExtendedKeyWhole",
-                               {"STAND_IN_CHOOSER=fatal", "SCRIPTED_KEYS=0,59,65"},
-                               "No saved games present in current directory.\n" + pressAKey,
-                               screenStartUp + mouseStartUp + clearForMessage +
-                                   Log{"readKeyWithoutEcho", "readKeyWithoutEcho", "endProcess 1",
-                                       "hideMousePointer"} +
-                                   screenShutDown}),
+    ::testing::Values(
+        FlowCase{
+            "Quit", {}, "", startUp + Log{"endProcess 1", "hideMousePointer"} + screenShutDown},
+        FlowCase{"NoVga",
+                 {"SCRIPTED_DISPLAY_CODE=01"},
+                 "This program requires a system with a VGA compatible monitor.\n",
+                 Log{"readVideoMode", "readDisplayCombination"} + screenShutDown +
+                     Log{"endProcess 1"}},
+        FlowCase{"AnalogMonochromeCounts",
+                 {"SCRIPTED_DISPLAY_CODE=07"},
+                 "",
+                 startUp + Log{"endProcess 1", "hideMousePointer"} + screenShutDown},
+        FlowCase{"NoMouse",
+                 {"SCRIPTED_MOUSE=0"},
+                 "This program requires a mouse to be installed in the system.\n",
+                 screenStartUp + Log{"readMouseInterruptVector", "endProcess 1"} + screenShutDown},
+        FlowCase{"FatalErrorTakesOneKey",
+                 {"STAND_IN_CHOOSER=fatal", "SCRIPTED_KEYS=13,65"},
+                 "No saved games present in current directory.\n" + pressAKey,
+                 startUp + fatalMessage +
+                     Log{"readKeyWithoutEcho", "endProcess 1", "hideMousePointer"} +
+                     screenShutDown},
+        FlowCase{"FatalErrorTakesExtendedKeyWhole",
+                 {"STAND_IN_CHOOSER=fatal", "SCRIPTED_KEYS=0,59,65"},
+                 "No saved games present in current directory.\n" + pressAKey,
+                 startUp + fatalMessage +
+                     Log{"readKeyWithoutEcho", "readKeyWithoutEcho", "endProcess 1",
+                         "hideMousePointer"} +
+                     screenShutDown}),
     [](const ::testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,8 +1,8 @@
 // Stand-in screens for the flow runner: the chooser quits at once, or ends in
 // a fatal error when STAND_IN_CHOOSER=fatal.
-#include "app/fatal_error.h"
-#include "app/messages.h"
 #include "app/screens.h"
+#include "base/fatal_error.h"
+#include "base/messages.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -92,8 +92,9 @@ TEST_F(ScreenTest, GivesBackTheDisplayWithTheExitScreen) {
             screen.fillCells('X', screenCells, 1, 1, 0x1F);
             scripted::clearCallLog();
         }
-        EXPECT_EQ(scripted::callLog(), (Log{"setBlinking 1", "select400ScanLines", "setTextMode3",
-                                            "setCursorPosition 20 0", c.normalCursor}));
+        EXPECT_EQ(scripted::callLog(),
+                  (Log{"setBlinking 1", "select400ScanLines", "setTextMode3",
+                       "setCursorPosition 20 0", c.normalCursor, "enterPhase ending"}));
         EXPECT_TRUE(showsExitScreen());
         EXPECT_TRUE(scripted::blinkingEnabled());
         EXPECT_FALSE(scripted::glyphSetLoaded());

@@ -9,7 +9,7 @@
 // must end on the fatal error; with no argument it runs the checks below and
 // stores slot 5 = 29 into game 2 and game 1 unchanged, for the script to
 // compare byte for byte.
-#include "app/fatal_error.h"
+#include "base/fatal_error.h"
 #include "command_tail.h"
 #include "gamedata/saved_game_files.h"
 #include "test_log.h"

@@ -92,6 +92,10 @@ MouseReading readMousePositionAndButtons() {
     return script.last;
 }
 
+bool enableMouseWheel() {
+    return false;
+}
+
 void setMousePosition(uint16_t, uint16_t) {}
 void setMouseHorizontalRange(uint16_t, uint16_t) {}
 void setMouseVerticalRange(uint16_t, uint16_t) {}
@@ -99,6 +103,10 @@ void defineTextPointer(uint16_t, uint16_t) {}
 
 uint32_t tickCount() {
     return script.tick;
+}
+
+void waitForNextTick() {
+    ++script.tick;
 }
 
 } // namespace platform

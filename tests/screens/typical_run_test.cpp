@@ -2,6 +2,7 @@
 #include "app/screens.h"
 #include "gamedata/item_catalogue.h"
 #include "gamedata/saved_game_files.h"
+#include "key_support.h"
 #include "platform/process.h"
 #include "screen_files_fixture.h"
 
@@ -150,6 +151,39 @@ TEST_F(TypicalRunTest, LeavingTheEditorWithoutAChangeOnDiskLeavesTheFileAsItWas)
         EXPECT_EQ(readFile(saveName(1)), first);
         EXPECT_EQ(readFile(saveName(2)), second);
     }
+}
+
+// Game 2, slot 5, Food, cheese, save, quit, with no mouse button ever pressed.
+TEST_F(TypicalRunTest, ByKeysAlone) {
+    using namespace keys;
+    EXPECT_EXIT(
+        {
+            type({down, enter, down, down, down, down, enter, character('1'), down, down, down,
+                  down, down, enter, f2, escape, character('y')});
+            runMainLoop();
+            platform::endProcess(1);
+        },
+        testing::ExitedWithCode(1), "");
+    expectOnlySlotFiveChanged();
+}
+
+TEST_F(TypicalRunTest, ByKeysAndMouseMixed) {
+    using namespace keys;
+    EXPECT_EXIT(
+        {
+            click(secondGame.row, secondGame.column);
+            type({enter, end, home, down, down, down, down});
+            click(editItem.row, editItem.column);
+            click(food.row, food.column);
+            type({down, down, down, down, down, enter});
+            type({f2});
+            click(quitEditor.row, quitEditor.column);
+            type({character('y')});
+            runMainLoop();
+            platform::endProcess(1);
+        },
+        testing::ExitedWithCode(1), "");
+    expectOnlySlotFiveChanged();
 }
 
 } // namespace

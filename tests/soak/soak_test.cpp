@@ -1,5 +1,5 @@
 #include "app/main_loop.h"
-#include "app/messages.h"
+#include "base/messages.h"
 #include "gamedata/item_types.h"
 #include "platform/files.h"
 #include "platform/mouse_driver.h"

@@ -104,7 +104,7 @@ class Run:
         check(row_column == (1, 1), f"{message!r} is not at the top left")
         check(not os.path.exists(self.path("status")), "ended before the key")
         self.pane.tmux("send-keys", "-l", "x")
-        check_terminal_given_back(self.pane, self.directory)
+        check_terminal_given_back(self.pane, self.directory, message)
 
     def quit_from_chooser(self):
         self.pane.click_text("Quit editor", 2)

@@ -34,16 +34,28 @@ class Failure(Exception):
     pass
 
 
+# The socket of every Pane this process started, which must all be gone at the end.
+SOCKETS = []
+
+
 class Pane:
-    """A detached tmux session of its own, running one command."""
+    """A detached tmux session of its own, running one command. Its server's
+    socket is in a directory of its own, removed on close: tmux's kill-server
+    leaves the socket file behind."""
 
     def __init__(self, name, directory, command):
-        self.socket = f"dravedit-{name}-{os.getpid()}"
+        self.socket_directory = tempfile.mkdtemp(prefix=f"dravedit-tmux-{name}-")
+        self.socket = os.path.join(self.socket_directory, "socket")
+        SOCKETS.append(self.socket)
         self.directory = directory
-        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-c", directory, command)
+        try:
+            self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-c", directory, command)
+        except Failure:
+            self.close()
+            raise
 
     def tmux(self, *arguments):
-        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *arguments],
+        result = subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", *arguments],
                                 capture_output=True, text=True, check=False)
         if result.returncode != 0:
             raise Failure(f"tmux {' '.join(arguments)}: {result.stderr.strip()}")
@@ -80,7 +92,8 @@ class Pane:
         self.click(row, column + offset)
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True, check=False)
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True, check=False)
+        shutil.rmtree(self.socket_directory, ignore_errors=True)
 
 
 def find(lines, text):
@@ -118,7 +131,11 @@ def check(condition, message):
         raise Failure(message)
 
 
-def check_terminal_given_back(pane, directory):
+def check_terminal_given_back(pane, directory, message=None):
+    """Status 1, the terminal's settings and modes as they were, the exit
+    screen on the normal screen and below it what the program wrote to
+    standard output while it held the terminal (the message, when one is
+    given), without the prompt that a key answered; the cursor below that."""
     status = wait_for_file(f"{directory}/status")
     check(status == "1", f"exit status {status}, not 1")
     after = wait_for_file(f"{directory}/after")
@@ -138,10 +155,19 @@ def check_terminal_given_back(pane, directory):
         check(line.startswith(LIGHT_SHADE * 3) and line.endswith(LIGHT_SHADE * 3) and
               len(line) == 80, f"a framed row is broken: {line!r}")
     check(any("DRAVEDIT" in line for line in lines[2:18]), "the sign-off message is missing")
-    check(all(line.strip() == "" for line in lines[EXIT_SCREEN_ROWS:]),
-          "the rows below the exit screen are not blank")
-    check(pane.show("#{cursor_x}", "#{cursor_y}") == f"0 {EXIT_SCREEN_ROWS}",
-          "the cursor is not at the start of the first row below the exit screen")
+    below = lines[EXIT_SCREEN_ROWS:]
+    written = 0
+    while written < len(below) and below[written].strip():
+        written += 1
+    check(all(line.strip() == "" for line in below[written:]),
+          "a row below what the program wrote is not blank:\n" + "\n".join(below))
+    check(not any("Press a key" in line for line in below), "the prompt stayed below the end")
+    if message is not None:
+        check([line.rstrip() for line in below[:written]] == message.rstrip("\n").split("\n"),
+              f"the message {message!r} does not stand below the exit screen:\n" +
+              "\n".join(below))
+    check(pane.show("#{cursor_x}", "#{cursor_y}") == f"0 {EXIT_SCREEN_ROWS + written}",
+          "the cursor is not at the start of the row below the exit screen and the message")
     coloured = pane.coloured_lines()
     check("46m" in coloured[0] and "44m" in coloured[5],
           "the exit screen is not in colour: " + repr(coloured[5][:60]))
@@ -156,7 +182,7 @@ def test_no_saves(program):
         check(find(pane.lines(), "No saved games") == (1, 1), "the message is not at the top left")
         check(os.path.exists(f"{directory}/status") is False, "ended before the key")
         pane.tmux("send-keys", "-l", "x")
-        check_terminal_given_back(pane, directory)
+        check_terminal_given_back(pane, directory, "No saved games present in current directory.")
         check(sorted(os.listdir(directory)) == ["after", "before", "status"],
               "files appeared in the directory")
     finally:
@@ -234,6 +260,8 @@ def run_test_named_on_command_line(tests, usage, arguments, what):
         sys.exit(SKIPPED)
     try:
         tests[sys.argv[1]](*(os.path.abspath(path) for path in sys.argv[2:]))
+        left = [socket for socket in SOCKETS if os.path.exists(socket)]
+        check(not left, f"tmux sockets left behind: {left}")
     except Failure as failure:
         print(f"FAILED: {failure}")
         sys.exit(1)

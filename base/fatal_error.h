@@ -1,0 +1,7 @@
+#pragma once
+
+// Shows the message (ended by a line feed) on a cleared screen, waits for one
+// key and ends the program with exit status 1. The screens and the saved-game
+// file operations end through it; it is defined in app/ beside the two global
+// objects it clears and reads, and linked into each program as an object.
+[[noreturn]] void showFatalError(const char* message);

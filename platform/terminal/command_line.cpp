@@ -1,0 +1,130 @@
+// The terminal program's command line. The two global objects take over the
+// terminal while they are built, at static initialisation, so the command line
+// is read before them: from a function that the C library runs ahead of every
+// ordinary static constructor and hands the program's arguments.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int statusShown = 0;
+constexpr int statusCommandLineError = 2;
+
+constexpr const char* programName = "dravedit";
+
+constexpr const char* usageLine = "Usage: dravedit [DIR]\n"
+                                  "       dravedit --help | --version\n";
+
+constexpr const char* helpText =
+    "\n"
+    "Edits the inventories of the saved games DRAV_001.SAV to DRAV_999.SAV in DIR\n"
+    "(the current directory when no DIR is given), on an 80x25 text screen worked\n"
+    "with the mouse or the keys.\n"
+    "\n"
+    "Keys:\n"
+    "  Every list     Up, Down: one line       PgUp, PgDn: one window\n"
+    "                 Home, End: the first, the last line\n"
+    "                 the wheel scrolls the list under the pointer\n"
+    "  Chooser        Enter: Edit game         Esc, q: Quit editor\n"
+    "  Quit question  y: Yes                   n, Esc: No\n"
+    "                 Enter: the selected answer\n"
+    "  Inventory      Enter: Edit item         F2, s: Save changes\n"
+    "                 Esc: Discard changes\n"
+    "  Item picker    Enter: Save changes      Esc: Discard changes\n"
+    "                 0: Nothing               1 to 6: the categories by their codes\n"
+    "                 (1 Food, 2 Flasks, 3 Rocks, 4 Metal, 5 Misc, 6 Animation)\n"
+    "                 Left, Right: the previous, the next category\n"
+    "  Anywhere       Ctrl-C: end the program  Ctrl-Z: suspend it\n"
+    "  An error message waits for any key.\n"
+    "\n"
+    "Files:\n"
+    "  DIR/DRAV_nnn.SAV  the saved games, listed from number 1 up to the first\n"
+    "                    missing number (a name in any letter case counts); only\n"
+    "                    the 40-byte inventory block at offset 617 is ever written,\n"
+    "                    and only by Save changes in the inventory screen.\n"
+    "\n"
+    "Exit status:\n"
+    "  1  every run of the editor, whether it was quit or ended on an error\n"
+    "  0  --help and --version\n"
+    "  2  an unknown option, more than one DIR, or a DIR that cannot be used\n";
+
+constexpr const char* versionText =
+    "dravedit " DRAV_VERSION "\n"
+    "Licence GPL-2.0-or-later: GNU GPL version 2 or later.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+[[noreturn]] void endShowing(const std::string& text) {
+    fputs(text.c_str(), stdout);
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "%s: cannot write to standard output: %s\n", programName, strerror(errno));
+        exit(statusCommandLineError);
+    }
+    exit(statusShown);
+}
+
+enum class Usage : bool { omitted, shown };
+
+[[noreturn]] void endOnError(const std::string& message, Usage usage) {
+    fprintf(stderr, "%s: %s\n", programName, message.c_str());
+    if (usage == Usage::shown)
+        fprintf(stderr, "%sTry 'dravedit --help' for more information.\n", usageLine);
+    exit(statusCommandLineError);
+}
+
+void useDirectory(const char* directory) {
+    if (*directory == '\0')
+        endOnError("the directory name is empty", Usage::omitted);
+    if (chdir(directory) != 0)
+        endOnError(std::string("cannot work in the directory '") + directory +
+                       "': " + strerror(errno),
+                   Usage::omitted);
+    // The saves are opened for update: a directory that cannot be read or
+    // searched would only show "No saved games" or fail later.
+    if (access(".", R_OK | X_OK) != 0)
+        endOnError(std::string("cannot read the directory '") + directory + "': " + strerror(errno),
+                   Usage::omitted);
+}
+
+void readCommandLine(int argc, char** argv) {
+    const char* directory = nullptr;
+    bool optionsEnded = false;
+    for (int index = 1; index < argc; ++index) {
+        const char* argument = argv[index];
+        if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
+            if (strcmp(argument, "--") == 0)
+                optionsEnded = true;
+            else if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0)
+                endShowing(std::string(usageLine) + helpText);
+            else if (strcmp(argument, "--version") == 0 || strcmp(argument, "-V") == 0)
+                endShowing(versionText);
+            else
+                endOnError(std::string("unknown option '") + argument + "'", Usage::shown);
+            continue;
+        }
+        if (directory != nullptr)
+            endOnError(std::string("more than one directory: '") + directory + "' and '" +
+                           argument + "'",
+                       Usage::shown);
+        directory = argument;
+    }
+    if (directory != nullptr)
+        useDirectory(directory);
+}
+
+// glibc, FreeBSD's and Apple's C libraries hand the arguments to the functions
+// they run at initialisation; priority 101 is the first that the program's own
+// may take, ahead of the ordinary static constructors (65535).
+#if !defined(__GLIBC__) && !defined(__FreeBSD__) && !defined(__APPLE__)
+#error "this C library does not pass the arguments to initialisation functions"
+#endif
+__attribute__((constructor(101))) void readCommandLineBeforeStaticObjects(int argc, char** argv,
+                                                                          char**) {
+    readCommandLine(argc, argv);
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""`cmake --install` into a temporary prefix puts the program, its manual page
+and its documents where they belong, and the manual page renders.
+
+    install_test.py BUILD_DIR
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+FILES = ["bin/dravedit", "share/man/man1/dravedit.1", "share/doc/dravedit/README.md",
+         "share/doc/dravedit/LICENSE", "share/doc/dravedit/docs/pictures/chooser.png"]
+MANUAL_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "SCREENS", "KEYS", "FILES", "EXIT STATUS",
+                   "ENVIRONMENT"]
+
+
+def fail(message):
+    print(f"FAILED: {message}")
+    sys.exit(1)
+
+
+def main():
+    build = sys.argv[1]
+    prefix = tempfile.mkdtemp(prefix="dravedit-install-")
+    try:
+        result = subprocess.run(["cmake", "--install", build, "--prefix", prefix],
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            fail(f"cmake --install: {result.stdout}{result.stderr}")
+        missing = [name for name in FILES if not os.path.isfile(os.path.join(prefix, name))]
+        if missing:
+            fail(f"not installed: {missing}")
+        if not os.access(os.path.join(prefix, "bin/dravedit"), os.X_OK):
+            fail("bin/dravedit is not executable")
+        version = subprocess.run([os.path.join(prefix, "bin/dravedit"), "--version"],
+                                 capture_output=True, text=True)
+        if version.returncode != 0 or not version.stdout.startswith("dravedit "):
+            fail(f"the installed program's --version: {version.stdout!r}")
+        if "GPL-2.0-or-later" not in open(os.path.join(prefix, FILES[3])).read():
+            fail("LICENSE does not name GPL-2.0-or-later")
+        page = subprocess.run(["man", "-l", os.path.join(prefix, FILES[1])], capture_output=True,
+                              text=True, env={**os.environ, "MANWIDTH": "80", "MANPAGER": "cat",
+                                              "PAGER": "cat"})
+        if page.returncode != 0 or page.stderr.strip():
+            fail(f"man -l: status {page.returncode}: {page.stderr}")
+        lines = page.stdout.splitlines()
+        absent = [section for section in MANUAL_SECTIONS if section not in lines]
+        if absent:
+            fail(f"the manual page lacks the sections {absent}")
+        if version.stdout.split()[1] not in page.stdout:
+            fail("the manual page does not show the program's version")
+    finally:
+        shutil.rmtree(prefix, ignore_errors=True)
+    print("passed")
+
+
+if __name__ == "__main__":
+    main()
