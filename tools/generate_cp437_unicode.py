@@ -17,6 +17,8 @@ CONTROL_SYMBOLS = ("\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9
                    "\u266a\u266b\u263c\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191"
                    "\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc")
 HOUSE = "\u2302"
+SQUARED_TIMES = "\u22a0"
+LIGHT_SHADE = "\u2591"
 
 ROUNDED_DOWN_RIGHT, ROUNDED_DOWN_LEFT = "\u256d", "\u256e"
 ROUNDED_UP_LEFT, ROUNDED_UP_RIGHT = "\u256f", "\u2570"
@@ -29,8 +31,11 @@ MIDDLE_DOT = "\u00b7"
 # The program draws its double-line box characters as single lines with rounded
 # corners, the mixed single and double ones as an X, and its light shade as a
 # sparse dot texture; a middle dot is in every common monospace font, where
-# braille or the dotted punctuation signs often are not.
+# braille or the dotted punctuation signs often are not. Its 127 is an
+# hourglass in a square frame: the hourglass signs are missing from the common
+# monospace fonts, a square with its diagonals is the nearest shape they have.
 PROGRAM_GLYPHS = {
+    0x7F: SQUARED_TIMES,
     0xB0: MIDDLE_DOT,
     0xB9: LIGHT_VERTICAL_LEFT,
     0xBA: LIGHT_VERTICAL,
@@ -48,6 +53,13 @@ MIXED_BOX = [0xB5, 0xB6, 0xB7, 0xB8, 0xBD, 0xBE, 0xC6, 0xC7] + list(range(0xCF, 
 for code in MIXED_BOX:
     PROGRAM_GLYPHS[code] = DIAGONAL_CROSS
 
+# Down a scroll bar the same light shade is the track between the arrows. In
+# the program's glyphs its dots fill the whole cell, so that the track joins the
+# arrows and the thumb into one bar down the frame's right side; a middle dot
+# would leave gaps there, the terminal's light shade fills the cell as well.
+SCROLL_BAR_TRACK = LIGHT_SHADE
+SCROLL_BAR_TRACK_ASCII = ":"
+
 ASCII_BY_CHARACTER = {
     "\u263a": "o", "\u263b": "o", "\u2665": "h", "\u2666": "d", "\u2663": "c", "\u2660": "s",
     "\u2022": "*", "\u25d8": "*", "\u25cb": "o", "\u25d9": "o", "\u2642": "m", "\u2640": "f",
@@ -56,7 +68,8 @@ ASCII_BY_CHARACTER = {
     "\u2193": "v", "\u2192": ">", "\u2190": "<", "\u221f": "L", "\u2194": "-", "\u25b2": "^",
     "\u25bc": "v", HOUSE: "^", "\u2591": ".", "\u2592": ":", "\u2593": "#", "\u2588": "#",
     "\u2584": "_", "\u258c": "#", "\u2590": "#", "\u2580": "#", "\u25a0": "#", MIDDLE_DOT: ".",
-    DIAGONAL_CROSS: "X", "\u00a2": "c", "\u00a3": "L", "\u00a5": "Y", "\u20a7": "P",
+    DIAGONAL_CROSS: "X", SQUARED_TIMES: "X", "\u00a2": "c", "\u00a3": "L", "\u00a5": "Y",
+    "\u20a7": "P",
     "\u0192": "f", "\u00aa": "a", "\u00ba": "o", "\u00bf": "?", "\u2310": "-", "\u00ac": "-",
     "\u00bd": "2", "\u00bc": "4", "\u00a1": "!", "\u00ab": "<", "\u00bb": ">", "\u00df": "B",
     "\u03b1": "a", "\u0393": "G", "\u03c0": "p", "\u03a3": "S", "\u03c3": "s", "\u00b5": "u",
@@ -139,6 +152,9 @@ def main():
     for code in range(256):
         lines.append(f"    {c_char(ascii_stand_in(standard_glyph(code)))}, // {code:3d}")
     lines.append("};")
+    lines.append("")
+    lines.append(f"const char* const scrollBarTrackUtf8 = {c_string(SCROLL_BAR_TRACK)};")
+    lines.append(f"const char scrollBarTrackAscii = {c_char(SCROLL_BAR_TRACK_ASCII)};")
     lines.append("// clang-format on")
     lines.append("")
     lines.append("} // namespace terminal")

@@ -7,6 +7,7 @@ namespace {
 struct AsciiTexts {
     char program[256][2];
     char standard[256][2];
+    char track[2];
 };
 
 const AsciiTexts& asciiTexts() {
@@ -16,6 +17,7 @@ const AsciiTexts& asciiTexts() {
             t.program[code][0] = programGlyphsAscii[code];
             t.standard[code][0] = standardGlyphsAscii[code];
         }
+        t.track[0] = scrollBarTrackAscii;
         return t;
     }();
     return texts;
@@ -29,6 +31,10 @@ const char* glyphText(uint8_t character, GlyphSet set, GlyphEncoding encoding) {
                                         : standardGlyphsUtf8[character];
     return set == GlyphSet::program ? asciiTexts().program[character]
                                     : asciiTexts().standard[character];
+}
+
+const char* scrollBarTrackText(GlyphEncoding encoding) {
+    return encoding == GlyphEncoding::utf8 ? scrollBarTrackUtf8 : asciiTexts().track;
 }
 
 } // namespace terminal

@@ -14,8 +14,13 @@ extern const char* const programGlyphsUtf8[256];
 extern const char* const standardGlyphsUtf8[256];
 extern const char programGlyphsAscii[256];
 extern const char standardGlyphsAscii[256];
+// The program's light shade where it is a scroll bar's track rather than the
+// background's texture.
+extern const char* const scrollBarTrackUtf8;
+extern const char scrollBarTrackAscii;
 
 // The bytes that draw the character in one cell, NUL-ended.
 const char* glyphText(uint8_t character, GlyphSet set, GlyphEncoding encoding);
+const char* scrollBarTrackText(GlyphEncoding encoding);
 
 } // namespace terminal

@@ -133,7 +133,7 @@ const char* const programGlyphsUtf8[256] = {
     "\x7C", // 124 |
     "\x7D", // 125 }
     "\x7E", // 126 ~
-    "\xE2\x8C\x82", // 127 ⌂
+    "\xE2\x8A\xA0", // 127 ⊠
     "\xC3\x87", // 128 Ç
     "\xC3\xBC", // 129 ü
     "\xC3\xA9", // 130 é
@@ -651,7 +651,7 @@ const char programGlyphsAscii[256] = {
     '|', // 124
     '}', // 125
     '~', // 126
-    '^', // 127
+    'X', // 127
     'C', // 128
     'u', // 129
     'e', // 130
@@ -1040,6 +1040,9 @@ const char standardGlyphsAscii[256] = {
     '#', // 254
     ' ', // 255
 };
+
+const char* const scrollBarTrackUtf8 = "\xE2\x96\x91";
+const char scrollBarTrackAscii = ':';
 // clang-format on
 
 } // namespace terminal

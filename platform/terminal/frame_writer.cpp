@@ -5,56 +5,40 @@
 namespace terminal {
 namespace {
 
-// ANSI numbers its eight colours red-green-blue from bit 0 up, VGA
-// blue-green-red; the bright half is the same order in both.
-constexpr int ansiColourOfVga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int minimumRows = screenRows - 1;
 
-struct Rgb {
-    int red, green, blue;
-};
+// The colours after SGR 0: the terminal's own, which no VGA colour names.
+constexpr int terminalDefault = 16;
+constexpr int brightWhite = 15;
 
-constexpr Rgb vgaPalette[16] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
+constexpr uint32_t unknownLook = 0xFFFFFFFF;
+constexpr int noForeground = 0xFF;
+constexpr int glyphsPerSet = 256;
+constexpr int trackGlyph = 2 * glyphsPerSet;
 
-constexpr int lastColumn = screenColumns - 1;
+constexpr uint8_t upArrow = 0x18;
+constexpr uint8_t lightShade = 0xB0;
+constexpr uint8_t fullBlock = 0xDB;
 
-void appendNumber(std::string& out, int number) {
-    out += std::to_string(number);
+// The first frame tries a clear in each of the attributes it uses most.
+constexpr int clearCandidates = 8;
+// Up to this many changed cells the writer also tries another order.
+constexpr int reorderedCells = 32;
+
+constexpr const char* eraseWindow = "\x1b[2J";
+
+uint32_t makeLook(int glyph, int foreground, int background) {
+    return static_cast<uint32_t>(glyph) << 16 | static_cast<uint32_t>(foreground) << 8 |
+           static_cast<uint32_t>(background);
 }
-
-void appendColour(std::string& out, ColourDepth depth, int colour, bool isBackground) {
-    if (depth == ColourDepth::trueColour) {
-        const Rgb& rgb = vgaPalette[colour];
-        out += isBackground ? "48;2;" : "38;2;";
-        appendNumber(out, rgb.red);
-        out += ';';
-        appendNumber(out, rgb.green);
-        out += ';';
-        appendNumber(out, rgb.blue);
-        return;
-    }
-    int base = colour < 8 ? (isBackground ? 40 : 30) : (isBackground ? 100 : 90);
-    appendNumber(out, base + ansiColourOfVga[colour & 7]);
+int glyphOf(uint32_t look) {
+    return static_cast<int>(look >> 16);
 }
-
-std::string absoluteMove(int row, int column) {
-    std::string move = "\x1b[";
-    if (row != 0 || column != 0)
-        move += std::to_string(row + 1);
-    if (column != 0)
-        move += ';' + std::to_string(column + 1);
-    return move + 'H';
+int foregroundOf(uint32_t look) {
+    return static_cast<int>(look >> 8 & 0xFF);
 }
-
-std::string relativeMove(int distance, char direction) {
-    std::string move = "\x1b[";
-    if (distance != 1)
-        move += std::to_string(distance);
-    return move + direction;
+int backgroundOf(uint32_t look) {
+    return static_cast<int>(look & 0xFF);
 }
 
 uint8_t characterOf(Cell cell) {
@@ -64,11 +48,68 @@ uint8_t attributeOf(Cell cell) {
     return static_cast<uint8_t>(cell >> 8);
 }
 
+// A control sequence with one number, left out where it is the default.
+std::string sequence(int number, int omitted, char final) {
+    std::string text = "\x1b[";
+    if (number != omitted)
+        text += std::to_string(number);
+    return text + final;
+}
+
+std::string absoluteMove(int row, int column) {
+    std::string move = "\x1b[";
+    if (row != 0)
+        move += std::to_string(row + 1);
+    if (column != 0)
+        move += ';' + std::to_string(column + 1);
+    return move + 'H';
+}
+
+const char* glyphTextById(int glyph, GlyphEncoding encoding) {
+    if (glyph == trackGlyph)
+        return scrollBarTrackText(encoding);
+    return glyphText(static_cast<uint8_t>(glyph % glyphsPerSet),
+                     glyph < glyphsPerSet ? GlyphSet::program : GlyphSet::standard, encoding);
+}
+
+bool isBlank(const char* text) {
+    return strcmp(text, " ") == 0;
+}
+
 } // namespace
 
+ScreenPlacement placeScreen(int windowColumns, int windowRows) {
+    ScreenPlacement placement{0, 0, screenRows};
+    if (windowColumns > screenColumns)
+        placement.left = (windowColumns - screenColumns) / 2;
+    if (windowRows > screenRows)
+        placement.top = (windowRows - screenRows) / 2;
+    else if (windowRows < screenRows)
+        placement.rows = minimumRows;
+    return placement;
+}
+
+bool windowShowsScreen(int windowColumns, int windowRows) {
+    return windowColumns >= screenColumns && windowRows >= minimumRows;
+}
+
 FrameWriter::FrameWriter(ColourDepth colours, GlyphEncoding encoding)
-    : colours(colours), encoding(encoding), shown{}, screenKnown(false), cursorRow(-1),
-      cursorColumn(-1), foreground(-1), background(-1) {}
+    : colours(colours), encoding(encoding), shown{} {
+    for (int glyph = 0; glyph < trackGlyph; ++glyph) {
+        const char* text = glyphTextById(glyph, encoding);
+        int same = 0;
+        while (strcmp(glyphTextById(same, encoding), text) != 0)
+            ++same;
+        sameGlyph[glyph / glyphsPerSet][glyph % glyphsPerSet] = static_cast<uint16_t>(same);
+    }
+}
+
+void FrameWriter::setWindow(int columns, int rows) {
+    windowColumns = columns;
+    windowRows = rows;
+    place = placeScreen(columns, rows);
+    forgetScreen();
+}
 
 void FrameWriter::forgetScreen() {
     screenKnown = false;
@@ -77,105 +118,387 @@ void FrameWriter::forgetScreen() {
 
 void FrameWriter::forgetCursor() {
     cursorRow = cursorColumn = -1;
-    foreground = background = -1;
+    pen = Pen{};
+}
+
+// With sixteen colours the white of the buttons and the light grey of the
+// lists are the terminal's bright white and white, which many palettes make
+// nearly alike: text on white is bold as well.
+bool FrameWriter::wantsBold(int wantedBackground) const {
+    return colours == ColourDepth::ansi16 && wantedBackground == brightWhite;
+}
+
+std::string FrameWriter::colourChange(int wantedForeground, int wantedBackground,
+                                      bool shownForeground, Pen& state) const {
+    std::string parameters;
+    auto add = [&parameters](const std::string& parameter) {
+        if (!parameters.empty())
+            parameters += ';';
+        parameters += parameter;
+    };
+    // From an unknown state the reset also clears bold, underline and the like
+    // that the shell may have left on.
+    if (state.foreground < 0 || state.background < 0 || state.bold < 0) {
+        add("0");
+        state = Pen{terminalDefault, terminalDefault, 0};
+    }
+    if (shownForeground && wantedForeground != state.foreground) {
+        std::string colour;
+        appendColourParameters(colour, colours, wantedForeground, false);
+        add(colour);
+        state.foreground = wantedForeground;
+    }
+    if (wantedBackground != state.background) {
+        std::string colour;
+        appendColourParameters(colour, colours, wantedBackground, true);
+        add(colour);
+        state.background = wantedBackground;
+    }
+    int wantedBold = wantsBold(wantedBackground) ? 1 : 0;
+    if (shownForeground && state.bold != wantedBold) {
+        add(wantedBold ? "1" : "22");
+        state.bold = wantedBold;
+    }
+    return parameters.empty() ? parameters : "\x1b[" + parameters + 'm';
+}
+
+void FrameWriter::selectColours(int wantedForeground, int wantedBackground, bool shownForeground,
+                                std::string& out) {
+    out += colourChange(wantedForeground, wantedBackground, shownForeground, pen);
 }
 
 void FrameWriter::setColours(uint8_t attribute, std::string& out) {
-    int wantedForeground = attribute & 0x0F;
-    int wantedBackground = attribute >> 4;
-    if (wantedForeground == foreground && wantedBackground == background)
-        return;
-    out += "\x1b[";
-    // From an unknown state the reset also clears bold, underline and the like
-    // that the shell may have left on.
-    bool fromUnknown = foreground < 0 || background < 0;
-    if (fromUnknown)
-        out += "0;";
-    if (fromUnknown || wantedForeground != foreground) {
-        appendColour(out, colours, wantedForeground, false);
-        if (fromUnknown || wantedBackground != background)
-            out += ';';
+    selectColours(attribute & 0x0F, attribute >> 4, true, out);
+}
+
+const char* FrameWriter::textOf(Look look) const {
+    return glyphTextById(glyphOf(look), encoding);
+}
+
+// A light shade in the column below an up arrow, in the arrow's colours, with
+// nothing but shades and the thumb's blocks between, is a scroll bar's track.
+void FrameWriter::looksOf(const Cell* frame, GlyphSet set, Look* looks) const {
+    int setIndex = set == GlyphSet::program ? 0 : 1;
+    for (int i = 0; i < screenCells; ++i) {
+        int glyph = sameGlyph[setIndex][characterOf(frame[i])];
+        uint8_t attribute = attributeOf(frame[i]);
+        int shownForeground =
+            isBlank(glyphTextById(glyph, encoding)) ? noForeground : attribute & 0x0F;
+        looks[i] = makeLook(glyph, shownForeground, attribute >> 4);
     }
-    if (fromUnknown || wantedBackground != background)
-        appendColour(out, colours, wantedBackground, true);
-    out += 'm';
-    foreground = wantedForeground;
-    background = wantedBackground;
-}
-
-void FrameWriter::moveCursor(int row, int column, std::string& out) {
-    moveCursorOnScreen(row, column, nullptr, GlyphSet::program, out);
-}
-
-// Of the ways to get there the shortest: an absolute move, a relative one, a
-// carriage return, or writing again the unchanged cells in between when they
-// are in the colours already set.
-void FrameWriter::moveCursorOnScreen(int row, int column, const Cell* frame, GlyphSet set,
-                                     std::string& out) {
-    if (row == cursorRow && column == cursorColumn)
+    if (set != GlyphSet::program)
         return;
-    std::string best = absoluteMove(row, column);
-    if (row == cursorRow) {
-        std::string relative = column > cursorColumn ? relativeMove(column - cursorColumn, 'C')
-                                                     : relativeMove(cursorColumn - column, 'D');
-        if (relative.size() < best.size())
-            best = relative;
-        if (column == 0 && best.size() > 1)
-            best = "\r";
-        if (frame != nullptr && screenKnown && column > cursorColumn) {
-            std::string rewrite;
-            for (int i = row * screenColumns + cursorColumn; i < row * screenColumns + column;
-                 ++i) {
-                Cell cell = frame[i];
-                if (shown[i] != cell || (cell >> 8 & 0x0F) != foreground ||
-                    (cell >> 12) != background || rewrite.size() >= best.size()) {
-                    rewrite.clear();
-                    break;
-                }
-                rewrite += glyphText(characterOf(cell), set, encoding);
+    for (int column = 0; column < screenColumns; ++column) {
+        int barAttribute = -1;
+        for (int row = 0; row < screenRows; ++row) {
+            int i = row * screenColumns + column;
+            uint8_t character = characterOf(frame[i]);
+            uint8_t attribute = attributeOf(frame[i]);
+            if (character == upArrow) {
+                barAttribute = attribute;
+            } else if ((character == lightShade || character == fullBlock) &&
+                       attribute == barAttribute) {
+                if (character == lightShade)
+                    looks[i] = makeLook(trackGlyph, attribute & 0x0F, attribute >> 4);
+            } else {
+                barAttribute = -1;
             }
-            if (!rewrite.empty() && rewrite.size() < best.size())
-                best = rewrite;
         }
     }
-    out += best;
+}
+
+// Writing again the cells from one column to another on a row, which is only
+// as good as a move when every one of them shows on the terminal what it is to
+// show, in the colours already set.
+bool FrameWriter::rewrite(int row, int fromColumn, int toColumn, const Look* looks, size_t limit,
+                          std::string& text) const {
+    if (looks == nullptr)
+        return false;
+    int screenRow = row - place.top;
+    if (screenRow < 0 || screenRow >= place.rows)
+        return false;
+    text.clear();
+    for (int column = fromColumn; column < toColumn; ++column) {
+        int screenColumn = column - place.left;
+        if (screenColumn < 0 || screenColumn >= screenColumns)
+            return false;
+        int i = screenRow * screenColumns + screenColumn;
+        Look look = looks[i];
+        if (shown[i] != look || backgroundOf(look) != pen.background)
+            return false;
+        int wanted = foregroundOf(look);
+        if (wanted != noForeground &&
+            (wanted != pen.foreground || pen.bold != (wantsBold(backgroundOf(look)) ? 1 : 0)))
+            return false;
+        text += textOf(look);
+        if (text.size() >= limit)
+            return false;
+    }
+    return true;
+}
+
+// The shortest way along a row to a column, from a known one or an unknown
+// one (-1).
+std::string FrameWriter::horizontalMove(int fromColumn, int row, int column, const Look* looks,
+                                        size_t limit) const {
+    if (fromColumn == column)
+        return "";
+    std::string best = sequence(column + 1, 1, 'G');
+    auto consider = [&best](const std::string& move) {
+        if (move.size() < best.size())
+            best = move;
+    };
+    std::string text;
+    if (fromColumn >= 0 && column > fromColumn) {
+        consider(sequence(column - fromColumn, 1, 'C'));
+        if (rewrite(row, fromColumn, column, looks, best.size() < limit ? best.size() : limit,
+                    text))
+            consider(text);
+    } else if (fromColumn >= 0) {
+        consider(sequence(fromColumn - column, 1, 'D'));
+        if (static_cast<size_t>(fromColumn - column) < best.size())
+            consider(std::string(static_cast<size_t>(fromColumn - column), '\b'));
+    }
+    if (column == 0) {
+        consider("\r");
+    } else if (fromColumn != 0) {
+        consider("\r" + sequence(column, 1, 'C'));
+        if (rewrite(row, 0, column, looks, best.size() - 1, text))
+            consider("\r" + text);
+    }
+    return best;
+}
+
+// Of every way there the shortest: an absolute move; or a vertical one (an
+// absolute row, up, down, line feeds) followed by a horizontal one (an
+// absolute column, left, right, backspaces, a carriage return, writing cells
+// again). A line feed is only ever sent to move down within the window, so it
+// never scrolls; where the terminal's output turns it into two bytes it costs
+// two.
+size_t FrameWriter::costOf(const std::string& bytes) const {
+    size_t cost = bytes.size();
+    if (lineFeedReturns) {
+        for (char byte : bytes)
+            cost += byte == '\n' ? 1 : 0;
+    }
+    return cost;
+}
+
+std::string FrameWriter::bestMove(int row, int column, const Look* looks) const {
+    if (row == cursorRow && column == cursorColumn)
+        return "";
+    std::string best = absoluteMove(row, column);
+    if (cursorRow >= 0) {
+        struct Vertical {
+            std::string move;
+            int column;
+        };
+        Vertical options[3];
+        int count = 0;
+        int distance = row - cursorRow;
+        if (distance == 0) {
+            options[count++] = {"", cursorColumn};
+        } else {
+            options[count++] = {sequence(row + 1, 1, 'd'), cursorColumn};
+            if (distance > 0) {
+                options[count++] = {sequence(distance, 1, 'B'), cursorColumn};
+                if (costOf(std::string(static_cast<size_t>(distance), '\n')) < best.size())
+                    options[count++] = {std::string(static_cast<size_t>(distance), '\n'),
+                                        lineFeedReturns ? 0 : cursorColumn};
+            } else {
+                options[count++] = {sequence(-distance, 1, 'A'), cursorColumn};
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            const Vertical& vertical = options[i];
+            size_t verticalCost = costOf(vertical.move);
+            size_t bestCost = costOf(best);
+            if (verticalCost >= bestCost)
+                continue;
+            std::string move = vertical.move + horizontalMove(vertical.column, row, column, looks,
+                                                              bestCost - verticalCost);
+            if (costOf(move) < bestCost)
+                best = move;
+        }
+    }
+    return best;
+}
+
+void FrameWriter::moveTo(int row, int column, const Look* looks, std::string& out) {
+    out += bestMove(row, column, looks);
     cursorRow = row;
     cursorColumn = column;
 }
 
-void FrameWriter::writeCell(int index, Cell cell, GlyphSet set, std::string& out) {
-    setColours(attributeOf(cell), out);
-    out += glyphText(characterOf(cell), set, encoding);
-    shown[index] = cell;
-    // Past the last column the terminal waits to wrap, or moves on in a wider
-    // window: either way the next cell needs an absolute move.
-    if (cursorColumn == lastColumn)
-        cursorRow = cursorColumn = -1;
+void FrameWriter::moveCursor(int row, int column, std::string& out) {
+    if (row >= place.rows)
+        row = place.rows - 1;
+    moveTo(place.top + row, place.left + column, nullptr, out);
+}
+
+// A blank that needs a new background takes the foreground of the cell after
+// it as well, where that one is written next in the same background: one
+// sequence instead of two.
+void FrameWriter::writeLook(int index, Look look, Look next, std::string& out) {
+    int wantedForeground = foregroundOf(look);
+    int wantedBackground = backgroundOf(look);
+    bool changesColours = pen.foreground < 0 || pen.background < 0 || pen.bold < 0 ||
+                          wantedBackground != pen.background;
+    if (wantedForeground == noForeground && changesColours && next != unknownLook &&
+        foregroundOf(next) != noForeground && backgroundOf(next) == wantedBackground)
+        wantedForeground = foregroundOf(next);
+    selectColours(wantedForeground, wantedBackground, wantedForeground != noForeground, out);
+    out += textOf(look);
+    shown[index] = look;
+    // With wrapping off the cursor stays in the window's last column; where
+    // exactly a terminal keeps it there is not certain, so it counts as unknown.
+    if (cursorColumn == windowColumns - 1)
+        cursorColumn = -1;
     else
         ++cursorColumn;
 }
 
-void FrameWriter::clearScreen(Cell blank, std::string& out) {
-    setColours(attributeOf(blank), out);
-    out += "\x1b[2J";
-    for (Cell& cell : shown)
-        cell = blank;
+void FrameWriter::clearIn(uint8_t attribute, std::string& out) {
+    setColours(attribute, out);
+    out += eraseWindow;
+    for (Look& look : shown)
+        look = makeLook(sameGlyph[0][' '], noForeground, attribute >> 4);
     screenKnown = true;
 }
 
-void FrameWriter::writeFrame(const Cell* frame, GlyphSet set, std::string& out) {
-    for (int i = 0; i < screenCells; ++i) {
-        if (screenKnown && shown[i] == frame[i])
-            continue;
-        moveCursorOnScreen(i / screenColumns, i % screenColumns, frame, set, out);
-        writeCell(i, frame[i], set, out);
+void FrameWriter::clearScreen(Cell blank, std::string& out) {
+    clearIn(attributeOf(blank), out);
+}
+
+void FrameWriter::writeInScanOrder(const Look* looks, std::string& out) {
+    for (int row = 0; row < place.rows; ++row) {
+        for (int column = 0; column < screenColumns; ++column) {
+            int i = row * screenColumns + column;
+            if (shown[i] == looks[i])
+                continue;
+            moveTo(place.top + row, place.left + column, looks, out);
+            Look next = column + 1 < screenColumns && shown[i + 1] != looks[i + 1] ? looks[i + 1]
+                                                                                   : unknownLook;
+            writeLook(i, looks[i], next, out);
+        }
+    }
+}
+
+// Each time the cell that costs the fewest bytes from where the cursor stands
+// and in the colours set: the cells already in those colours go first.
+void FrameWriter::writeCheapestFirst(const Look* looks, int* cells, int count, std::string& out) {
+    while (count > 0) {
+        int cheapest = 0;
+        size_t leastCost = 0;
+        for (int k = 0; k < count; ++k) {
+            int i = cells[k];
+            Pen state = pen;
+            int wantedForeground = foregroundOf(looks[i]);
+            size_t cost =
+                bestMove(place.top + i / screenColumns, place.left + i % screenColumns, looks)
+                    .size() +
+                colourChange(wantedForeground, backgroundOf(looks[i]),
+                             wantedForeground != noForeground, state)
+                    .size();
+            if (k == 0 || cost < leastCost) {
+                cheapest = k;
+                leastCost = cost;
+            }
+        }
+        int i = cells[cheapest];
+        moveTo(place.top + i / screenColumns, place.left + i % screenColumns, looks, out);
+        writeLook(i, looks[i], unknownLook, out);
+        for (int k = cheapest; k + 1 < count; ++k)
+            cells[k] = cells[k + 1];
+        --count;
+    }
+}
+
+// A few changed cells are written in whichever of the two orders is shorter.
+void FrameWriter::writeChanges(const Look* looks, std::string& out) {
+    int changed[reorderedCells];
+    int count = 0;
+    for (int i = 0; i < place.rows * screenColumns && count <= reorderedCells; ++i) {
+        if (shown[i] != looks[i]) {
+            if (count < reorderedCells)
+                changed[count] = i;
+            ++count;
+        }
+    }
+    if (count > 1 && count <= reorderedCells) {
+        FrameWriter scanning = *this;
+        std::string scanned;
+        scanning.writeInScanOrder(looks, scanned);
+        std::string reordered;
+        writeCheapestFirst(looks, changed, count, reordered);
+        if (costOf(scanned) < costOf(reordered)) {
+            *this = scanning;
+            out += scanned;
+        } else {
+            out += reordered;
+        }
+    } else {
+        writeInScanOrder(looks, out);
     }
     screenKnown = true;
 }
 
-void FrameWriter::writeLines(const Cell* cells, int rows, int windowColumns, GlyphSet set,
+// The first frame after the window was cleared. Where the screen fills the
+// window, the clear is in the attribute that makes the frame shortest, of
+// those it uses most; around a smaller screen the window is cleared in the
+// terminal's own colours and the screen written whole.
+void FrameWriter::clearFirst(const Cell* frame, const Look* looks, std::string& out) {
+    if (windowColumns > screenColumns || windowRows > place.rows) {
+        if (pen.foreground != terminalDefault || pen.background != terminalDefault || pen.bold != 0)
+            out += "\x1b[0m";
+        pen = Pen{terminalDefault, terminalDefault, 0};
+        out += eraseWindow;
+        for (Look& look : shown)
+            look = unknownLook;
+        writeChanges(looks, out);
+        return;
+    }
+    int uses[256] = {};
+    for (int i = 0; i < place.rows * screenColumns; ++i)
+        ++uses[attributeOf(frame[i])];
+    std::string best;
+    FrameWriter bestWriter = *this;
+    bool found = false;
+    for (int candidate = 0; candidate < clearCandidates; ++candidate) {
+        int most = 0;
+        for (int attribute = 1; attribute < 256; ++attribute) {
+            if (uses[attribute] > uses[most])
+                most = attribute;
+        }
+        if (uses[most] == 0)
+            break;
+        uses[most] = 0;
+        FrameWriter trial = *this;
+        std::string bytes;
+        trial.clearIn(static_cast<uint8_t>(most), bytes);
+        trial.writeChanges(looks, bytes);
+        if (!found || costOf(bytes) < costOf(best)) {
+            best = bytes;
+            bestWriter = trial;
+            found = true;
+        }
+    }
+    *this = bestWriter;
+    out += best;
+}
+
+void FrameWriter::writeFrame(const Cell* frame, GlyphSet set, std::string& out) {
+    Look looks[screenCells];
+    looksOf(frame, set, looks);
+    if (screenKnown)
+        writeChanges(looks, out);
+    else
+        clearFirst(frame, looks, out);
+}
+
+void FrameWriter::writeLines(const Cell* cells, int rows, int windowWidth, GlyphSet set,
                              std::string& out) {
-    int columns = windowColumns < screenColumns ? windowColumns : screenColumns;
+    int columns = windowWidth < screenColumns ? windowWidth : screenColumns;
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             Cell cell = cells[row * screenColumns + column];
@@ -183,7 +506,7 @@ void FrameWriter::writeLines(const Cell* cells, int rows, int windowColumns, Gly
             out += glyphText(characterOf(cell), set, encoding);
         }
         out += "\x1b[0m\r\n";
-        foreground = background = -1;
+        pen = Pen{};
     }
     forgetScreen();
 }

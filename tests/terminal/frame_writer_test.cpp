@@ -1,6 +1,7 @@
 #include "platform/terminal/frame_writer.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -8,26 +9,253 @@ using terminal::ColourDepth;
 using terminal::FrameWriter;
 using terminal::GlyphEncoding;
 using terminal::GlyphSet;
+using terminal::ScreenPlacement;
 
 namespace {
 
 constexpr Cell greyBlank = 0x0720;
+constexpr Cell backgroundDot = 0x9FB0;
+constexpr Cell pointerMask = 0x7700;
 
 Cell cell(uint8_t character, uint8_t attribute) {
     return static_cast<Cell>(attribute << 8 | character);
 }
 
 struct Frame {
-    std::vector<Cell> cells = std::vector<Cell>(screenCells, greyBlank);
+    std::vector<Cell> cells;
+    explicit Frame(Cell fill = greyBlank) : cells(screenCells, fill) {}
     Cell& at(int row, int column) { return cells[(row - 1) * screenColumns + column - 1]; }
+    Frame& set(int row, int column, Cell value) {
+        at(row, column) = value;
+        return *this;
+    }
+    Frame& pointer(int row, int column) {
+        at(row, column) ^= pointerMask;
+        return *this;
+    }
+    Frame& fill(int row, int column, int rows, int columns, Cell value) {
+        for (int r = row; r < row + rows; ++r)
+            for (int c = column; c < column + columns; ++c)
+                at(r, c) = value;
+        return *this;
+    }
 };
 
-// A writer that has shown a blank grey screen already.
-struct ShownBlank {
-    FrameWriter writer{ColourDepth::ansi16, GlyphEncoding::utf8};
-    ShownBlank() {
-        std::string ignored;
-        writer.clearScreen(greyBlank, ignored);
+// A terminal as far as the writer may use one, wrapping off: what each cell of
+// the window shows, in which colours, and where the cursor stands. Anything it
+// does not know, and a line feed on the bottom row, which would scroll, is a
+// fault.
+struct Emulator {
+    struct Shown {
+        std::string text = " ";
+        std::string foreground, background; // SGR parameters; empty for the default
+        bool bold = false;
+    };
+    int columns, rows;
+    bool lineFeedReturns;
+    std::vector<Shown> cells;
+    int row = 0, column = 0;
+    Shown pen;
+    std::string fault;
+
+    Emulator(int columns, int rows, bool lineFeedReturns = true)
+        : columns(columns), rows(rows), lineFeedReturns(lineFeedReturns),
+          cells(static_cast<size_t>(columns * rows)) {}
+
+    Shown& at(int r, int c) { return cells[static_cast<size_t>(r * columns + c)]; }
+
+    void fail(const std::string& what) {
+        if (fault.empty())
+            fault = what;
+    }
+
+    static std::vector<std::string> parameters(const std::string& text) {
+        std::vector<std::string> list(1);
+        for (char ch : text) {
+            if (ch == ';')
+                list.emplace_back();
+            else
+                list.back() += ch;
+        }
+        return list;
+    }
+
+    static int number(const std::vector<std::string>& list, size_t index) {
+        return index < list.size() && !list[index].empty() ? std::stoi(list[index]) : 1;
+    }
+
+    void selectGraphics(const std::vector<std::string>& list) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            int code = list[i].empty() ? 0 : std::stoi(list[i]);
+            if (code == 0) {
+                pen = Shown{};
+            } else if (code == 1) {
+                pen.bold = true;
+            } else if (code == 22) {
+                pen.bold = false;
+            } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
+                pen.foreground = list[i];
+            } else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107)) {
+                pen.background = list[i];
+            } else if ((code == 38 || code == 48) && i + 1 < list.size()) {
+                size_t count = list[i + 1] == "5" ? 2 : 4;
+                std::string colour = list[i];
+                for (size_t k = 1; k <= count && i + k < list.size(); ++k)
+                    colour += ";" + list[i + k];
+                i += count;
+                (code == 38 ? pen.foreground : pen.background) = colour;
+            } else {
+                fail("SGR " + list[i]);
+            }
+        }
+    }
+
+    void control(const std::string& text, char final) {
+        std::vector<std::string> list = parameters(text);
+        int n = number(list, 0);
+        switch (final) {
+        case 'H':
+            row = std::min(n, rows) - 1;
+            column = std::min(number(list, 1), columns) - 1;
+            break;
+        case 'G':
+            column = std::min(n, columns) - 1;
+            break;
+        case 'd':
+            row = std::min(n, rows) - 1;
+            break;
+        case 'A':
+            row = std::max(row - n, 0);
+            break;
+        case 'B':
+            row = std::min(row + n, rows - 1);
+            break;
+        case 'C':
+            column = std::min(column + n, columns - 1);
+            break;
+        case 'D':
+            column = std::max(column - n, 0);
+            break;
+        case 'J':
+            if (text != "2")
+                fail("ED " + text);
+            for (Shown& shown : cells)
+                shown = Shown{" ", pen.foreground, pen.background, false};
+            break;
+        case 'm':
+            selectGraphics(list);
+            break;
+        default:
+            fail(std::string("control sequence ") + final);
+        }
+    }
+
+    void feed(const std::string& bytes) {
+        for (size_t i = 0; i < bytes.size();) {
+            unsigned char byte = static_cast<unsigned char>(bytes[i]);
+            if (byte == 0x1b) {
+                if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+                    fail("escape without [");
+                    return;
+                }
+                size_t end = i + 2;
+                while (end < bytes.size() && (isdigit(bytes[end]) || bytes[end] == ';'))
+                    ++end;
+                if (end >= bytes.size()) {
+                    fail("cut sequence");
+                    return;
+                }
+                control(bytes.substr(i + 2, end - i - 2), bytes[end]);
+                i = end + 1;
+            } else if (byte == '\r') {
+                column = 0;
+                ++i;
+            } else if (byte == '\n') {
+                if (row == rows - 1)
+                    fail("a line feed on the bottom row scrolls");
+                row = std::min(row + 1, rows - 1);
+                if (lineFeedReturns)
+                    column = 0;
+                ++i;
+            } else if (byte == '\b') {
+                column = std::max(column - 1, 0);
+                ++i;
+            } else if (byte < 0x20 || byte == 0x7f) {
+                fail("control character " + std::to_string(byte));
+                ++i;
+            } else {
+                size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+                Shown& shown = at(row, column);
+                shown = pen;
+                shown.text = bytes.substr(i, length);
+                if (column < columns - 1)
+                    ++column;
+                i += length;
+            }
+        }
+    }
+};
+
+std::string colourParameters(ColourDepth depth, int colour, bool background) {
+    std::string text;
+    terminal::appendColourParameters(text, depth, colour, background);
+    return text;
+}
+
+// Every cell of the window as the frame has it, the window around the screen
+// in the terminal's own colours. The frames checked hold no up arrow, so no
+// light shade in them is a scroll bar's track.
+void expectShows(Emulator& terminal, const Frame& frame, ScreenPlacement place, ColourDepth depth,
+                 GlyphEncoding encoding, const std::string& what) {
+    ASSERT_EQ(terminal.fault, "") << what;
+    for (int r = 0; r < terminal.rows; ++r) {
+        for (int c = 0; c < terminal.columns; ++c) {
+            const Emulator::Shown& shown = terminal.at(r, c);
+            int screenRow = r - place.top;
+            int screenColumn = c - place.left;
+            std::string where = what + " at window row " + std::to_string(r + 1) + " column " +
+                                std::to_string(c + 1);
+            if (screenRow < 0 || screenRow >= place.rows || screenColumn < 0 ||
+                screenColumn >= screenColumns) {
+                ASSERT_EQ(shown.text, " ") << where;
+                ASSERT_EQ(shown.background, "") << where;
+                continue;
+            }
+            Cell wanted =
+                frame.cells[static_cast<size_t>(screenRow * screenColumns + screenColumn)];
+            uint8_t attribute = static_cast<uint8_t>(wanted >> 8);
+            std::string text =
+                terminal::glyphText(static_cast<uint8_t>(wanted), GlyphSet::program, encoding);
+            ASSERT_EQ(shown.text, text) << where;
+            ASSERT_EQ(shown.background, colourParameters(depth, attribute >> 4, true)) << where;
+            if (text != " ") {
+                ASSERT_EQ(shown.foreground, colourParameters(depth, attribute & 0x0F, false))
+                    << where;
+                ASSERT_EQ(shown.bold, depth == ColourDepth::ansi16 && attribute >> 4 == 15)
+                    << where;
+            }
+        }
+    }
+}
+
+// The chooser as it first shows: the background, a list, two buttons.
+Frame chooserLike() {
+    Frame frame(backgroundDot);
+    frame.fill(2, 10, 20, 48, cell(' ', 0x70));
+    frame.fill(3, 12, 1, 30, cell('g', 0x70));
+    frame.fill(3, 60, 3, 15, cell(' ', 0xF0));
+    frame.fill(4, 62, 1, 9, cell('E', 0xF0));
+    frame.fill(7, 60, 3, 15, cell(' ', 0xF0));
+    frame.fill(8, 62, 1, 11, cell('Q', 0xF0));
+    return frame;
+}
+
+// A writer that has shown a frame already, with whatever the first frame cost.
+struct Shown {
+    FrameWriter writer;
+    explicit Shown(const Frame& first, ColourDepth depth = ColourDepth::ansi16)
+        : writer(depth, GlyphEncoding::utf8) {
+        write(first);
     }
     std::string write(const Frame& frame) {
         std::string out;
@@ -45,67 +273,224 @@ size_t count(const std::string& text, const std::string& part) {
 
 } // namespace
 
-TEST(FrameWriter, WritesTheFirstFrameWholeWithOneMovePerRow) {
-    FrameWriter writer(ColourDepth::ansi16, GlyphEncoding::utf8);
-    Frame frame;
-    for (Cell& c : frame.cells)
-        c = cell('A', 0x1F);
-    std::string out;
-    writer.writeFrame(frame.cells.data(), GlyphSet::program, out);
-    EXPECT_EQ(out.substr(0, 13), "\x1b[H\x1b[0;97;44m");
-    EXPECT_EQ(count(out, "A"), 2000u);
-    EXPECT_EQ(count(out, "m"), 1u);
-    EXPECT_EQ(count(out, "H"), 25u);
-    EXPECT_NE(out.find("\x1b[25H"), std::string::npos);
-}
-
 TEST(FrameWriter, WritesNothingForAnUnchangedFrame) {
-    ShownBlank shown;
-    Frame frame;
-    frame.at(3, 3) = cell('x', 0x1F);
-    shown.write(frame);
-    EXPECT_EQ(shown.write(frame), "");
+    Shown shown(chooserLike());
+    EXPECT_EQ(shown.write(chooserLike()), "");
+    Frame sameLooks = chooserLike();
+    // A blank shows no foreground, and two codes may show the same glyph.
+    sameLooks.set(2, 10, cell(' ', 0x7E)).set(2, 11, cell(0x00, 0x71)).set(2, 12, cell(0xFF, 0x70));
+    EXPECT_EQ(shown.write(sameLooks), "");
 }
 
-TEST(FrameWriter, WritesOnlyTheChangedCellsWithTheShortestMoves) {
-    struct Change {
-        int row, column;
-        Cell value;
-    };
+TEST(FrameWriter, TakesTheShortestMoveAndOnlyTheColoursACellShows) {
     struct Case {
         const char* name;
-        std::vector<Change> changes;
+        Frame before;
+        Frame after;
         const char* bytes;
+        Frame first = Frame();
     } cases[] = {
-        {"one cell", {{5, 10, cell('X', 0x07)}}, "\x1b[5;10HX"},
-        {"home cell", {{1, 1, cell('X', 0x07)}}, "\x1b[HX"},
-        {"first column", {{7, 1, cell('X', 0x07)}}, "\x1b[7HX"},
-        {"a run", {{2, 4, cell('a', 0x07)}, {2, 5, cell('b', 0x07)}}, "\x1b[2;4Hab"},
-        {"a short gap is written again",
-         {{2, 4, cell('a', 0x07)}, {2, 8, cell('b', 0x07)}},
-         "\x1b[2;4Ha   b"},
-        {"a long gap is skipped",
-         {{2, 4, cell('a', 0x07)}, {2, 20, cell('b', 0x07)}},
-         "\x1b[2;4Ha\x1b[15Cb"},
-        {"a gap in other colours is skipped",
-         {{2, 4, cell('a', 0x1F)}, {2, 6, cell('b', 0x1F)}},
+        // The pointer has just been drawn on (12,40) and moves one cell: the
+        // cell in the pointer's colours goes first, then the one left behind.
+        {"pointer right", Frame(backgroundDot).pointer(12, 40),
+         Frame(backgroundDot).pointer(12, 41), "\xc2\xb7\b\b\x1b[97;104m\xc2\xb7",
+         Frame(backgroundDot)},
+        {"pointer left", Frame(backgroundDot).pointer(12, 40), Frame(backgroundDot).pointer(12, 39),
+         "\b\b\xc2\xb7\x1b[97;104m\xc2\xb7", Frame(backgroundDot)},
+        {"pointer down", Frame(backgroundDot).pointer(12, 40), Frame(backgroundDot).pointer(13, 40),
+         "\x1b[B\b\xc2\xb7\x1b[A\b\x1b[97;104m\xc2\xb7", Frame(backgroundDot)},
+        {"pointer up", Frame(backgroundDot).pointer(12, 40), Frame(backgroundDot).pointer(11, 40),
+         "\x1b[A\b\xc2\xb7\x1b[B\b\x1b[97;104m\xc2\xb7", Frame(backgroundDot)},
+        {"absolute move", Frame(), Frame().set(5, 10, cell('X', 0x07)), "\x1b[5;10HX"},
+        {"home", Frame(), Frame().set(1, 1, cell('X', 0x07)), "\x1b[HX"},
+        {"the first row", Frame(), Frame().set(1, 30, cell('X', 0x07)), "\x1b[;30HX"},
+        {"a run", Frame(), Frame().set(2, 4, cell('a', 0x07)).set(2, 5, cell('b', 0x07)),
+         "\x1b[2;4Hab"},
+        {"a short gap written again", Frame(),
+         Frame().set(2, 4, cell('a', 0x07)).set(2, 8, cell('b', 0x07)), "\x1b[2;4Ha   b"},
+        {"a gap of blanks needs only their background", Frame().fill(2, 1, 1, 80, cell(' ', 0x1E)),
+         Frame()
+             .fill(2, 1, 1, 80, cell(' ', 0x1E))
+             .set(2, 4, cell('a', 0x1F))
+             .set(2, 8, cell('b', 0x1F)),
+         "\x1b[4G\x1b[97ma   b"},
+        {"a gap in other colours is skipped", Frame(),
+         Frame().set(2, 4, cell('a', 0x1F)).set(2, 6, cell('b', 0x1F)),
          "\x1b[2;4H\x1b[97;44ma\x1b[Cb"},
-        {"foreground only", {{9, 9, cell('X', 0x0E)}}, "\x1b[9;9H\x1b[93mX"},
-        {"background only", {{9, 9, cell('X', 0x47)}}, "\x1b[9;9H\x1b[41mX"},
-        {"two rows", {{3, 5, cell('a', 0x07)}, {4, 5, cell('b', 0x07)}}, "\x1b[3;5Ha\x1b[4;5Hb"},
-        {"far along a row",
-         {{6, 1, cell('a', 0x07)}, {6, 80, cell('b', 0x07)}},
-         "\x1b[6Ha\x1b[78Cb"},
-        {"the last column, then the next row",
-         {{6, 80, cell('a', 0x07)}, {7, 1, cell('b', 0x07)}},
-         "\x1b[6;80Ha\x1b[7Hb"},
+        {"a long gap along the row", Frame(),
+         Frame().set(2, 4, cell('a', 0x07)).set(2, 20, cell('b', 0x07)), "\x1b[2;4Ha\x1b[20Gb"},
+        {"back along the row", Frame(),
+         Frame().set(6, 70, cell('a', 0x07)).set(6, 72, cell('b', 0x1F)).set(6, 2, cell('c', 0x1F)),
+         "\x1b[6;70Ha \x1b[97;44mb\x1b[2Gc"},
+        {"down and along", Frame(), Frame().set(3, 5, cell('a', 0x07)).set(4, 5, cell('b', 0x07)),
+         "\x1b[3;5Ha\x1b[B\bb"},
+        {"a line feed to the start of the next row", Frame(),
+         Frame().set(3, 5, cell('a', 0x07)).set(4, 1, cell('b', 0x07)), "\x1b[3;5Ha\nb"},
+        // With the terminal's output turning each into two bytes, two line
+        // feeds cost as much as an absolute move.
+        {"two rows down to the start", Frame(),
+         Frame().set(3, 5, cell('a', 0x07)).set(5, 1, cell('b', 0x07)), "\x1b[5Hb\x1b[3;5Ha"},
+        {"up to a row keeping the column", Frame(),
+         Frame().set(20, 60, cell('a', 0x0E)).set(3, 61, cell('b', 0x1E)),
+         "\x1b[20;60H\x1b[93ma\x1b[3d\x1b[44mb"},
+        {"the last column, then the next row", Frame(),
+         Frame().set(6, 80, cell('a', 0x07)).set(7, 1, cell('b', 0x07)), "\x1b[6;80Ha\nb"},
+        {"the last column, then along the row", Frame(),
+         Frame().set(6, 80, cell('a', 0x07)).set(6, 79, cell('b', 0x0E)),
+         "\x1b[6;80Ha\x1b[79G\x1b[93mb"},
+        {"down to the bottom row by line feed", Frame(),
+         Frame().set(24, 1, cell('a', 0x07)).set(25, 1, cell('b', 0x07)), "\x1b[24Ha\nb"},
+        {"foreground only", Frame(), Frame().set(9, 9, cell('X', 0x0E)), "\x1b[9;9H\x1b[93mX"},
+        {"background only", Frame(), Frame().set(9, 9, cell('X', 0x47)), "\x1b[9;9H\x1b[41mX"},
+        {"a blank takes the next cell's foreground", Frame(),
+         Frame().set(9, 9, cell(' ', 0x1F)).set(9, 10, cell('X', 0x1E)), "\x1b[9;9H\x1b[93;44m X"},
+        {"a blank alone sets no foreground", Frame(), Frame().set(9, 9, cell(' ', 0x1F)),
+         "\x1b[9;9H\x1b[44m "},
+    };
+    for (Case& c : cases) {
+        FrameWriter writer(ColourDepth::ansi16, GlyphEncoding::utf8);
+        std::string out;
+        writer.clearScreen(greyBlank, out);
+        writer.writeFrame(c.first.cells.data(), GlyphSet::program, out);
+        writer.writeFrame(c.before.cells.data(), GlyphSet::program, out);
+        Emulator terminal(screenColumns, screenRows);
+        terminal.feed(out);
+        out.clear();
+        writer.writeFrame(c.after.cells.data(), GlyphSet::program, out);
+        EXPECT_EQ(out, c.bytes) << c.name;
+        terminal.feed(out);
+        expectShows(terminal, c.after, {0, 0, screenRows}, ColourDepth::ansi16, GlyphEncoding::utf8,
+                    c.name);
+    }
+}
+
+TEST(FrameWriter, LineFeedsKeepTheColumnWhereTheTerminalDoesNotReturn) {
+    FrameWriter writer(ColourDepth::ansi16, GlyphEncoding::utf8);
+    writer.setLineFeedReturns(false);
+    std::string out;
+    writer.clearScreen(greyBlank, out);
+    out.clear();
+    Frame frame;
+    frame.set(3, 5, cell('a', 0x07)).set(4, 6, cell('b', 0x07)).set(6, 1, cell('c', 0x07));
+    writer.writeFrame(frame.cells.data(), GlyphSet::program, out);
+    EXPECT_EQ(out, "\x1b[3;5Ha\nb\n\n\rc");
+}
+
+TEST(FrameWriter, ClearsFirstInTheColoursThatMakeTheFrameShortest) {
+    FrameWriter writer(ColourDepth::ansi16, GlyphEncoding::utf8);
+    Frame frame = chooserLike();
+    std::string out;
+    writer.writeFrame(frame.cells.data(), GlyphSet::program, out);
+    // The list's spaces are left to the clear, then the background's dots are
+    // written in their colours.
+    EXPECT_EQ(out.substr(0, 14), "\x1b[0;30;47m\x1b[2J");
+    EXPECT_EQ(count(out, "\x1b[2J"), 1u);
+    Emulator terminal(screenColumns, screenRows);
+    terminal.feed(out);
+    expectShows(terminal, frame, {0, 0, screenRows}, ColourDepth::ansi16, GlyphEncoding::utf8,
+                "first frame");
+    EXPECT_LT(out.size(), 3069u);
+}
+
+TEST(FrameWriter, ClearsTheWindowAroundASmallerScreenInTheTerminalsColours) {
+    FrameWriter writer(ColourDepth::ansi16, GlyphEncoding::utf8);
+    writer.setWindow(100, 40);
+    EXPECT_EQ(writer.placement().top, 7);
+    EXPECT_EQ(writer.placement().left, 10);
+    Frame frame = chooserLike();
+    std::string out;
+    writer.writeFrame(frame.cells.data(), GlyphSet::program, out);
+    EXPECT_EQ(out.substr(0, 8), "\x1b[0m\x1b[2J");
+    Emulator terminal(100, 40);
+    terminal.feed(out);
+    expectShows(terminal, frame, writer.placement(), ColourDepth::ansi16, GlyphEncoding::utf8,
+                "centred");
+}
+
+TEST(FrameWriter, PlacesTheScreenInTheWindow) {
+    struct Case {
+        int columns, rows;
+        bool shows;
+        int top, left, shownRows;
+    } cases[] = {
+        {80, 25, true, 0, 0, 25},  {80, 24, true, 0, 0, 24},    {100, 40, true, 7, 10, 25},
+        {81, 26, true, 0, 0, 25},  {120, 24, true, 0, 20, 24},  {79, 25, false, 0, 0, 24},
+        {80, 23, false, 0, 0, 24}, {200, 60, true, 17, 60, 25},
     };
     for (const Case& c : cases) {
-        ShownBlank shown;
-        Frame frame;
-        for (const Change& change : c.changes)
-            frame.at(change.row, change.column) = change.value;
-        EXPECT_EQ(shown.write(frame), c.bytes) << c.name;
+        ScreenPlacement place = terminal::placeScreen(c.columns, c.rows);
+        std::string name = std::to_string(c.columns) + "x" + std::to_string(c.rows);
+        EXPECT_EQ(terminal::windowShowsScreen(c.columns, c.rows), c.shows) << name;
+        if (!c.shows)
+            continue;
+        EXPECT_EQ(place.top, c.top) << name;
+        EXPECT_EQ(place.left, c.left) << name;
+        EXPECT_EQ(place.rows, c.shownRows) << name;
+    }
+}
+
+// Frames after frames, each checked on an emulated terminal: the chooser, the
+// pointer moving, boxes and cells of every kind coming and going, the cursor
+// and colours upset by other output, in every window shape and colour depth.
+TEST(FrameWriter, EveryFrameShowsOnTheTerminalAsItIs) {
+    const uint8_t characters[] = {' ', 'a', 'B', 0xB0, 0xDB, 0xC4, 0x00, 0xFF, 0x7F, 0xB3, 0xBA};
+    struct Window {
+        int columns, rows;
+    } windows[] = {{80, 25}, {80, 24}, {100, 40}, {81, 25}, {80, 30}};
+    std::mt19937 random(1234);
+    auto pick = [&random](int below) {
+        return static_cast<int>(random() % static_cast<unsigned>(below));
+    };
+    for (ColourDepth depth :
+         {ColourDepth::ansi16, ColourDepth::xterm256, ColourDepth::trueColour}) {
+        for (GlyphEncoding encoding : {GlyphEncoding::utf8, GlyphEncoding::ascii}) {
+            for (const Window& window : windows) {
+                for (bool returns : {true, false}) {
+                    FrameWriter writer(depth, encoding);
+                    writer.setWindow(window.columns, window.rows);
+                    writer.setLineFeedReturns(returns);
+                    Emulator terminal(window.columns, window.rows, returns);
+                    Frame frame = chooserLike();
+                    int pointerRow = 12, pointerColumn = 40;
+                    for (int step = 0; step < 60; ++step) {
+                        Frame shown = frame;
+                        shown.pointer(pointerRow, pointerColumn);
+                        std::string out;
+                        writer.writeFrame(shown.cells.data(), GlyphSet::program, out);
+                        terminal.feed(out);
+                        std::string what = std::to_string(window.columns) + "x" +
+                                           std::to_string(window.rows) + " step " +
+                                           std::to_string(step);
+                        expectShows(terminal, shown, writer.placement(), depth, encoding, what);
+                        if (HasFatalFailure())
+                            return;
+                        int kind = pick(10);
+                        if (kind < 5) {
+                            pointerRow = std::min(std::max(pointerRow + pick(3) - 1, 1), 25);
+                            pointerColumn = std::min(std::max(pointerColumn + pick(3) - 1, 1), 80);
+                        } else if (kind < 7) {
+                            int row = 1 + pick(25), column = 1 + pick(80);
+                            frame.fill(row, column, 1 + pick(26 - row), 1 + pick(81 - column),
+                                       cell(characters[pick(11)], static_cast<uint8_t>(pick(256))));
+                        } else if (kind < 9) {
+                            for (int n = 0; n < 1 + pick(40); ++n)
+                                frame.set(
+                                    1 + pick(25), 1 + pick(80),
+                                    cell(characters[pick(11)], static_cast<uint8_t>(pick(256))));
+                        } else if (pick(2) == 0) {
+                            // Another writer moved the cursor and changed the colours.
+                            writer.forgetCursor();
+                            terminal.feed("\x1b[" + std::to_string(1 + pick(window.rows)) + ";" +
+                                          std::to_string(1 + pick(window.columns)) +
+                                          "H\x1b[1;31;42m");
+                        } else {
+                            writer.forgetScreen();
+                            terminal.feed("\x1b[1;33;45mjunk\x1b[10;10Hmore");
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 
@@ -118,9 +503,22 @@ TEST(FrameWriter, MapsTheVgaColoursToTheAnsiOnes) {
         std::string out;
         writer.setColours(static_cast<uint8_t>(colour << 4 | colour), out);
         EXPECT_EQ(out, "\x1b[0;" + std::to_string(foregrounds[colour]) + ";" +
-                           std::to_string(backgrounds[colour]) + "m")
+                           std::to_string(backgrounds[colour]) + (colour == 15 ? ";1m" : "m"))
             << "colour " << colour;
     }
+}
+
+// Sixteen colours make the white of the buttons and the light grey of the
+// lists the terminal's bright white and white, alike in many palettes: text on
+// white is bold as well, blanks on white need not be.
+TEST(FrameWriter, TextOnWhiteIsBoldInSixteenColours) {
+    Shown shown{Frame()};
+    Frame frame;
+    frame.set(4, 1, cell(' ', 0xF0)).set(4, 2, cell('E', 0xF0)).set(4, 3, cell('g', 0x70));
+    EXPECT_EQ(shown.write(frame), "\x1b[4H\x1b[30;107;1m E\x1b[47;22mg");
+    Shown deep{Frame(), ColourDepth::xterm256};
+    std::string out = deep.write(frame);
+    EXPECT_EQ(count(out, ";1m"), 0u) << out;
 }
 
 TEST(FrameWriter, UsesTheVgaPaletteInTrueColour) {
@@ -133,6 +531,42 @@ TEST(FrameWriter, UsesTheVgaPaletteInTrueColour) {
     EXPECT_EQ(out, "\x1b[38;2;0;0;170m");
 }
 
+TEST(FrameWriter, UsesTheNearestFixedXtermColoursInTwoHundredFiftySix) {
+    const int entries[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                             240, 63, 83, 87, 203, 207, 227, 231};
+    for (int colour = 0; colour < 16; ++colour)
+        EXPECT_EQ(terminal::xterm256Entry(colour), entries[colour]) << "colour " << colour;
+    FrameWriter writer(ColourDepth::xterm256, GlyphEncoding::utf8);
+    std::string out;
+    writer.setColours(0x7F, out);
+    EXPECT_EQ(out, "\x1b[0;38;5;231;48;5;248m");
+}
+
+TEST(FrameWriter, ChoosesTheColourDepthFromTheEnvironment) {
+    struct Case {
+        const char* colorTerm;
+        const char* term;
+        ColourDepth depth;
+    } cases[] = {
+        {"truecolor", "xterm-256color", ColourDepth::trueColour},
+        {"24bit", "xterm", ColourDepth::trueColour},
+        {"TrueColor", nullptr, ColourDepth::trueColour},
+        {nullptr, "xterm-256color", ColourDepth::xterm256},
+        {"", "screen-256color", ColourDepth::xterm256},
+        {"rxvt-xpm", "rxvt-unicode-256color", ColourDepth::xterm256},
+        {"rxvt-xpm", "rxvt-unicode", ColourDepth::ansi16},
+        {"yes", "tmux-256color", ColourDepth::xterm256},
+        {nullptr, "xterm", ColourDepth::ansi16},
+        {nullptr, "xterm-256colour-ish", ColourDepth::ansi16},
+        {nullptr, "linux", ColourDepth::ansi16},
+        {nullptr, nullptr, ColourDepth::ansi16},
+        {"truecolour", "xterm", ColourDepth::ansi16},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(terminal::colourDepthOf(c.colorTerm, c.term), c.depth)
+            << (c.colorTerm ? c.colorTerm : "(unset)") << " " << (c.term ? c.term : "(unset)");
+}
+
 TEST(FrameWriter, DrawsTheProgramsGlyphsInUtf8AndAscii) {
     struct Case {
         uint8_t character;
@@ -142,7 +576,7 @@ TEST(FrameWriter, DrawsTheProgramsGlyphsInUtf8AndAscii) {
         {0xC9, "\u256d", "+"}, {0xBB, "\u256e", "+"}, {0xC8, "\u2570", "+"}, {0xBC, "\u256f", "+"},
         {0xBA, "\u2502", "|"}, {0xCD, "\u2500", "-"}, {0xCE, "\u253c", "+"}, {0xD8, "\u2573", "X"},
         {0xB5, "\u2573", "X"}, {0xB0, "\u00b7", "."}, {0xDB, "\u2588", "#"}, {0x18, "\u2191", "^"},
-        {0x01, "\u263a", "o"}, {0x00, " ", " "},      {0x82, "\u00e9", "e"}, {'q', "q", "q"},
+        {0x01, "\u263a", "o"}, {0x82, "\u00e9", "e"}, {'q', "q", "q"},       {0x7F, "\u22a0", "X"},
     };
     for (const Case& c : cases) {
         for (GlyphEncoding encoding : {GlyphEncoding::utf8, GlyphEncoding::ascii}) {
@@ -157,6 +591,33 @@ TEST(FrameWriter, DrawsTheProgramsGlyphsInUtf8AndAscii) {
                       std::string("\x1b[H") + (encoding == GlyphEncoding::utf8 ? c.utf8 : c.ascii))
                 << "character " << int(c.character);
         }
+    }
+}
+
+// Down a scroll bar the light shade between the arrows is the track, drawn so
+// that the bar reads as the list's right side; elsewhere it is the background.
+TEST(FrameWriter, DrawsAScrollBarsTrackApartFromTheBackground) {
+    Frame frame(backgroundDot);
+    const uint8_t bar[] = {0x18, 0xB0, 0xDB, 0xDB, 0xB0, 0xB0, 0x19};
+    for (int i = 0; i < 7; ++i)
+        frame.set(3 + i, 50, cell(bar[i], 0x70));
+    frame.set(11, 50, cell(0xB0, 0x70));                             // below the bar: no track
+    frame.set(2, 51, cell(0x18, 0x70)).set(3, 51, cell(0xB0, 0x9F)); // other colours: no track
+    for (GlyphEncoding encoding : {GlyphEncoding::utf8, GlyphEncoding::ascii}) {
+        FrameWriter writer(ColourDepth::ansi16, encoding);
+        std::string out;
+        writer.writeFrame(frame.cells.data(), GlyphSet::program, out);
+        Emulator terminal(screenColumns, screenRows);
+        terminal.feed(out);
+        std::string track = encoding == GlyphEncoding::utf8 ? "\u2591" : ":";
+        std::string dot = encoding == GlyphEncoding::utf8 ? "\u00b7" : ".";
+        EXPECT_EQ(terminal.at(3, 49).text, track);
+        EXPECT_EQ(terminal.at(6, 49).text, track);
+        EXPECT_EQ(terminal.at(7, 49).text, track);
+        EXPECT_EQ(terminal.at(10, 49).text, dot);
+        EXPECT_EQ(terminal.at(2, 50).text, dot);
+        EXPECT_EQ(terminal.at(0, 0).text, dot);
+        EXPECT_EQ(terminal.at(3, 49).background, "47");
     }
 }
 
@@ -183,13 +644,16 @@ TEST(FrameWriter, ClearingMakesABlankFrameFree) {
     EXPECT_EQ(out, "");
 }
 
-TEST(FrameWriter, ForgettingTheScreenWritesTheNextFrameWhole) {
-    ShownBlank shown;
-    Frame frame;
-    shown.write(frame);
+TEST(FrameWriter, ForgettingTheScreenClearsAndWritesTheNextFrameWhole) {
+    Shown shown(chooserLike());
     shown.writer.forgetScreen();
-    std::string out = shown.write(frame);
-    EXPECT_EQ(count(out, " "), 2000u);
+    std::string out = shown.write(chooserLike());
+    EXPECT_EQ(count(out, "\x1b[2J"), 1u);
+    Emulator terminal(screenColumns, screenRows);
+    terminal.feed("\x1b[1;33;45mjunk");
+    terminal.feed(out);
+    expectShows(terminal, chooserLike(), {0, 0, screenRows}, ColourDepth::ansi16,
+                GlyphEncoding::utf8, "after forgetting");
 }
 
 TEST(FrameWriter, WritesLinesForTheNormalScreenInTheStandardGlyphs) {

@@ -1,0 +1,115 @@
+#include "platform/terminal/terminal_colours.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace terminal {
+namespace {
+
+struct Rgb {
+    int red, green, blue;
+};
+
+constexpr Rgb vgaPalette[16] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+// ANSI numbers its eight colours red-green-blue from bit 0 up, VGA
+// blue-green-red; the bright half is the same order in both.
+constexpr int ansiColourOfVga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr int firstCubeEntry = 16;
+constexpr int cubeSide = 6;
+constexpr int cubeLevels[cubeSide] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+constexpr int firstGreyEntry = 232;
+constexpr int greyEntries = 24;
+constexpr int firstGrey = 0x08;
+constexpr int greyStep = 10;
+
+constexpr Rgb xterm256Colour(int entry) {
+    if (entry >= firstGreyEntry) {
+        int level = firstGrey + greyStep * (entry - firstGreyEntry);
+        return {level, level, level};
+    }
+    int cube = entry - firstCubeEntry;
+    return {cubeLevels[cube / (cubeSide * cubeSide)], cubeLevels[cube / cubeSide % cubeSide],
+            cubeLevels[cube % cubeSide]};
+}
+
+constexpr int squaredDistance(Rgb a, Rgb b) {
+    return (a.red - b.red) * (a.red - b.red) + (a.green - b.green) * (a.green - b.green) +
+           (a.blue - b.blue) * (a.blue - b.blue);
+}
+
+constexpr int nearestXterm256Entry(Rgb colour) {
+    int best = firstCubeEntry;
+    for (int entry = firstCubeEntry; entry < firstGreyEntry + greyEntries; ++entry) {
+        if (squaredDistance(xterm256Colour(entry), colour) <
+            squaredDistance(xterm256Colour(best), colour))
+            best = entry;
+    }
+    return best;
+}
+
+struct Xterm256Entries {
+    int ofVga[16];
+    constexpr Xterm256Entries() : ofVga{} {
+        for (int colour = 0; colour < 16; ++colour)
+            ofVga[colour] = nearestXterm256Entry(vgaPalette[colour]);
+    }
+};
+
+constexpr Xterm256Entries xterm256Entries;
+
+bool endsWith(const char* text, const char* end) {
+    size_t textLength = strlen(text);
+    size_t endLength = strlen(end);
+    return textLength >= endLength && strcasecmp(text + textLength - endLength, end) == 0;
+}
+
+void appendNumber(std::string& out, int number) {
+    out += std::to_string(number);
+}
+
+} // namespace
+
+ColourDepth colourDepthOf(const char* colorTerm, const char* term) {
+    if (colorTerm != nullptr &&
+        (strcasecmp(colorTerm, "truecolor") == 0 || strcasecmp(colorTerm, "24bit") == 0))
+        return ColourDepth::trueColour;
+    if (term != nullptr && endsWith(term, "256color"))
+        return ColourDepth::xterm256;
+    return ColourDepth::ansi16;
+}
+
+int xterm256Entry(int vgaColour) {
+    return xterm256Entries.ofVga[vgaColour];
+}
+
+void appendColourParameters(std::string& out, ColourDepth depth, int vgaColour, bool background) {
+    switch (depth) {
+    case ColourDepth::trueColour: {
+        const Rgb& rgb = vgaPalette[vgaColour];
+        out += background ? "48;2;" : "38;2;";
+        appendNumber(out, rgb.red);
+        out += ';';
+        appendNumber(out, rgb.green);
+        out += ';';
+        appendNumber(out, rgb.blue);
+        return;
+    }
+    case ColourDepth::xterm256:
+        out += background ? "48;5;" : "38;5;";
+        appendNumber(out, xterm256Entry(vgaColour));
+        return;
+    case ColourDepth::ansi16:
+        break;
+    }
+    int base = vgaColour < 8 ? (background ? 40 : 30) : (background ? 100 : 90);
+    appendNumber(out, base + ansiColourOfVga[vgaColour & 7]);
+}
+
+} // namespace terminal
