@@ -429,6 +429,25 @@ TEST(FrameWriter, PlacesTheScreenInTheWindow) {
     }
 }
 
+TEST(FrameWriter, KnowsWhenTheLastRowMayBeLeftOut) {
+    struct Case {
+        const char* name;
+        Frame frame;
+        bool losesNothing;
+    } cases[] = {
+        {"texture", Frame(backgroundDot), true},
+        {"texture, a list above", Frame(backgroundDot).fill(2, 10, 23, 30, cell(' ', 0x70)), true},
+        {"cleared for a message", Frame(), true},
+        {"blanks of all kinds", Frame().set(25, 1, cell(0x00, 0x1F)).set(25, 2, cell(0xFF, 0x70)),
+         true},
+        {"a button on it", Frame(backgroundDot).fill(25, 60, 1, 10, cell('S', 0xF0)), false},
+        {"one cell", Frame(backgroundDot).set(25, 80, cell(0xB0, 0x70)), false},
+        {"text on a cleared screen", Frame().set(25, 1, cell('P', 0x07)), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(terminal::lastRowLosesNothing(c.frame.cells.data()), c.losesNothing) << c.name;
+}
+
 // Frames after frames, each checked on an emulated terminal: the chooser, the
 // pointer moving, boxes and cells of every kind coming and going, the cursor
 // and colours upset by other output, in every window shape and colour depth.
