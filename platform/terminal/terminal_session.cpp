@@ -424,8 +424,13 @@ void TerminalSession::suspend() {
 }
 
 // What came from the terminal since it was last asked, waiting for it at most
-// timeoutNanoseconds.
+// timeoutNanoseconds. A request noted already is served first: the wake that it sent may have been
+// taken by another wait, such as that of a write.
 void TerminalSession::awaitInput(int64_t timeoutNanoseconds, bool readingKey) {
+    if (signalRequestsWaiting()) {
+        serviceSignals(readingKey);
+        return;
+    }
     TerminalDevice::Wake wake = device.wait(timeoutNanoseconds);
     if (wake == TerminalDevice::Wake::hangUp)
         ports.endProcess(1);
@@ -564,7 +569,11 @@ int64_t TerminalSession::nanosecondsUntilNextTick() const {
 // The rows above the cursor as lines on the normal screen, in colour, so that
 // the shell's prompt goes on below them; below them what standard output wrote
 // while the terminal was held, so that a message stays in the scrollback.
+// A terminal that stopped reading gets none of it: the settings are back, and
+// the process is to end at once.
 void TerminalSession::writeExitScreen() {
+    if (device.outputStalled())
+        return;
     int rows = cursorRow < screenRows ? cursorRow : screenRows;
     out.clear();
     int windowColumns = screenColumns;

@@ -1,0 +1,505 @@
+#include "platform/terminal/terminal_session.h"
+#include "platform/terminal/terminal_signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+// The terminal session run in-process on a pseudo-terminal that the test owns:
+// the test types into its master side and reads back, byte for byte, what the
+// session wrote; it sets the window's size, delivers signals as the handlers
+// would, and moves a clock that only the session's timed waits advance.
+namespace {
+
+using platform::ProgramPhase;
+using terminal::SessionPorts;
+using terminal::TerminalSession;
+
+// Thrown where the product would end the process, and where the session would
+// sleep until the terminal sends something: the test has nothing more to say.
+struct ProcessEnded {
+    int status;
+};
+struct WaitsForInput {};
+
+const std::string mouseOff = "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l";
+const std::string askAttributes = "\x1b[c";
+const std::string leaveModes = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+const std::string enterModes = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1000h\x1b[?1002h\x1b[?1003h"
+                               "\x1b[?1006h";
+const std::string attributesAnswer = "\x1b[?62;22c";
+const std::string tooSmallNotice = "\x1b[0m\x1b[2J\x1b[H"
+                                   "The window is\r\n"
+                                   "too small.\r\n"
+                                   "It needs 80x25.";
+const std::string fatalMessage = "No saved games present in current directory.\n";
+const std::string prompt = "\nPress a key...\n";
+
+constexpr int readsPerWidgetRound = 64;
+constexpr int pixelsPerCell = 8;
+constexpr uint16_t leftButton = 1;
+
+int64_t clockNow = 0;
+int waits = 0;
+int signalWhileWaiting = 0; // delivered when the session would wait without limit
+int stops = 0;
+
+int64_t now() {
+    return clockNow;
+}
+
+int waitOnTheTestsClock(pollfd* watched, nfds_t count, int64_t timeoutNanoseconds) {
+    ++waits;
+    int ready = poll(watched, count, 0);
+    if (ready != 0)
+        return ready;
+    if (timeoutNanoseconds >= 0) {
+        clockNow += timeoutNanoseconds;
+        return 0;
+    }
+    if (signalWhileWaiting != 0) {
+        terminal::noteSignal(signalWhileWaiting);
+        signalWhileWaiting = 0;
+        errno = EINTR;
+        return -1;
+    }
+    throw WaitsForInput{};
+}
+
+void noHandlers() {}
+
+// A stop that the shell continues at once.
+void stopAndContinue() {
+    ++stops;
+    terminal::noteSignal(SIGCONT);
+}
+
+void endProcess(int status) {
+    throw ProcessEnded{status};
+}
+
+// What the terminal's output processing makes of a text: each line feed
+// arrives as carriage return and line feed.
+std::string onTheTerminal(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        if (c == '\n')
+            shown += '\r';
+        shown += c;
+    }
+    return shown;
+}
+
+// The text without its control sequences and carriage returns.
+std::string plainText(const std::string& bytes) {
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            i += 2;
+            while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E))
+                ++i;
+        } else if (bytes[i] != '\r') {
+            text += bytes[i];
+        }
+    }
+    return text;
+}
+
+std::string mouseReport(int button, int column, int row, bool release) {
+    return "\x1b[<" + std::to_string(button) + ";" + std::to_string(column) + ";" +
+           std::to_string(row) + (release ? "m" : "M");
+}
+
+class PseudoTerminal {
+  public:
+    PseudoTerminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master, 0);
+        EXPECT_EQ(grantpt(master), 0);
+        EXPECT_EQ(unlockpt(master), 0);
+        slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        EXPECT_GE(slave, 0);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        resize(80, 25);
+    }
+    ~PseudoTerminal() {
+        close(slave);
+        close(master);
+    }
+
+    void resize(int columns, int rows) {
+        winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+        ioctl(master, TIOCSWINSZ, &size);
+    }
+    void type(const std::string& bytes) {
+        EXPECT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Everything written since the last call.
+    std::string output() {
+        std::string bytes;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(master, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, static_cast<size_t>(got));
+        return bytes;
+    }
+    // The terminal stops taking output, as a frozen window or a stalled link.
+    void stall() { tcflow(slave, TCOOFF); }
+    termios settings() const {
+        termios now{};
+        tcgetattr(slave, &now);
+        return now;
+    }
+    int statusFlags() const { return fcntl(slave, F_GETFL); }
+
+    int master = -1;
+    int slave = -1;
+};
+
+bool sameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+class TerminalSessionTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        setenv("TERM", "xterm", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_CTYPE");
+        unsetenv("COLORTERM");
+        terminal::takeSignalRequests();
+        clockNow = 1000000000;
+        waits = 0;
+        signalWhileWaiting = 0;
+        stops = 0;
+        settingsBefore = terminal.settings();
+        flagsBefore = terminal.statusFlags();
+    }
+
+    void open(int standardOutput, bool standardOutputIsTerminal) {
+        SessionPorts ports{
+            terminal.slave,      standardOutput, standardOutputIsTerminal, now,
+            waitOnTheTestsClock, noHandlers,     stopAndContinue,          endProcess};
+        session = std::make_unique<TerminalSession>(ports);
+    }
+
+    // As the Screen and the Mouse start and the entry names the phase.
+    void start() {
+        if (!session)
+            open(terminal.slave, true);
+        ASSERT_NE(session->readDisplayCombination(), 0);
+        session->setTextMode3();
+        session->loadGlyphSet();
+        session->setCursorPosition(0, 0);
+        ASSERT_TRUE(session->mouseReportable());
+        session->resetMouse();
+        session->showPointer();
+        session->enterPhase(ProgramPhase::running);
+        readUntilIdle();
+        terminal.output();
+    }
+
+    // A screen's loop: mouse reads until the session would sleep.
+    std::vector<platform::MouseReading> readUntilIdle() {
+        std::vector<platform::MouseReading> readings;
+        try {
+            for (;;)
+                readings.push_back(session->readMouse());
+        } catch (const WaitsForInput&) {
+        }
+        return readings;
+    }
+
+    void write(int row, int column, const std::string& text) {
+        Cell* cells = session->displayMemory();
+        for (size_t i = 0; i < text.size(); ++i)
+            cells[row * screenColumns + column + static_cast<int>(i)] =
+                static_cast<Cell>(0x1F00 | static_cast<uint8_t>(text[i]));
+    }
+
+    void showFatalMessage() {
+        session->enterPhase(ProgramPhase::showingFatalMessage);
+        EXPECT_TRUE(session->writeStandardOutput(fatalMessage.data(), fatalMessage.size()));
+        EXPECT_TRUE(session->writeStandardOutput(prompt.data(), prompt.size()));
+    }
+
+    // As the Screen's end does: the exit screen's rows in display memory, the
+    // cursor below them, the phase named.
+    void end() {
+        session->setTextMode3();
+        write(0, 0, "SIGN-OFF ROW ONE");
+        write(1, 0, "SIGN-OFF ROW TWO");
+        session->setCursorPosition(2, 0);
+        session->enterPhase(ProgramPhase::ending);
+    }
+
+    void expectGivenBack() {
+        EXPECT_TRUE(sameSettings(terminal.settings(), settingsBefore));
+        EXPECT_EQ(terminal.statusFlags(), flagsBefore);
+    }
+
+    PseudoTerminal terminal;
+    std::unique_ptr<TerminalSession> session;
+    termios settingsBefore{};
+    int flagsBefore = 0;
+};
+
+std::string exitRows(const std::string& shownBelow) {
+    return std::string("SIGN-OFF ROW ONE") + std::string(64, ' ') + "\n" + "SIGN-OFF ROW TWO" +
+           std::string(64, ' ') + "\n" + shownBelow;
+}
+
+TEST_F(TerminalSessionTest, TakesTheTerminalOnceTheScreensRun) {
+    open(terminal.slave, true);
+    session->readDisplayCombination();
+    session->setTextMode3();
+    EXPECT_EQ(terminal.output(), "");
+    EXPECT_TRUE(sameSettings(terminal.settings(), settingsBefore));
+    session->enterPhase(ProgramPhase::running);
+    EXPECT_EQ(terminal.output().substr(0, enterModes.size()), enterModes);
+    EXPECT_FALSE(sameSettings(terminal.settings(), settingsBefore));
+    EXPECT_NE(terminal.statusFlags() & O_NONBLOCK, 0);
+}
+
+// Every way out gives the terminal back in one order: mouse reporting off and
+// the terminal asked for its attributes, whose answer comes after the last
+// report in flight; the reports up to the answer dropped; the modes and the
+// settings as they were; then the exit screen on the normal screen with what
+// standard output wrote below it, the prompt that a key answered left out.
+TEST_F(TerminalSessionTest, GivesTheTerminalBackTheSameWayOnEveryWayOut) {
+    struct WayOut {
+        const char* name;
+        std::function<void(TerminalSessionTest&)> leave;
+        std::string shownBelow;
+    };
+    auto terminatedBy = [](int signalNumber) {
+        return [signalNumber](TerminalSessionTest& test) {
+            terminal::noteSignal(signalNumber);
+            try {
+                test.session->readMouse();
+                ADD_FAILURE() << "the request did not end the program";
+            } catch (const ProcessEnded& ended) {
+                EXPECT_EQ(ended.status, 1);
+            }
+        };
+    };
+    const WayOut waysOut[] = {
+        {"quit", [](TerminalSessionTest&) {}, ""},
+        {"interrupt", terminatedBy(SIGINT), ""},
+        {"termination", terminatedBy(SIGTERM), ""},
+        {"hang-up", terminatedBy(SIGHUP), ""},
+        {"quit signal", terminatedBy(SIGQUIT), ""},
+        {"user signal", terminatedBy(SIGUSR1), ""},
+        {"alarm", terminatedBy(SIGALRM), ""},
+        {"processor time", terminatedBy(SIGXCPU), ""},
+        {"fatal message and its key",
+         [](TerminalSessionTest& test) {
+             test.showFatalMessage();
+             test.terminal.type("x");
+             EXPECT_EQ(test.session->readKey(), 'x');
+         },
+         fatalMessage},
+        {"message of a constructor",
+         [](TerminalSessionTest& test) {
+             const char text[] = "Insufficient memory to operate.\n";
+             EXPECT_TRUE(test.session->writeStandardOutput(text, sizeof text - 1));
+         },
+         "Insufficient memory to operate.\n"},
+    };
+    for (const WayOut& way : waysOut) {
+        SCOPED_TRACE(way.name);
+        session.reset();
+        start();
+        way.leave(*this);
+        terminal.output();
+        terminal.type(mouseReport(35, 3, 3, false) + attributesAnswer);
+        end();
+        std::string bytes = terminal.output();
+        std::string giveBack = mouseOff + askAttributes + leaveModes;
+        ASSERT_EQ(bytes.substr(0, giveBack.size()), giveBack);
+        EXPECT_EQ(plainText(bytes.substr(giveBack.size())), exitRows(way.shownBelow));
+        expectGivenBack();
+        EXPECT_EQ(terminal.output(), "") << "the end wrote more";
+    }
+}
+
+TEST_F(TerminalSessionTest, ShowsTheNoticeInATooSmallWindowAndTheScreenAgainAfterIt) {
+    start();
+    write(3, 5, "HELLO");
+    session->showPointer();
+    readUntilIdle();
+    terminal.output();
+    struct Size {
+        int columns, rows;
+        bool fits;
+    };
+    for (Size size : {Size{79, 25, false}, Size{80, 24, false}, Size{20, 10, false},
+                      Size{80, 25, true}, Size{120, 40, true}}) {
+        SCOPED_TRACE(testing::Message() << size.columns << "x" << size.rows);
+        terminal.resize(size.columns, size.rows);
+        terminal::noteSignal(SIGWINCH);
+        readUntilIdle();
+        std::string bytes = terminal.output();
+        if (!size.fits) {
+            EXPECT_EQ(bytes, onTheTerminal(tooSmallNotice));
+        } else {
+            EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos) << "not cleared";
+            EXPECT_NE(plainText(bytes).find("HELLO"), std::string::npos) << "not redrawn";
+        }
+    }
+}
+
+// While the message waits for its key it stands only on the terminal: a
+// resize that keeps the window large enough leaves it to the terminal; the
+// notice and a stop take it away, so it is written again after them.
+TEST_F(TerminalSessionTest, KeepsAFatalMessageAcrossAResizeAndAStop) {
+    start();
+    showFatalMessage();
+    std::string shown = terminal.output();
+    std::string message = onTheTerminal(fatalMessage + prompt);
+    ASSERT_GE(shown.size(), message.size());
+    EXPECT_EQ(shown.substr(shown.size() - message.size()), message);
+
+    struct Step {
+        const char* what;
+        std::function<void(PseudoTerminal&)> act;
+        bool redrawn;
+    };
+    const Step steps[] = {
+        {"a larger window",
+         [](PseudoTerminal& t) {
+             t.resize(100, 30);
+             terminal::noteSignal(SIGWINCH);
+         },
+         false},
+        {"a window too small",
+         [](PseudoTerminal& t) {
+             t.resize(40, 10);
+             terminal::noteSignal(SIGWINCH);
+         },
+         false},
+        {"the window large enough again",
+         [](PseudoTerminal& t) {
+             t.resize(80, 25);
+             terminal::noteSignal(SIGWINCH);
+         },
+         true},
+        {"a stop and the continue", [](PseudoTerminal&) { terminal::noteSignal(SIGTSTP); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(terminal);
+        EXPECT_THROW(session->readKey(), WaitsForInput);
+        std::string bytes = terminal.output();
+        if (step.redrawn) {
+            ASSERT_GE(bytes.size(), message.size());
+            EXPECT_EQ(bytes.substr(bytes.size() - message.size()), message);
+        } else {
+            EXPECT_EQ(bytes.find("No saved games"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(stops, 1);
+    terminal.type("x");
+    EXPECT_EQ(session->readKey(), 'x');
+    end();
+    EXPECT_EQ(plainText(terminal.output()),
+              plainText(mouseOff + askAttributes + leaveModes) + exitRows(fatalMessage));
+}
+
+// Wherever standard output goes, the message stands on the terminal while it
+// waits for its key, and standard output still receives it.
+TEST_F(TerminalSessionTest, ShowsAFatalMessageOnTheTerminalWhereverStandardOutputGoes) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+    int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    struct Output {
+        const char* name;
+        int fd;
+        bool terminal;
+        bool written;
+    };
+    for (Output output : {Output{"a pipe", pipeEnds[1], false, true},
+                          Output{"a full device", full, false, false}}) {
+        SCOPED_TRACE(output.name);
+        session.reset();
+        open(output.fd, output.terminal);
+        start();
+        session->enterPhase(ProgramPhase::showingFatalMessage);
+        EXPECT_EQ(session->writeStandardOutput(fatalMessage.data(), fatalMessage.size()),
+                  output.written);
+        std::string bytes = terminal.output();
+        std::string message = onTheTerminal(fatalMessage);
+        ASSERT_GE(bytes.size(), message.size());
+        EXPECT_EQ(bytes.substr(bytes.size() - message.size()), message);
+        end();
+        EXPECT_NE(plainText(terminal.output()).find(fatalMessage), std::string::npos)
+            << "not below the exit screen";
+    }
+    char received[256] = {};
+    EXPECT_EQ(read(pipeEnds[0], received, sizeof received),
+              static_cast<ssize_t>(fatalMessage.size()));
+    EXPECT_EQ(std::string(received), fatalMessage);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    close(full);
+}
+
+// A press and its release that come in one read are each seen for a whole
+// widget round; the reads cost no wait until the round after them has found
+// nothing new, and then the frame goes out in one piece.
+TEST_F(TerminalSessionTest, AButtonChangeLastsAWholeWidgetRound) {
+    start();
+    terminal.type(mouseReport(0, 10, 5, false) + mouseReport(0, 10, 5, true));
+    waits = 0;
+    std::vector<platform::MouseReading> readings = readUntilIdle();
+    ASSERT_GE(readings.size(), static_cast<size_t>(2 * readsPerWidgetRound));
+    size_t first = 0;
+    while (first < readings.size() && readings[first].buttons != leftButton)
+        ++first;
+    size_t pressed = 0;
+    while (first + pressed < readings.size() && readings[first + pressed].buttons == leftButton)
+        ++pressed;
+    EXPECT_EQ(pressed, static_cast<size_t>(readsPerWidgetRound));
+    EXPECT_EQ(readings.back().buttons, 0);
+    EXPECT_EQ(readings.back().x, (10 - 1) * pixelsPerCell);
+    EXPECT_EQ(readings.back().y, (5 - 1) * pixelsPerCell);
+    EXPECT_EQ(waits, 2) << "one wait brought the reports, the other would sleep";
+}
+
+// A terminal that takes no more output while the program is asked to end:
+// the write gives up, the program ends, the give-back drops what cannot be
+// written and puts the settings back at once.
+TEST_F(TerminalSessionTest, EndsOnATerminateRequestWhileOutputIsBlocked) {
+    start();
+    terminal.stall();
+    write(10, 10, "A CHANGE THAT MUST GO OUT");
+    session->showPointer();
+    signalWhileWaiting = SIGTERM;
+    try {
+        readUntilIdle();
+        ADD_FAILURE() << "the request did not end the program";
+    } catch (const ProcessEnded& ended) {
+        EXPECT_EQ(ended.status, 1);
+    }
+    EXPECT_EQ(signalWhileWaiting, 0) << "the write did not wait for the terminal";
+    end();
+    expectGivenBack();
+    tcflow(terminal.slave, TCOON);
+}
+
+} // namespace
