@@ -305,7 +305,7 @@ TerminalSession::Window TerminalSession::windowNow() {
 // its middle where the window is larger, without its last row in a window of
 // 24 rows, or not at all where the window is smaller.
 void TerminalSession::checkWindow(bool presentNow) {
-    window = windowNow();
+    Window window = windowNow();
     windowTooSmall = !windowShowsScreen(window.columns, window.rows);
     writer.setWindow(window.columns, window.rows);
     const termios& settings = device.originalSettings();
@@ -404,11 +404,16 @@ void TerminalSession::serviceSignals(bool readingKey) {
         reassert();
         return;
     }
-    // While a fatal message waits for its key the message stands only on the
-    // terminal; a redraw would wipe it, so the terminal keeps it as it reflows.
+    // While a fatal message waits for its key the terminal keeps it as it
+    // reflows, unless the screen moves or gives way to the notice: then the
+    // redraw writes it again.
     if (requests.resized && holding) {
         Window now = windowNow();
-        if (!readingKey || now.columns != window.columns || now.rows != window.rows)
+        ScreenPlacement placement = placeScreen(now.columns, now.rows);
+        bool moves = placement.top != writer.placement().top ||
+                     placement.left != writer.placement().left ||
+                     placement.rows != writer.placement().rows;
+        if (!readingKey || moves || windowShowsScreen(now.columns, now.rows) == windowTooSmall)
             checkWindow(true);
     }
 }

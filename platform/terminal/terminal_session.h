@@ -101,8 +101,7 @@ class TerminalSession {
     bool lastFrameValid = false;
     GlyphSet glyphSet = GlyphSet::standard;
 
-    bool holding = false; // the terminal is in the program's modes
-    Window window{screenColumns, screenRows};
+    bool holding = false;        // the terminal is in the program's modes
     bool windowTooSmall = false; // fewer than 80 columns or 24 rows
     bool noticeShown = false;    // the terminal shows the too-small notice
 
