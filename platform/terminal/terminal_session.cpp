@@ -350,7 +350,8 @@ void TerminalSession::presentFrame() {
     }
     Cell frame[screenCells];
     memcpy(frame, display, sizeof frame);
-    if (pointerVisible) {
+    // Without mouse reports the pointer would stand still in the middle.
+    if (pointerVisible && mouseReportable()) {
         int index = lastReading.y / pixelsPerCell * screenColumns + lastReading.x / pixelsPerCell;
         frame[index] ^= pointerMask;
     }
@@ -376,6 +377,13 @@ void TerminalSession::presentFrame() {
 
 bool TerminalSession::mouseReportable() {
     return device.isOpen() && !terminalWithoutMouse();
+}
+
+bool TerminalSession::enableMouseWheel() {
+    if (!mouseReportable())
+        return false;
+    mouse.enableWheel();
+    return true;
 }
 
 void TerminalSession::resetMouse() {
@@ -452,7 +460,10 @@ void TerminalSession::readInput(bool readingKey) {
         if (count < 0)
             ports.endProcess(1); // the terminal hung up
         events.clear();
+        bool wasPending = parser.hasPending();
         parser.feed(buffer, static_cast<size_t>(count), events);
+        if (!wasPending && parser.hasPending())
+            pendingSince = nanosecondsSinceStart();
         dispatch(readingKey);
         if (static_cast<size_t>(count) < sizeof buffer)
             return;
@@ -460,8 +471,7 @@ void TerminalSession::readInput(bool readingKey) {
 }
 
 // The one place where what the terminal sent becomes the machine's input:
-// mouse reports go to the driver; keystrokes count only while a key is
-// awaited, the keyboard being read for nothing else.
+// mouse reports go to the driver, keystrokes to the keyboard's buffer.
 void TerminalSession::dispatch(bool readingKey) {
     for (const InputEvent& event : events) {
         if (event.kind == InputEvent::Kind::mouse && !readingKey) {
@@ -469,14 +479,20 @@ void TerminalSession::dispatch(bool readingKey) {
             report.column -= writer.placement().left;
             report.row -= writer.placement().top;
             mouse.apply(report);
-        } else if (event.kind == InputEvent::Kind::key && readingKey) {
-            keys.push_back(event.code);
-        } else if (event.kind == InputEvent::Kind::extendedKey && readingKey) {
-            keys.push_back(0);
-            keys.push_back(event.code);
+        } else if (event.kind == InputEvent::Kind::key ||
+                   event.kind == InputEvent::Kind::extendedKey) {
+            typed.push_back(event);
         }
     }
     events.clear();
+}
+
+// A lone escape is the Escape key once nothing has followed it for a while.
+void TerminalSession::endLoneEscapeAfterItsWait() {
+    if (parser.hasPending() && nanosecondsSinceStart() - pendingSince >= escapeWaitNanoseconds) {
+        parser.flushPending(events);
+        dispatch(false);
+    }
 }
 
 // A read costs no system call while it has something to give: the reports
@@ -488,9 +504,19 @@ void TerminalSession::dispatch(bool readingKey) {
 platform::MouseReading TerminalSession::readMouse() {
     if (signalRequestsWaiting())
         serviceSignals(false);
-    if (holding && !mouse.changesPending() && quietReads >= readsPerWidgetRound) {
+    endLoneEscapeAfterItsWait();
+    if (holding && !mouse.changesPending() && typed.empty() && quietReads >= readsPerWidgetRound) {
         presentFrame();
-        awaitInput(mouse.buttonHeld() ? nanosecondsUntilNextTick() : -1, false);
+        int64_t timeout = mouse.buttonHeld() ? nanosecondsUntilNextTick() : -1;
+        if (parser.hasPending()) {
+            int64_t escapeLeft = pendingSince + escapeWaitNanoseconds - nanosecondsSinceStart();
+            if (escapeLeft < 0)
+                escapeLeft = 0;
+            if (timeout < 0 || escapeLeft < timeout)
+                timeout = escapeLeft;
+        }
+        awaitInput(timeout, false);
+        endLoneEscapeAfterItsWait();
     }
     platform::MouseReading reading = mouse.next();
     if (sameReading(reading, lastReading) && !presentedSinceRead) {
@@ -525,6 +551,13 @@ uint8_t TerminalSession::readKey() {
     for (;;) {
         if (signalRequestsWaiting())
             serviceSignals(true);
+        if (keys.empty() && !typed.empty()) {
+            const InputEvent& key = typed.front();
+            if (key.kind == InputEvent::Kind::extendedKey)
+                keys.push_back(0);
+            keys.push_back(key.code);
+            typed.pop_front();
+        }
         if (!keys.empty()) {
             uint8_t key = keys.front();
             keys.pop_front();
@@ -540,6 +573,30 @@ uint8_t TerminalSession::readKey() {
             readInput(true);
         }
     }
+}
+
+// Keys that the PC keyboard does not have are passed over. A key handed out
+// is a change like a button's: the screen has not settled until a whole widget
+// round has passed after it, so no read waits before then.
+uint16_t TerminalSession::readKeystrokeIfTyped() {
+    while (!typed.empty()) {
+        uint16_t keystroke = typed.front().keystroke;
+        typed.pop_front();
+        if (keystroke != 0) {
+            quietReads = 0;
+            return keystroke;
+        }
+    }
+    return 0;
+}
+
+void TerminalSession::discardTypedKeys() {
+    if (holding)
+        awaitInput(0, true);
+    std::vector<InputEvent> held;
+    parser.flushPending(held);
+    typed.clear();
+    keys.clear();
 }
 
 void TerminalSession::waitForNextTick() {
