@@ -76,8 +76,13 @@ class TerminalSession {
     void giveBack();
     void drainMouseReports();
     void reassert();
-    bool windowTooSmallNow();
-    void checkWindow();
+    struct Window {
+        int columns, rows;
+    };
+    Window windowNow();
+    // presentNow: display memory holds a screen to show at once.
+    void checkWindow(bool presentNow);
+    bool writePlaced(const char* bytes, size_t size);
     void presentFrame();
     void flushOutput();
     void serviceSignals(bool readingKey);
@@ -102,8 +107,9 @@ class TerminalSession {
     bool lastFrameValid = false;
     GlyphSet glyphSet = GlyphSet::standard;
 
-    bool holding = false; // the terminal is in the program's modes
-    bool windowTooSmall = false;
+    bool holding = false;        // the terminal is in the program's modes
+    bool windowTooSmall = false; // fewer than 80 columns or 24 rows
+    bool noticeShown = false;    // the terminal shows the too-small notice
 
     bool pointerVisible = false;
     platform::MouseReading lastReading{0, 0, 0};

@@ -166,7 +166,7 @@ def resize(run, columns, rows):
 def resize_through(run, shown):
     for columns, rows in SIZES:
         resize(run, columns, rows)
-        if columns < 80 or rows < 25:
+        if columns < 80 or rows < 24:
             run.pane.wait_for_text("The window is")
         else:
             run.pane.wait_for_text(shown)
