@@ -25,7 +25,6 @@ struct Place {
 };
 
 constexpr Place secondGame{4, 14};
-constexpr Place editGame{4, 65};
 constexpr Place quitEditor{9, 65};
 constexpr Place answerYes{17, 37};
 constexpr Place fourthSlot{6, 14};

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the editor and runs it on a scratch copy of the demo saved games; the
-# files in demo/ are never edited.
+# Installs the packages it lacks, builds the editor and runs it on a scratch
+# copy of the demo saved games; the files in demo/ are never edited.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/tools/install-packages.sh" cmake g++ make libgtest-dev python3
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build" -j "$(nproc)" --target dravedit
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/dravedit-demo.XXXXXX")"

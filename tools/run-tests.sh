@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build, then the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzzing run
-# where clang is installed, and the DOS build's tests in DOSBox.
+# Installs the packages it lacks, then builds everything and runs every test:
+# the normal build, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer and built by clang, a short fuzzing run where clang
+# is installed, and the DOS build's tests in DOSBox.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tools/install-packages.sh $(grep -v '^#' .ci/packages)
 jobs=$(nproc)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -33,6 +35,7 @@ run_suite() {
 
 run_suite build
 run_suite build-sanitize -DDRAV_SANITIZE=ON
+run_suite build-clang -DCMAKE_CXX_COMPILER=clang++
 
 # A short bounded libFuzzer run of each fuzz target, where clang is installed.
 if command -v clang++ >/dev/null; then

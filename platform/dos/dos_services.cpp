@@ -6,6 +6,8 @@ namespace {
 constexpr uint32_t largestChunk = 0xFE00;
 constexpr int findNameOffset = 0x1E;
 constexpr int findAttributeOffset = 0x15;
+constexpr int findTimeOffset = 0x16;
+constexpr int findDateOffset = 0x18;
 constexpr int findSizeOffset = 0x1A;
 
 // Offsets 0 to 14h belong to DOS between a find-first and its find-next.
@@ -45,8 +47,14 @@ void useOwnDiskTransferArea() {
     callWithDataAt(r, farAddress(diskTransferArea));
 }
 
+uint16_t wordAt(int offset) {
+    return static_cast<uint16_t>(diskTransferArea[offset] | diskTransferArea[offset + 1] << 8);
+}
+
 void takeFound(FoundFile& found) {
     found.attributes = diskTransferArea[findAttributeOffset];
+    found.time = wordAt(findTimeOffset);
+    found.date = wordAt(findDateOffset);
     found.size = static_cast<uint32_t>(diskTransferArea[findSizeOffset]) |
                  static_cast<uint32_t>(diskTransferArea[findSizeOffset + 1]) << 8 |
                  static_cast<uint32_t>(diskTransferArea[findSizeOffset + 2]) << 16 |
@@ -125,9 +133,29 @@ bool closeFile(int handle) {
     return call(r);
 }
 
+namespace {
+
+constexpr uint16_t firstVersionWithCommit = 0x031E; // 3.30
+
+// AH=30h: the major version in the high byte, the minor in the low byte.
+uint16_t dosVersion() {
+    Registers r{0x3000, 0, 0, 0};
+    call(r);
+    return static_cast<uint16_t>((r.ax & 0xFF) << 8 | r.ax >> 8);
+}
+
+} // namespace
+
+// Before DOS 3.3 there is no commit call; closing a duplicate of the handle
+// writes the file's buffers and its directory entry just the same.
 bool commitFile(int handle) {
-    Registers r{0x6800, static_cast<uint16_t>(handle), 0, 0};
-    return call(r);
+    static const uint16_t version = dosVersion();
+    if (version >= firstVersionWithCommit) {
+        Registers r{0x6800, static_cast<uint16_t>(handle), 0, 0};
+        return call(r);
+    }
+    Registers duplicate{0x4500, static_cast<uint16_t>(handle), 0, 0};
+    return call(duplicate) && closeFile(duplicate.ax);
 }
 
 int getFileAttributes(const char* name) {
@@ -158,12 +186,6 @@ int32_t deviceInformation(int handle) {
     return call(r) ? r.dx : -1;
 }
 
-uint8_t readKey() {
-    Registers r{0x0800, 0, 0, 0};
-    call(r);
-    return static_cast<uint8_t>(r.ax & 0xFF);
-}
-
 uint32_t interruptVector(uint8_t number) {
     uint16_t segment;
     uint16_t offset;
@@ -178,6 +200,7 @@ uint32_t interruptVector(uint8_t number) {
 }
 
 void terminate(uint8_t status) {
+    dosRestoreInterruptVectors();
     __asm__ volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | status)) : "memory");
     __builtin_unreachable();
 }

@@ -16,6 +16,11 @@ struct FarAddress {
 // Set by the start-up code.
 extern "C" uint16_t dosDataSegment;
 extern "C" uint16_t dosProgramSegmentPrefix;
+// Of the start-up code: puts back the interrupt vectors that the program took
+// over, and DOS's Ctrl-C check as it was.
+extern "C" void dosRestoreInterruptVectors();
+// Set to 1 by the start-up code's handler when Ctrl-Break is pressed.
+extern "C" volatile uint8_t dosBreakPressed;
 
 uint32_t linearAddress(const void* pointer);
 FarAddress farAddress(const void* pointer);
@@ -46,6 +51,8 @@ int getFileAttributes(const char* name);                           // AX=4300h
 
 struct FoundFile {
     uint8_t attributes;
+    uint16_t time;
+    uint16_t date;
     uint32_t size;
     char name[13];
 };
@@ -56,11 +63,9 @@ bool findNext(FoundFile& found); // AH=4Fh
 
 // AX=4400h on the handle: the device information word, or -1.
 int32_t deviceInformation(int handle);
-// AH=08h: one key without echo.
-uint8_t readKey();
 // AX=3533h: ES:BX as segment * 65536 + offset.
 uint32_t interruptVector(uint8_t number);
-// AH=4Ch.
+// AH=4Ch, after dosRestoreInterruptVectors.
 [[noreturn]] void terminate(uint8_t status);
 
 } // namespace dos

@@ -1,44 +1,79 @@
 #include "platform/keyboard.h"
 #include "platform/dos/dos_services.h"
 
+// The keyboard through the BIOS (interrupt 16h) rather than DOS, so that DOS
+// never looks at a Ctrl-C or Ctrl-Break typed here: Ctrl-C arrives as a key
+// like any other. Ctrl-Break puts 0000h into the buffer on most BIOSes and
+// nothing on some; the start-up code's handler notes it either way.
 namespace platform {
 namespace {
 
-constexpr uint16_t readKeystroke = 0x0000;
-constexpr uint16_t checkKeystroke = 0x0100;
+constexpr uint16_t peekKeystroke = 0x0100;
+constexpr uint16_t takeKeystroke = 0x0000;
+constexpr uint16_t breakKeystroke = 0x0000;
+constexpr uint8_t extendedKeyMark = 0xE0;
 
-// INT 16h AH=01h: whether a keystroke waits; it stays in the buffer.
-bool keystrokeWaits() {
-    uint16_t ax = checkKeystroke;
-    uint8_t none;
-    __asm__ volatile("int $0x16\n\t"
-                     "setz %[none]"
-                     : "+a"(ax), [none] "=qm"(none)
-                     :
-                     : "memory", "cc");
-    return none == 0;
+// The second half of an extended key that readKeyWithoutEcho has still to give.
+uint8_t pendingScanCode = 0;
+bool scanCodePending = false;
+
+bool keystrokeWaiting() {
+    uint16_t ax = peekKeystroke;
+    bool none;
+    __asm__ volatile("int $0x16" : "+a"(ax), "=@ccz"(none) : : "memory");
+    return !none;
 }
 
-// INT 16h AH=00h.
-uint16_t takeKeystroke() {
-    uint16_t ax = readKeystroke;
+uint16_t takeNextKeystroke() {
+    uint16_t ax = takeKeystroke;
     __asm__ volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
     return ax;
 }
 
-} // namespace
-
-uint8_t readKeyWithoutEcho() {
-    return dos::readKey();
+// Until the next interrupt: the timer's, the keyboard's or another.
+void idle() {
+    __asm__ volatile("hlt");
 }
 
+} // namespace
+
 uint16_t readKeystrokeIfTyped() {
-    return keystrokeWaits() ? takeKeystroke() : 0;
+    return keystrokeWaiting() ? takeNextKeystroke() : 0;
 }
 
 void discardTypedKeys() {
-    while (keystrokeWaits())
-        takeKeystroke();
+    while (keystrokeWaiting())
+        takeNextKeystroke();
+    scanCodePending = false;
+    dos::dosBreakPressed = 0;
+}
+
+// Ctrl-Break counts as a key here, given as the BIOS gives it: 0, then 0.
+uint8_t readKeyWithoutEcho() {
+    if (scanCodePending) {
+        scanCodePending = false;
+        return pendingScanCode;
+    }
+    uint16_t keystroke = breakKeystroke;
+    for (;;) {
+        if (keystrokeWaiting()) {
+            keystroke = takeNextKeystroke();
+            break;
+        }
+        if (dos::dosBreakPressed != 0)
+            break;
+        idle();
+    }
+    if (keystroke == breakKeystroke)
+        dos::dosBreakPressed = 0;
+    auto character = static_cast<uint8_t>(keystroke & 0xFF);
+    auto scanCode = static_cast<uint8_t>(keystroke >> 8);
+    if (character == 0 || (character == extendedKeyMark && scanCode != 0)) {
+        pendingScanCode = scanCode;
+        scanCodePending = true;
+        return 0;
+    }
+    return character;
 }
 
 } // namespace platform

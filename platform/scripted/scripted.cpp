@@ -20,7 +20,6 @@ namespace scripted {
 namespace {
 
 constexpr Cell blankCell = 0x0720;
-constexpr uint16_t cursorHidden = 0x2000;
 constexpr uint16_t cursorUnderline = 0x0607;
 
 // Waiting this many mouse reads for a keystroke that nothing reads means the

@@ -1,4 +1,5 @@
 #include "platform/terminal/input_parser.h"
+#include "platform/keyboard.h"
 #include "platform/terminal/cp437_unicode.h"
 
 #include <cstring>
@@ -41,6 +42,43 @@ constexpr int x10Offset = 32;
 constexpr int buttonCodeRelease = 3;
 constexpr int buttonCodeMotion = 32;
 constexpr int buttonCodeWheel = 64;
+
+// The scan codes of a US keyboard's keys, by the character that each types
+// with or without Shift; control characters by the letter typed with Ctrl.
+constexpr const char* keyRows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
+constexpr const char* shiftedKeyRows[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~",
+                                          "|ZXCVBNM<>?"};
+constexpr uint8_t firstScanOfRow[] = {0x02, 0x10, 0x1E, 0x2B};
+constexpr uint8_t scanBackspace = 0x0E;
+constexpr uint8_t scanSpace = 0x39;
+constexpr uint8_t controlOffset = 0x60; // Ctrl-A is 01h, typed on the key of 'a'
+
+uint8_t scanOfCharacter(uint8_t character) {
+    switch (character) {
+    case platform::characterEnter:
+        return platform::scanEnter;
+    case platform::characterEscape:
+        return platform::scanEscape;
+    case platform::characterTab:
+        return platform::scanTab;
+    case backspace:
+        return scanBackspace;
+    case ' ':
+        return scanSpace;
+    default:
+        break;
+    }
+    if (character >= 0x01 && character <= 0x1A)
+        character = static_cast<uint8_t>(character + controlOffset);
+    for (int row = 0; row < 4; ++row) {
+        for (const char* rows : {keyRows[row], shiftedKeyRows[row]}) {
+            const char* found = character == 0 ? nullptr : strchr(rows, character);
+            if (found != nullptr)
+                return static_cast<uint8_t>(firstScanOfRow[row] + (found - rows));
+        }
+    }
+    return 0;
+}
 
 bool isParameterByte(uint8_t byte) {
     return byte >= 0x30 && byte <= 0x3F;
@@ -153,7 +191,12 @@ size_t utf8SequenceLength(uint8_t lead) {
 InputParser::InputParser(bool utf8) : utf8(utf8), state(State::ground), utf8Length(0) {}
 
 void InputParser::emit(InputEvent::Kind kind, uint8_t code, std::vector<InputEvent>& events) {
-    events.push_back({kind, code, {0, 0, 0, false}});
+    uint16_t keystroke = 0;
+    if (kind == InputEvent::Kind::key)
+        keystroke = platform::keystroke(scanOfCharacter(code), code);
+    else if (kind == InputEvent::Kind::extendedKey)
+        keystroke = platform::keystroke(code, 0);
+    events.push_back({kind, code, {0, 0, 0, false}, keystroke});
 }
 
 void InputParser::feed(const uint8_t* bytes, size_t count, std::vector<InputEvent>& events) {
@@ -264,7 +307,7 @@ void InputParser::feedByte(uint8_t byte, std::vector<InputEvent>& events) {
                                static_cast<uint8_t>(pending[5]) - x10Offset, false};
             report.release = (code & 3) == buttonCodeRelease &&
                              (code & (buttonCodeMotion | buttonCodeWheel)) == 0;
-            events.push_back({InputEvent::Kind::mouse, 0, report});
+            events.push_back({InputEvent::Kind::mouse, 0, report, 0});
             restart();
         }
         return;
@@ -315,7 +358,7 @@ void InputParser::finishCsi(uint8_t final, std::vector<InputEvent>& events) {
         int found = 0;
         if (parseNumbers(parameters.substr(1), numbers, 3, found) && found == 3) {
             MouseReport report{numbers[0], numbers[1], numbers[2], final == 'm'};
-            events.push_back({InputEvent::Kind::mouse, 0, report});
+            events.push_back({InputEvent::Kind::mouse, 0, report, 0});
         } else {
             emit(InputEvent::Kind::other, 0, events);
         }

@@ -26,6 +26,9 @@ struct InputEvent {
     Kind kind;
     uint8_t code;
     MouseReport mouse;
+    // A key as the BIOS keyboard gives it: scan code high, character low (0
+    // for an extended key); 0 for the other kinds and for keys the PC lacks.
+    uint16_t keystroke;
 };
 
 // Splits the bytes that the terminal sends into keystrokes, mouse reports and

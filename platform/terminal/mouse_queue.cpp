@@ -10,6 +10,8 @@ constexpr int motionBit = 32;
 constexpr int wheelBit = 64;
 constexpr int extraButtonBit = 128;
 constexpr int noButton = 3;
+constexpr int wheelDown = 1; // the button number of a wheel report; 0 is up
+constexpr int8_t mostNotches = 127;
 
 constexpr uint16_t driverLeft = 1;
 constexpr uint16_t driverRight = 2;
@@ -45,10 +47,32 @@ MouseQueue::MouseQueue(int readsPerChange)
       readsOfCurrent(readsPerChange), current{
                                           static_cast<uint16_t>(screenColumns / 2 * pixelsPerCell),
                                           static_cast<uint16_t>(screenRows / 2 * pixelsPerCell), 0,
-                                          false} {}
+                                          false, 0} {}
+
+// A turn needs no reads of its own beyond the one that gives it, but it comes
+// in its place among the button changes, with the pointer where it was made.
+void MouseQueue::applyTurn(const MouseReport& report) {
+    int buttonNumber = report.buttonCode & buttonNumberBits;
+    if (!wheelEnabled || buttonNumber > wheelDown || (report.buttonCode & extraButtonBit) != 0)
+        return;
+    int8_t notch = buttonNumber == wheelDown ? 1 : -1;
+    uint16_t x = pixelOf(report.column, screenColumns);
+    uint16_t y = pixelOf(report.row, screenRows);
+    State& last = latest();
+    if (&last != &current && last.turn != 0 && last.x == x && last.y == y &&
+        last.turn != notch * mostNotches) {
+        last.turn = static_cast<int8_t>(last.turn + notch);
+        return;
+    }
+    pending.push_back({x, y, last.buttons, false, notch});
+}
 
 void MouseQueue::apply(const MouseReport& report) {
-    if ((report.buttonCode & (wheelBit | extraButtonBit)) != 0)
+    if ((report.buttonCode & wheelBit) != 0) {
+        applyTurn(report);
+        return;
+    }
+    if ((report.buttonCode & extraButtonBit) != 0)
         return;
     uint16_t x = pixelOf(report.column, screenColumns);
     uint16_t y = pixelOf(report.row, screenRows);
@@ -65,24 +89,25 @@ void MouseQueue::apply(const MouseReport& report) {
         buttons &= allButtons;
     }
     if (buttons != last.buttons) {
-        pending.push_back({x, y, buttons, false});
+        pending.push_back({x, y, buttons, false, 0});
     } else if (&last == &current || last.movedOnly) {
         last.x = x;
         last.y = y;
     } else {
-        pending.push_back({x, y, buttons, true});
+        pending.push_back({x, y, buttons, true, 0});
     }
 }
 
 platform::MouseReading MouseQueue::next() {
-    bool currentMayGo = current.movedOnly || readsOfCurrent >= readsPerChange;
+    bool currentMayGo = current.movedOnly || current.turn != 0 || readsOfCurrent >= readsPerChange;
     if (!pending.empty() && currentMayGo) {
         current = pending.front();
         pending.pop_front();
         readsOfCurrent = 0;
     }
     ++readsOfCurrent;
-    return {current.buttons, current.x, current.y};
+    uint16_t turn = readsOfCurrent == 1 ? static_cast<uint8_t>(current.turn) : 0;
+    return {static_cast<uint16_t>(current.buttons | turn << 8), current.x, current.y};
 }
 
 } // namespace terminal

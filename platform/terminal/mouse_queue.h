@@ -18,6 +18,9 @@ class MouseQueue {
     explicit MouseQueue(int readsPerChange = 1);
 
     void apply(const MouseReport& report);
+    // From now on the wheel's turns (xterm buttons 64 up, 65 down) come in the
+    // reads' BH, each turn in one read only.
+    void enableWheel() { wheelEnabled = true; }
     // The state for one driver read: the oldest button change not yet read,
     // else the pointer where it is now.
     platform::MouseReading next();
@@ -29,10 +32,14 @@ class MouseQueue {
     struct State {
         uint16_t x, y, buttons;
         bool movedOnly; // made by motion alone, so later motion may join it
+        int8_t turn;    // notches of the wheel, negative up
     };
+
+    void applyTurn(const MouseReport& report);
 
     State& latest() { return pending.empty() ? current : pending.back(); }
 
+    bool wheelEnabled = false;
     int readsPerChange;
     int readsOfCurrent;
     State current;

@@ -163,8 +163,10 @@ Cell* displayMemory() {
     return session().displayMemory();
 }
 
+// A terminal that sends no mouse reports still has its keyboard, by which the
+// program runs as well; the pointer then never moves and no button is pressed.
 uint32_t readMouseInterruptVector() {
-    return session().mouseReportable() ? mouseHandlerInstalled : 0;
+    return mouseHandlerInstalled;
 }
 void resetMouseDriver() {
     session().resetMouse();
@@ -179,7 +181,7 @@ MouseReading readMousePositionAndButtons() {
     return session().readMouse();
 }
 bool enableMouseWheel() {
-    return false;
+    return session().enableMouseWheel();
 }
 // The terminal's pointer is the user's hand: the program cannot move or confine it.
 void setMousePosition(uint16_t, uint16_t) {}
@@ -199,9 +201,11 @@ uint8_t readKeyWithoutEcho() {
     return session().readKey();
 }
 uint16_t readKeystrokeIfTyped() {
-    return 0;
+    return session().readKeystrokeIfTyped();
 }
-void discardTypedKeys() {}
+void discardTypedKeys() {
+    session().discardTypedKeys();
+}
 
 // Asked before anything is written, so the session sees all of standard output.
 bool standardOutputIsTerminal() {

@@ -68,9 +68,6 @@ constexpr const char* tooSmallNotice = "\x1b[0m\x1b[2J\x1b[H"
                                        "too small.\r\n"
                                        "It needs 80x25.";
 
-constexpr int minimumColumns = screenColumns;
-constexpr int minimumRows = screenRows;
-
 bool environmentSays(const char* name, const char* const* values) {
     const char* value = getenv(name);
     if (value == nullptr)
@@ -80,12 +77,6 @@ bool environmentSays(const char* name, const char* const* values) {
             return true;
     }
     return false;
-}
-
-ColourDepth colourDepthOfTerminal() {
-    static const char* const trueColourNames[] = {"truecolor", "24bit", nullptr};
-    return environmentSays("COLORTERM", trueColourNames) ? ColourDepth::trueColour
-                                                         : ColourDepth::ansi16;
 }
 
 // The character encoding as the locale names it, by the variables' precedence.
@@ -147,7 +138,8 @@ size_t lengthWithoutPrompt(const std::string& text) {
 
 TerminalSession::TerminalSession(const SessionPorts& ports)
     : ports(ports), device(ports.terminal, ports.wait),
-      writer(colourDepthOfTerminal(), localeIsUtf8() ? GlyphEncoding::utf8 : GlyphEncoding::ascii),
+      writer(colourDepthOf(getenv("COLORTERM"), getenv("TERM")),
+             localeIsUtf8() ? GlyphEncoding::utf8 : GlyphEncoding::ascii),
       parser(localeIsUtf8()), mouse(readsPerWidgetRound), start(ports.now()) {
     for (Cell& cell : display)
         cell = blankCell;
@@ -204,7 +196,9 @@ void TerminalSession::takeOver() {
     message.reserve(messageReserve);
     out = enterModes;
     message.clear();
-    checkWindow();
+    // Display memory holds nothing yet: the first frame is the first screen
+    // that the program presents.
+    checkWindow(false);
 }
 
 // Back after a stop: the shell had the terminal meanwhile and may have changed
@@ -214,7 +208,7 @@ void TerminalSession::reassert() {
         return;
     holding = true;
     out = enterModes;
-    checkWindow();
+    checkWindow(true);
 }
 
 // A terminal that does not read gets what it missed dropped, so that the
@@ -282,32 +276,51 @@ bool TerminalSession::writeStandardOutput(const char* bytes, size_t size) {
     flushOutput();
     writer.forgetCursor();
     if (ports.standardOutputIsTerminal)
-        return windowTooSmall || device.write(bytes, size);
-    if (messageShown && !windowTooSmall)
-        device.write(bytes, size);
+        return noticeShown || writePlaced(bytes, size);
+    if (messageShown && !noticeShown)
+        writePlaced(bytes, size);
     return writeAllTo(ports.standardOutput, bytes, size);
 }
 
-bool TerminalSession::windowTooSmallNow() {
-    int columns = 0;
-    int rows = 0;
-    return device.size(columns, rows) && (columns < minimumColumns || rows < minimumRows);
+// Standard output's lines begin in the screen's first column, wherever the
+// window has the screen.
+bool TerminalSession::writePlaced(const char* bytes, size_t size) {
+    int left = writer.placement().left;
+    if (left == 0)
+        return device.write(bytes, size);
+    std::string placed;
+    std::string toColumn = "\x1b[" + std::to_string(left + 1) + 'G';
+    for (size_t i = 0; i < size; ++i) {
+        placed += bytes[i];
+        if (bytes[i] == '\n')
+            placed += toColumn;
+    }
+    return device.write(placed.data(), placed.size());
 }
 
-// The one place that decides how the window shows the screen.
-void TerminalSession::checkWindow() {
-    windowTooSmall = windowTooSmallNow();
-    if (windowTooSmall) {
-        out += tooSmallNotice;
-        writer.forgetScreen();
-    } else {
-        writer.clearScreen(blankCell, out);
-        cursorMoved = cursorMoved || messageShown;
-    }
+TerminalSession::Window TerminalSession::windowNow() {
+    Window window{screenColumns, screenRows};
+    if (!device.size(window.columns, window.rows))
+        window = Window{screenColumns, screenRows};
+    return window;
+}
+
+// The one place that decides how the window shows the screen: whole and in
+// its middle where the window is larger, without its last row in a window of
+// 24 rows, or not at all where the window is smaller.
+void TerminalSession::checkWindow(bool presentNow) {
+    Window window = windowNow();
+    windowTooSmall = !windowShowsScreen(window.columns, window.rows);
+    writer.setWindow(window.columns, window.rows);
+    const termios& settings = device.originalSettings();
+    writer.setLineFeedReturns((settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0);
+    noticeShown = false;
     lastFrameValid = false;
-    presentFrame();
-    if (messageShown && !windowTooSmall)
-        device.write(message.data(), message.size());
+    cursorMoved = cursorMoved || messageShown;
+    if (presentNow)
+        presentFrame();
+    else
+        flushOutput();
 }
 
 void TerminalSession::flushOutput() {
@@ -320,13 +333,29 @@ void TerminalSession::flushOutput() {
 // mode mouse driver draws it, so that display memory itself never holds it.
 // It goes out in one write with whatever output waits before it.
 void TerminalSession::presentFrame() {
-    if (!holding || windowTooSmall) {
+    if (!holding) {
         flushOutput();
         return;
     }
+    if (windowTooSmall || (writer.placement().rows < screenRows && !lastRowLosesNothing(display))) {
+        if (!noticeShown) {
+            out += tooSmallNotice;
+            writer.forgetScreen();
+            noticeShown = true;
+            lastFrameValid = false;
+        }
+        flushOutput();
+        return;
+    }
+    bool redrawn = !lastFrameValid;
+    if (noticeShown) {
+        noticeShown = false;
+        cursorMoved = cursorMoved || messageShown;
+    }
     Cell frame[screenCells];
     memcpy(frame, display, sizeof frame);
-    if (pointerVisible) {
+    // Without mouse reports the pointer would stand still in the middle.
+    if (pointerVisible && mouseReportable()) {
         int index = lastReading.y / pixelsPerCell * screenColumns + lastReading.x / pixelsPerCell;
         frame[index] ^= pointerMask;
     }
@@ -346,10 +375,19 @@ void TerminalSession::presentFrame() {
     flushOutput();
     memcpy(lastFrame, frame, sizeof frame);
     lastFrameValid = true;
+    if (redrawn && messageShown)
+        writePlaced(message.data(), message.size());
 }
 
 bool TerminalSession::mouseReportable() {
     return device.isOpen() && !terminalWithoutMouse();
+}
+
+bool TerminalSession::enableMouseWheel() {
+    if (!mouseReportable())
+        return false;
+    mouse.enableWheel();
+    return true;
 }
 
 void TerminalSession::resetMouse() {
@@ -378,11 +416,17 @@ void TerminalSession::serviceSignals(bool readingKey) {
         reassert();
         return;
     }
-    // While a fatal message waits for its key the message stands only on the
-    // terminal; a redraw would wipe it, so the terminal keeps it as it reflows.
+    // While a fatal message waits for its key the terminal keeps it as it
+    // reflows, unless the screen moves or gives way to the notice: then the
+    // redraw writes it again.
     if (requests.resized && holding) {
-        if (!readingKey || windowTooSmallNow() != windowTooSmall)
-            checkWindow();
+        Window now = windowNow();
+        ScreenPlacement placement = placeScreen(now.columns, now.rows);
+        bool moves = placement.top != writer.placement().top ||
+                     placement.left != writer.placement().left ||
+                     placement.rows != writer.placement().rows;
+        if (!readingKey || moves || windowShowsScreen(now.columns, now.rows) == windowTooSmall)
+            checkWindow(true);
     }
 }
 
@@ -420,7 +464,10 @@ void TerminalSession::readInput(bool readingKey) {
         if (count < 0)
             ports.endProcess(1); // the terminal hung up
         events.clear();
+        bool wasPending = parser.hasPending();
         parser.feed(buffer, static_cast<size_t>(count), events);
+        if (!wasPending && parser.hasPending())
+            pendingSince = nanosecondsSinceStart();
         dispatch(readingKey);
         if (static_cast<size_t>(count) < sizeof buffer)
             return;
@@ -428,20 +475,28 @@ void TerminalSession::readInput(bool readingKey) {
 }
 
 // The one place where what the terminal sent becomes the machine's input:
-// mouse reports go to the driver; keystrokes count only while a key is
-// awaited, the keyboard being read for nothing else.
+// mouse reports go to the driver, keystrokes to the keyboard's buffer.
 void TerminalSession::dispatch(bool readingKey) {
     for (const InputEvent& event : events) {
         if (event.kind == InputEvent::Kind::mouse && !readingKey) {
-            mouse.apply(event.mouse);
-        } else if (event.kind == InputEvent::Kind::key && readingKey) {
-            keys.push_back(event.code);
-        } else if (event.kind == InputEvent::Kind::extendedKey && readingKey) {
-            keys.push_back(0);
-            keys.push_back(event.code);
+            MouseReport report = event.mouse;
+            report.column -= writer.placement().left;
+            report.row -= writer.placement().top;
+            mouse.apply(report);
+        } else if (event.kind == InputEvent::Kind::key ||
+                   event.kind == InputEvent::Kind::extendedKey) {
+            typed.push_back(event);
         }
     }
     events.clear();
+}
+
+// A lone escape is the Escape key once nothing has followed it for a while.
+void TerminalSession::endLoneEscapeAfterItsWait() {
+    if (parser.hasPending() && nanosecondsSinceStart() - pendingSince >= escapeWaitNanoseconds) {
+        parser.flushPending(events);
+        dispatch(false);
+    }
 }
 
 // A read costs no system call while it has something to give: the reports
@@ -453,9 +508,19 @@ void TerminalSession::dispatch(bool readingKey) {
 platform::MouseReading TerminalSession::readMouse() {
     if (signalRequestsWaiting())
         serviceSignals(false);
-    if (holding && !mouse.changesPending() && quietReads >= readsPerWidgetRound) {
+    endLoneEscapeAfterItsWait();
+    if (holding && !mouse.changesPending() && typed.empty() && quietReads >= readsPerWidgetRound) {
         presentFrame();
-        awaitInput(mouse.buttonHeld() ? nanosecondsUntilNextTick() : -1, false);
+        int64_t timeout = mouse.buttonHeld() ? nanosecondsUntilNextTick() : -1;
+        if (parser.hasPending()) {
+            int64_t escapeLeft = pendingSince + escapeWaitNanoseconds - nanosecondsSinceStart();
+            if (escapeLeft < 0)
+                escapeLeft = 0;
+            if (timeout < 0 || escapeLeft < timeout)
+                timeout = escapeLeft;
+        }
+        awaitInput(timeout, false);
+        endLoneEscapeAfterItsWait();
     }
     platform::MouseReading reading = mouse.next();
     if (sameReading(reading, lastReading) && !presentedSinceRead) {
@@ -490,6 +555,13 @@ uint8_t TerminalSession::readKey() {
     for (;;) {
         if (signalRequestsWaiting())
             serviceSignals(true);
+        if (keys.empty() && !typed.empty()) {
+            const InputEvent& key = typed.front();
+            if (key.kind == InputEvent::Kind::extendedKey)
+                keys.push_back(0);
+            keys.push_back(key.code);
+            typed.pop_front();
+        }
         if (!keys.empty()) {
             uint8_t key = keys.front();
             keys.pop_front();
@@ -505,6 +577,30 @@ uint8_t TerminalSession::readKey() {
             readInput(true);
         }
     }
+}
+
+// Keys that the PC keyboard does not have are passed over. A key handed out
+// is a change like a button's: the screen has not settled until a whole widget
+// round has passed after it, so no read waits before then.
+uint16_t TerminalSession::readKeystrokeIfTyped() {
+    while (!typed.empty()) {
+        uint16_t keystroke = typed.front().keystroke;
+        typed.pop_front();
+        if (keystroke != 0) {
+            quietReads = 0;
+            return keystroke;
+        }
+    }
+    return 0;
+}
+
+void TerminalSession::discardTypedKeys() {
+    if (holding)
+        awaitInput(0, true);
+    std::vector<InputEvent> held;
+    parser.flushPending(held);
+    typed.clear();
+    keys.clear();
 }
 
 void TerminalSession::waitForNextTick() {

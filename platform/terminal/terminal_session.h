@@ -50,6 +50,7 @@ class TerminalSession {
 
     bool mouseReportable();
     void resetMouse();
+    bool enableMouseWheel();
     void showPointer();
     void hidePointer() { pointerVisible = false; }
     platform::MouseReading readMouse();
@@ -59,6 +60,10 @@ class TerminalSession {
     // comes from the terminal meanwhile is taken in.
     void waitForNextTick();
     uint8_t readKey();
+    // The next keystroke typed, as the BIOS gives it, or 0; never waits.
+    uint16_t readKeystrokeIfTyped();
+    // What the terminal has sent by now is dropped, keys and all.
+    void discardTypedKeys();
 
     // Everything the program writes to standard output passes here: false
     // when it could not be written there.
@@ -74,8 +79,13 @@ class TerminalSession {
     void giveBack();
     void drainMouseReports();
     void reassert();
-    bool windowTooSmallNow();
-    void checkWindow();
+    struct Window {
+        int columns, rows;
+    };
+    Window windowNow();
+    // presentNow: display memory holds a screen to show at once.
+    void checkWindow(bool presentNow);
+    bool writePlaced(const char* bytes, size_t size);
     void presentFrame();
     void flushOutput();
     void serviceSignals(bool readingKey);
@@ -83,6 +93,7 @@ class TerminalSession {
     void awaitInput(int64_t timeoutNanoseconds, bool readingKey);
     void readInput(bool readingKey);
     void dispatch(bool readingKey);
+    void endLoneEscapeAfterItsWait();
     int64_t nanosecondsSinceStart() const;
     int64_t nanosecondsUntilNextTick() const;
     void writeExitScreen();
@@ -99,11 +110,12 @@ class TerminalSession {
     bool lastFrameValid = false;
     GlyphSet glyphSet = GlyphSet::standard;
 
-    bool holding = false; // the terminal is in the program's modes
+    bool holding = false;        // the terminal is in the program's modes
+    bool windowTooSmall = false; // fewer than 80 columns or 24 rows
+    bool noticeShown = false;    // the terminal shows the too-small notice
     bool outOfMemory = false;
     const char* lackOfMemoryText = nullptr; // shown below the exit screen
     size_t lackOfMemoryTextSize = 0;
-    bool windowTooSmall = false;
 
     bool pointerVisible = false;
     platform::MouseReading lastReading{0, 0, 0};
@@ -123,8 +135,10 @@ class TerminalSession {
     std::string message;
 
     std::vector<InputEvent> events;
-    std::deque<uint8_t> keys;
-    std::string out; // output not yet written
+    std::deque<InputEvent> typed; // keystrokes in the order typed, not yet read
+    int64_t pendingSince = 0;     // when the parser began to hold what it holds
+    std::deque<uint8_t> keys;     // what the key awaited gives, a byte at a time
+    std::string out;              // output not yet written
 };
 
 } // namespace terminal

@@ -19,15 +19,22 @@ done
 Xvfb ":$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 dosbox=
+# An X server still starting up may miss the first signal.
 cleanup() {
     [ -n "$dosbox" ] && kill -9 "$dosbox" 2>/dev/null
     kill "$xvfb" 2>/dev/null
+    for _ in $(seq 20); do
+        kill -0 "$xvfb" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -9 "$xvfb" 2>/dev/null
     wait 2>/dev/null
 }
 trap cleanup EXIT
 export DISPLAY=":$display"
-for _ in $(seq 50); do
-    [ -S "/tmp/.X11-unix/X$display" ] && break
+# The socket appears some time before the server takes connections.
+for _ in $(seq 200); do
+    xdotool getmouselocation >/dev/null 2>&1 && break
     sleep 0.1
 done
 
@@ -38,7 +45,7 @@ dosbox=$!
 window=
 wait_for() {
     local program=$1
-    for _ in $(seq 150); do
+    for _ in $(seq 600); do
         window=$(xdotool search --name "Program: *$program" 2>/dev/null | head -n 1) &&
             [ -n "$window" ] && break
         sleep 0.1

@@ -1,5 +1,6 @@
 #include "platform/terminal/input_parser.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -82,6 +83,7 @@ const Case cases[] = {
     {"\x1b[<35;80;25M", "mouse 35 at 80,25 down"},
     {"\x1b[<0;300;240M", "mouse 0 at 300,240 down"},
     {"\x1b[<64;3;3M", "mouse 64 at 3,3 down"},
+    {"\x1b[<65;3;3M", "mouse 65 at 3,3 down"},
     {"\x1b[M !!", "mouse 0 at 1,1 down"},
     {"\x1b[M#p:", "mouse 3 at 80,26 up"},
     {"\x1b[?62;22c", "attributes"},
@@ -107,6 +109,39 @@ TEST(InputParser, GivesTheSameEventsWhenEverySequenceIsSplitAcrossReads) {
         EXPECT_EQ(parseByteByByte(c.bytes), c.events)
             << "bytes: " << testing::PrintToString(c.bytes);
     }
+}
+
+// The keys that the screens know, as the BIOS keyboard would give them.
+TEST(InputParser, GivesEachKeyAsTheBiosKeystroke) {
+    struct KeystrokeCase {
+        const char* bytes;
+        uint16_t keystroke;
+    };
+    const KeystrokeCase keystrokeCases[] = {
+        {"\x1b[A", 0x4800},   {"\x1bOA", 0x4800},   {"\x1b[B", 0x5000},  {"\x1b[1;2B", 0x5000},
+        {"\x1b[D", 0x4B00},   {"\x1b[C", 0x4D00},   {"\x1b[5~", 0x4900}, {"\x1b[6~", 0x5100},
+        {"\x1b[H", 0x4700},   {"\x1b[1~", 0x4700},  {"\x1b[7~", 0x4700}, {"\x1bOH", 0x4700},
+        {"\x1b[F", 0x4F00},   {"\x1b[4~", 0x4F00},  {"\x1b[8~", 0x4F00}, {"\x1bOQ", 0x3C00},
+        {"\x1b[12~", 0x3C00}, {"\x1b[21~", 0x4400}, {"\r", 0x1C0D},      {"\x1bOM", 0x1C0D},
+        {"\t", 0x0F09},       {"\x1b[Z", 0x0F00},   {"q", 0x1071},       {"Q", 0x1051},
+        {"s", 0x1F73},        {"y", 0x1579},        {"N", 0x314E},       {"0", 0x0B30},
+        {"1", 0x0231},        {"6", 0x0736},        {"\x7f", 0x0E08},    {" ", 0x3920},
+        {"\x03", 0x2E03},     {"\x1b[99z", 0x0000},
+    };
+    for (const KeystrokeCase& c : keystrokeCases) {
+        InputParser parser(true);
+        std::vector<InputEvent> events;
+        parser.feed(reinterpret_cast<const uint8_t*>(c.bytes), strlen(c.bytes), events);
+        ASSERT_EQ(events.size(), 1u) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(events[0].keystroke, c.keystroke) << testing::PrintToString(c.bytes);
+    }
+    InputParser parser(true);
+    std::vector<InputEvent> events;
+    const uint8_t escape = 0x1B;
+    parser.feed(&escape, 1, events);
+    parser.flushPending(events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].keystroke, 0x011B) << "a lone escape is the Escape key";
 }
 
 TEST(InputParser, HoldsALoneEscapeUntilToldNothingFollows) {

@@ -123,3 +123,32 @@ TEST(MouseQueue, IgnoresTheWheelAndExtraButtons) {
     EXPECT_FALSE(queue.changesPending());
     expectReading(queue, 0, 320, 96);
 }
+
+TEST(MouseQueue, GivesEachTurnOfAnEnabledWheelInOneRead) {
+    MouseReport up{64, 12, 5, false};
+    MouseReport down{65, 12, 5, false};
+    MouseReport left{66, 12, 5, false};
+
+    MouseQueue withoutWheel(3);
+    withoutWheel.apply(down);
+    expectReading(withoutWheel, 0, 320, 96);
+    EXPECT_FALSE(withoutWheel.changesPending()) << "a driver without a wheel ignores it";
+
+    MouseQueue queue(3);
+    queue.enableWheel();
+    queue.apply(down);
+    queue.apply(down);
+    queue.apply(left);
+    expectReading(queue, 0x0200, 88, 32);
+    expectReading(queue, 0, 88, 32);
+    queue.apply(up);
+    queue.apply(press(0, 20, 5));
+    queue.apply(up);
+    expectReading(queue, 0xFF00, 88, 32);
+    for (int read = 0; read < 3; ++read)
+        expectReading(queue, 1, 152, 32);
+    // The turn came after the press, where it was made.
+    expectReading(queue, 0xFF01, 88, 32);
+    expectReading(queue, 1, 88, 32);
+    EXPECT_FALSE(queue.changesPending());
+}

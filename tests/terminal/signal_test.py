@@ -199,7 +199,7 @@ def resize(run, columns, rows):
 def resize_through(run, shown):
     for columns, rows in SIZES:
         resize(run, columns, rows)
-        if columns < 80 or rows < 25:
+        if columns < 80 or rows < 24:
             run.pane.wait_for_text("The window is")
         else:
             run.pane.wait_for_text(shown)
@@ -236,12 +236,26 @@ def test_resize(program):
         run.close()
 
 
+# The keys that the screens act on: Enter, Tab, and the letters and digits of
+# the screens' keys. Random bytes are to change nothing, so they are left out,
+# and so is an escape that would stand alone as the Escape key: one before
+# another escape or a control byte, or at the end of what is typed at once.
+ACTING_KEYS = set(b"\r\tqQyYnNsS0123456")
+
+
 def random_bytes(generator):
     data = bytearray()
     while len(data) < RANDOM_BYTES:
         byte = generator.randrange(256)
-        if byte not in SIGNAL_KEYS:
-            data.append(byte)
+        if byte in SIGNAL_KEYS or byte in ACTING_KEYS:
+            continue
+        if byte < 0x20 and data and data[-1] == 0x1B:
+            data.pop()
+        if byte == 0x1B and len(data) % KEY_CHUNK == KEY_CHUNK - 1:
+            continue
+        data.append(byte)
+    if data[-1] == 0x1B:
+        data.pop()
     return bytes(data)
 
 

@@ -188,7 +188,6 @@ class FortyLinesTest : public ListBoxTest {
     static constexpr int upArrowRow = 3;
     static constexpr int downArrowRow = 18;
     static constexpr int scrollBarColumn = 14;
-    static constexpr int lineColumn = 6;
     static int screenRowOf(int windowRow) { return 3 + windowRow; }
 
     std::string text = numberedLines(40);

@@ -15,12 +15,13 @@ cd "$root"
 
 # -march=i386: later targets may emit cmov, which DOSBox does not run.
 # The stringop and loop flags keep block moves out of the compiler's hands (its
-# rep movs would use 16-bit SI, DI and CX); fatal warnings turn the assembler's
+# rep movs would use 16-bit SI, DI and CX); EBP stays the frame pointer, since an
+# access through EBP goes through SS, whose limit stays 64 KB; fatal warnings turn the assembler's
 # note about an address cut to 16 bits into an error.
 cxxflags=(-m16 -march=i386 -Os -mstringop-strategy=libcall -fno-tree-loop-distribute-patterns
     -ffreestanding -nostdlib -fno-builtin -fno-pic -fno-exceptions -fno-rtti
     -fno-threadsafe-statics -fno-stack-protector -fno-asynchronous-unwind-tables
-    -fomit-frame-pointer -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections
+    -fno-omit-frame-pointer -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections
     -Wa,--fatal-warnings -std=c++17 -Wall -Wextra -Wconversion
     -nostdinc -isystem "$root/platform/dos/include" -isystem "$(g++ -print-file-name=include)"
     -I "$root")
@@ -64,30 +65,13 @@ compile_all() {
     return $failed
 }
 
-# A string instruction without the 32-bit address prefix works through SI and
-# DI alone and misses everything above 64 KB. The compiler emits a single
-# movsb or stosb now and then even with the flags above; none may pass.
-check_string_instructions() {
-    local found
-    found=$(for object in "$@"; do
-        objdump -d -Mi8086 --no-show-raw-insn "$object" |
-            grep -E '\b(movs|stos|lods|cmps|scas)[bwl]?\b' | grep -v -E 'addr32|%e[sd]i' |
-            sed "s|^|$object:|"
-    done | grep -v 'platform/dos/startup.o:' || true)
-    if [ -n "$found" ]; then
-        echo "string instructions with 16-bit addressing:" >&2
-        echo "$found" >&2
-        return 1
-    fi
-}
-
 # link NAME SOURCE...: NAME.EXE from the objects of the sources.
 link() {
     local name=$1
     shift
     local elf="$out/obj/$name.elf"
     mapfile -t objects < <(objects_of "$@")
-    check_string_instructions "${objects[@]}"
+    printf '%s\n' "${objects[@]}" | grep -v 'platform/dos/startup.o$' | xargs tools/dos/check_addressing.py
     ld -m elf_i386 --gc-sections --no-check-sections -T platform/dos/linker.ld \
         -Map "$out/obj/$name.map" -o "$elf" "${objects[@]}"
     objcopy -O binary "$elf" "$out/obj/$name.bin"

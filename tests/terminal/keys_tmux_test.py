@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""Runs dravedit in tmux and works it by the keyboard and the wheel.
+
+    keys_tmux_test.py typical-run-by-keys|wheel|no-mouse-terminal DRAVEDIT
+
+Exits 77 (skipped) when tmux is not installed.
+"""
+
+import re
+import struct
+
+from tmux_run import Run
+from tmux_test import (INVENTORY_OFFSET, check, check_terminal_given_back, find,
+                       run_test_named_on_command_line, saved_game)
+
+FIRST = saved_game("At the old mill", [0, 2, 3] + [-1] * 17)
+SULFUR_ROCK, CHEESE = 1, 29
+SECOND = saved_game("In the crystal caves", [4, 9, 30, 32, SULFUR_ROCK, 33] + [-1] * 14)
+GAMES = {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND}
+QUESTION = "Do you really want to quit?"
+
+
+def keys(run, *names):
+    run.pane.tmux("send-keys", *names)
+
+
+def typical_run_by_keys(run):
+    """Game 2, slot 5, Food, cheese, save, quit: no mouse report is sent."""
+    run.pane.wait_for_text("In the crystal caves")
+    keys(run, "Down", "Enter")
+    run.pane.wait_for_text("sulfur rock")
+    keys(run, "Down", "Down", "Down", "Down", "Enter")
+    run.pane.wait_for_text("Animation")
+    keys(run, "1")
+    run.pane.wait_for("the Food list", lambda lines: lines[1][9:14] == "Food" + lines[0][0])
+    keys(run, "Down", "Down", "Down", "Down", "Down", "Enter")
+    run.pane.wait_for_text("Edit item")
+    top = run.pane.wait_for_text("\u250c")[0]
+    check(run.pane.wait_for_text(re.compile("\u2502 cheese "))[0] == top + 5,
+          "line 5 of the editor does not show the new item")
+    keys(run, "F2")
+    run.pane.wait_for_text("Quit editor")
+    keys(run, "Escape")
+    run.pane.wait_for_text(QUESTION)
+    keys(run, "y")
+    check_terminal_given_back(run.pane, run.directory)
+    stored = bytearray(SECOND)
+    struct.pack_into("<h", stored, INVENTORY_OFFSET + 2 * 4, CHEESE)
+    run.check_files({"DRAV_002.SAV": bytes(stored)})
+
+
+def test_typical_run_by_keys(program):
+    run = Run("keys-typical", GAMES).start(program)
+    try:
+        typical_run_by_keys(run)
+    finally:
+        run.close()
+
+
+def test_no_mouse_terminal(program):
+    """A terminal that reports no mouse runs by keys instead of refusing."""
+    run = Run("keys-linux", GAMES).start(program, {"TERM": "linux"})
+    try:
+        typical_run_by_keys(run)
+    finally:
+        run.close()
+
+
+def wheel(run, notches, row, column):
+    button = 65 if notches > 0 else 64
+    report = f"\x1b[<{button};{column};{row}M"
+    run.pane.tmux("send-keys", "-l", report * abs(notches))
+
+
+def test_wheel(program):
+    """The wheel steps the selection of the list under the pointer, and the
+    window follows; turns made elsewhere do nothing, also once the pointer
+    reaches the list."""
+    # Game n holds item n in its first slot: item 24 is "swampwater".
+    games = {f"DRAV_{n:03}.SAV": saved_game(f"Game {n}", [n] + [-1] * 19) for n in range(1, 31)}
+    run = Run("keys-wheel", games).start(program)
+    try:
+        run.pane.wait_for_text("Game 21")
+        check(find(run.pane.lines(), "Game 22") is None, "the window shows more than 21 lines")
+        wheel(run, 25, 10, 40)
+        wheel(run, 25, 10, 14)
+        run.pane.wait_for_text("Game 26")
+        check(find(run.pane.lines(), "Game 5 ") is None, "the window did not follow")
+        check(find(run.pane.lines(), "Game 27") is None, "a turn beside the list counted")
+        wheel(run, -2, 10, 14)
+        wheel(run, 3, 24, 5)
+        keys(run, "Enter")
+        run.pane.wait_for_text("Edit item")
+        run.pane.wait_for_text("swampwater")
+        keys(run, "Escape")
+        run.pane.wait_for_text("Quit editor")
+        keys(run, "q")
+        run.pane.wait_for_text(QUESTION)
+        keys(run, "y")
+        check_terminal_given_back(run.pane, run.directory)
+        run.check_files()
+    finally:
+        run.close()
+
+
+TESTS = {"typical-run-by-keys": test_typical_run_by_keys, "wheel": test_wheel,
+         "no-mouse-terminal": test_no_mouse_terminal}
+
+
+if __name__ == "__main__":
+    run_test_named_on_command_line(TESTS, __doc__, 1, "keyboard tests in a real terminal")
