@@ -179,12 +179,15 @@ test_save_files() {
     make_save "$dir/DRAV_004.SAV" "Read-only game" $(seq 1 20)
     chmod 444 "$dir/DRAV_004.SAV"
     { printf 'Short\0'; yes x | tr -d '\n' | head -c 34; } >"$dir/DRAV_005.SAV"
+    make_save "$dir/DRAV_006.SAV" "Changed game" $(seq 1 20)
+    make_save "$work/savefiles/game6" "Changed game" 42 $(seq 2 20)
     cp "$dir/DRAV_001.SAV" "$work/savefiles/game1"
     cp "$dir/DRAV_004.SAV" "$work/savefiles/game4"
     make_save "$work/savefiles/game2" "Second game" 1 2 3 4 29 -1 $(seq 7 20)
     status_batch "$dir" RUN SAVETEST.EXE
     status_batch "$dir" RUNRO "SAVETEST.EXE STORE4"
-    dos_run_unprivileged "$dir" 60 "call RUN.BAT" "call RUNRO.BAT"
+    status_batch "$dir" RUNCH "SAVETEST.EXE CHANGED"
+    dos_run_unprivileged "$dir" 60 "call RUN.BAT" "call RUNRO.BAT" "call RUNCH.BAT"
     take_log "$dir" SAVETEST
     expect "SAVETEST: storing an unchanged inventory leaves the file as it was" \
         cmp -s "$dir/DRAV_001.SAV" "$work/savefiles/game1"
@@ -194,8 +197,12 @@ test_save_files() {
         grep -q "^FATAL Error opening file.\s*$" "$dir/TESTLOG.TXT"
     expect "SAVETEST: the read-only file is unchanged" \
         cmp -s "$dir/DRAV_004.SAV" "$work/savefiles/game4"
-    expect "SAVETEST: both runs ended with the expected status" \
-        diff <(tr -d '\r ' <"$dir/STATUS.TXT") <(printf 'STATUS0\nSTATUS7\n')
+    expect "SAVETEST: a store over an inventory changed since its load ends on the message" \
+        grep -q "^FATAL Saved game file was changed by another program.\s*$" "$dir/TESTLOG.TXT"
+    expect "SAVETEST: that store wrote nothing" \
+        cmp -s "$dir/DRAV_006.SAV" "$work/savefiles/game6"
+    expect "SAVETEST: the runs ended with the expected status" \
+        diff <(tr -d '\r ' <"$dir/STATUS.TXT") <(printf 'STATUS0\nSTATUS7\nSTATUS7\n')
 }
 
 have_x() {
