@@ -40,6 +40,7 @@ constexpr size_t readChunk = 4096;
 // Room for the largest frame and the exit screen, so that the output of the
 // end needs no memory that might not be there any more.
 constexpr size_t outputReserve = 64 * 1024;
+constexpr size_t messageReserve = 4096;
 
 // The longest that a screen that keeps changing goes without a frame.
 constexpr int64_t frameIntervalNanoseconds = 20 * 1000000;
@@ -192,6 +193,7 @@ void TerminalSession::takeOver() {
     setCrashRestore(device.descriptor(), &device.originalSettings(), giveBackBytes,
                     sizeof giveBackBytes - 1);
     out.reserve(outputReserve);
+    message.reserve(messageReserve);
     out = enterModes;
     message.clear();
     // Display memory holds nothing yet: the first frame is the first screen
@@ -213,12 +215,14 @@ void TerminalSession::reassert() {
 // modes reach it first once it reads again; nothing waits for its answer then.
 void TerminalSession::giveBack() {
     out.clear();
-    if (!device.outputStalled()) {
+    if (!device.outputStalled() && !outOfMemory) {
         device.write(mouseOffAndAskAttributes, sizeof mouseOffAndAskAttributes - 1);
         drainMouseReports();
     }
     if (device.outputStalled()) {
         device.dropUnsentOutput();
+        device.write(giveBackBytes, sizeof giveBackBytes - 1);
+    } else if (outOfMemory) {
         device.write(giveBackBytes, sizeof giveBackBytes - 1);
     } else {
         device.write(leaveModes, sizeof leaveModes - 1);
@@ -646,6 +650,18 @@ void TerminalSession::writeExitScreen() {
     size_t kept = keyAwaited ? lengthWithoutPrompt(message) : message.size();
     device.write(message.data(), kept);
     message.clear();
+    if (lackOfMemoryText != nullptr)
+        device.write(lackOfMemoryText, lackOfMemoryTextSize);
+}
+
+void TerminalSession::endForLackOfMemory(const char* text, size_t size) {
+    outOfMemory = true;
+    if (holding) {
+        lackOfMemoryText = text;
+        lackOfMemoryTextSize = size;
+    }
+    if (!holding || !ports.standardOutputIsTerminal)
+        writeAllTo(ports.standardOutput, text, size);
 }
 
 void TerminalSession::giveBackAtExit() {
