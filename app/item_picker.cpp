@@ -1,4 +1,5 @@
 #include "app/globals.h"
+#include "app/list_text.h"
 #include "app/screens.h"
 #include "base/fatal_error.h"
 #include "base/messages.h"
@@ -137,28 +138,20 @@ ListBox* buildCategoryList(ItemCategory category) {
         items = categoryItems(category);
     }
 
-    size_t size = 1;
+    size_t lineBytes = 0;
     for (int16_t i = 0; i < items.count; ++i)
-        size += strlen(itemName(items.items[i])) + 1;
-    char* text = static_cast<char*>(malloc(size));
-    if (text == nullptr)
-        showFatalError(messageNoMemory);
-    char* end = text;
+        lineBytes += strlen(itemName(items.items[i])) + 1;
+    ListText text(lineBytes);
     for (int16_t i = 0; i < items.count; ++i) {
         const char* name = itemName(items.items[i]);
-        size_t length = strlen(name);
-        memcpy(end, name, length);
-        end += length;
-        *end++ = '\n';
+        text.appendLine(name, strlen(name));
     }
-    *end = '\0';
 
     void* storage = malloc(sizeof(ListBox));
     if (storage == nullptr)
         showFatalError(messageNoMemory);
     ListBox* list = new (storage) ListBox(attrBlackOnLightGrey, attrLightGreyOnBlack, theMouse,
-                                          theScreen, listRow, listColumn, listHeight, text);
-    free(text);
+                                          theScreen, listRow, listColumn, listHeight, text.text());
     return list;
 }
 

@@ -1,4 +1,5 @@
 #include "app/globals.h"
+#include "app/list_text.h"
 #include "app/screens.h"
 #include "base/fatal_error.h"
 #include "base/messages.h"
@@ -22,19 +23,14 @@ constexpr int16_t gamesListColumn = 10;
 constexpr int16_t gamesListHeight = 23;
 // Frame, margin and scroll bar: a list is this much wider than its longest line.
 constexpr int listBoxExtraColumns = 5;
-// Any longer description would push the list's frame past the last column.
-constexpr size_t longestShownDescription =
-    screenColumns - gamesListColumn + 1 - listBoxExtraColumns;
-// A line feed would end the line early and shift every later saved game onto
-// the wrong line, so it is shown as the mark of a line break instead.
-constexpr char lineFeed = '\n';
-constexpr char lineFeedStandIn = static_cast<char>(glyphPilcrow);
-
 constexpr int16_t buttonColumn = 60;
 constexpr int16_t editGameRow = 3;
 constexpr int16_t quitEditorRow = 8;
 constexpr const char* editGameLabel = "Edit game";
 constexpr const char* quitEditorLabel = "Quit editor";
+// The list then ends in the column before the buttons: a wider one would reach
+// under them and take their clicks.
+constexpr size_t longestShownDescription = buttonColumn - gamesListColumn - listBoxExtraColumns;
 
 constexpr int16_t questionRow = 12;
 constexpr int16_t questionColumn = 24;
@@ -49,59 +45,27 @@ constexpr int16_t answerNone = 0;
 constexpr int16_t answerYes = 1;
 constexpr int16_t answerNo = 2;
 
-constexpr size_t firstListCapacity = 1024;
-
-// The list text, one line per saved game, grown as the scan goes on.
-struct ListText {
-    char* bytes = nullptr;
-    size_t length = 0;
-    size_t capacity = 0;
-};
-
-void makeRoom(ListText& list, size_t needed) {
-    if (needed <= list.capacity)
-        return;
-    size_t capacity = list.capacity == 0 ? firstListCapacity : list.capacity;
-    while (capacity < needed) {
-        if (capacity > SIZE_MAX / 2)
-            showFatalError(messageNoMemory);
-        capacity *= 2;
-    }
-    char* bytes = static_cast<char*>(malloc(capacity));
-    if (bytes == nullptr)
-        showFatalError(messageNoMemory);
-    if (list.bytes != nullptr) {
-        memcpy(bytes, list.bytes, list.length);
-        free(list.bytes);
-    }
-    list.bytes = bytes;
-    list.capacity = capacity;
-}
-
-void appendLine(ListText& list, const char* description) {
-    size_t shown = strlen(description);
-    if (shown > longestShownDescription)
-        shown = longestShownDescription;
-    makeRoom(list, list.length + shown + 2);
-    for (size_t i = 0; i < shown; ++i)
-        list.bytes[list.length++] = description[i] == lineFeed ? lineFeedStandIn : description[i];
-    list.bytes[list.length++] = lineFeed;
-    list.bytes[list.length] = '\0';
-}
-
 // Line k is saved game k; the scan ends at the first number without a file.
-ListText buildGamesText() {
-    ListText list;
-    for (int16_t n = firstGameNumber; n <= lastGameNumber; ++n) {
+int16_t countSavedGames() {
+    int16_t count = 0;
+    while (count < lastGameNumber) {
         char name[saveFileNameBytes];
-        saveFileName(n, name);
+        saveFileName(static_cast<int16_t>(count + 1), name);
         if (!saveFileExists(name))
             break;
+        ++count;
+    }
+    return count;
+}
+
+// Counted first, so that the text is made at its full size at once: every
+// line takes at most the shown description and its line feed.
+void appendGames(ListText& text, int16_t count) {
+    for (int16_t n = firstGameNumber; n <= count; ++n) {
         char description[descriptionBytes + 1];
         readDescription(n, description);
-        appendLine(list, description);
+        text.appendLine(description, strlen(description), longestShownDescription);
     }
-    return list;
 }
 
 // The answer that a key gives, shown selected as a press would show it; the
@@ -152,17 +116,21 @@ int16_t chooseSavedGame() {
     theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
     theScreen.present(theMouse);
 
-    ListText text = buildGamesText();
-    if (text.length == 0)
+    beginSavedGameScan();
+    int16_t count = countSavedGames();
+    if (count == 0)
         showFatalError(messageNoSavedGames);
+    ListText text(static_cast<size_t>(count) * (longestShownDescription + 1));
+    appendGames(text, count);
+    endSavedGameScan();
 
     Button editGame(attrBlackOnWhite, attrWhiteOnDarkGrey, theMouse, theScreen, editGameRow,
                     buttonColumn, editGameLabel);
     Button quitEditor(attrBlackOnWhite, attrWhiteOnDarkGrey, theMouse, theScreen, quitEditorRow,
                       buttonColumn, quitEditorLabel);
     ListBox games(attrBlackOnLightGrey, attrLightGreyOnBlack, theMouse, theScreen, gamesListRow,
-                  gamesListColumn, gamesListHeight, text.bytes);
-    free(text.bytes);
+                  gamesListColumn, gamesListHeight, text.text());
+    text.release();
 
     for (;;) {
         uint16_t keystroke = platform::readKeystrokeIfTyped();

@@ -1,25 +1,31 @@
 #!/usr/bin/env python3
-"""Benchmarks of dravedit in a terminal, printed as one table.
+"""Benchmarks of dravedit, printed as one table: each figure beside its floor,
+measured in the same run, the ratio and the target.
 
-    terminal_bench.py DRAVEDIT
+    terminal_bench.py DRAVEDIT --echo-floor PROGRAM --start-floor PROGRAM
+                      [--dos-build DIR]
 
-- Idle: the program in tmux at 80x25 on each screen (chooser, editor, picker,
-  quit question), all four at once, nothing happening for 10 seconds: the
-  processor time that each takes and how often it wakes up.
 - Output: the program on a pseudo-terminal of 80x25, worked with mouse reports;
-  the bytes it writes for its first frame, a one-line selection change, a
-  category switch in the picker and the pointer moving one cell, each beside
-  the least any writer needs for the same cells: a cursor move for every run
-  of changed cells, a colour change wherever the colours change, and the bytes
-  of every glyph. The screen before and after is what a small emulator of the
-  program's own output makes of it. Also for true colour and for a locale
-  without UTF-8.
-- Start: with 999 saved games in the directory, the time from the start to the
-  first frame and to the complete chooser, beside the time that a shell loop
-  of `head -c 80` takes to read the 999 descriptions, in the same run.
-- Peak memory (maximum resident set) with 999 saved games.
+  the bytes it writes for its first frame, the pointer moving one cell each
+  way, a line selection and each screen switch, beside the least any writer
+  needs for the same change of what the terminal shows (least_output.py). A
+  click counts with the frame of its press and the frame of its release.
+- Click: the time from a click on a line of the chooser to the last byte of
+  its frame, beside a program that echoes a byte on the same kind of terminal.
+- System calls per click and per pointer move, counted by strace over bursts
+  of them, less the same run without them.
+- Start: with 999 saved games, the time from the start to the first complete
+  frame, beside a program that opens and reads the description of each and
+  writes a frame; the same with the names in lower case among 5,000 other
+  files, beside the names as the program writes them. Peak memory.
+- DOS: DOSBox running the DOS build (with its mouse following a script) from
+  the start over the list of 999 saved games to the end, beside DOSBox that
+  runs nothing.
+- Idle: the program in tmux on each screen, nothing happening for 10 seconds:
+  the processor time that each takes and how often it wakes up.
 """
 
+import argparse
 import fcntl
 import os
 import re
@@ -34,191 +40,68 @@ import tempfile
 import termios
 import time
 
+# A run of the bench leaves nothing behind in the tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "terminal"))
 from tmux_run import BUTTON_COLUMN, EDIT_GAME_ROW, LIST_COLUMN, LIST_ROW  # noqa: E402
 from tmux_test import Pane  # noqa: E402
 
-ROWS, COLUMNS = 25, 80
+from least_output import least_bytes  # noqa: E402
+from terminal_screen import COLUMNS, ROWS, Screen  # noqa: E402
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+OUTPUT_TARGET = 1.05         # times the least
+CLICK_TARGET = 1.5           # times the echo
+CLICK_CALLS_TARGET = 8
+MOVE_CALLS_TARGET = 4
+START_TARGET = 1.25          # times the open-and-read program
+CASE_BLIND_TARGET = 1.5      # times the exact names
+DOS_TARGET = 0.5             # seconds over DOSBox alone
 IDLE_SECONDS = 10
-IDLE_TARGET = 0.5      # per cent of one core
-OUTPUT_TARGET = 1.2    # times the least
-START_TARGET = 2.0     # times the shell loop
 MANY_GAMES = 999
+OTHER_FILES = 5000
 FEW_GAMES = 5
-STARTS = 10
-LOOPS = 3
-QUIET = 0.25           # seconds without output that end a burst of output
-FURNITURE = 5          # a Misc item: the picker opens on the long Misc list
-LAST_LABEL = b"Quit editor"
-SHADE = "\u00b7"       # the program's background glyph in UTF-8
+STARTS = 9
+CLICKS = 40
+ECHOES = 200
+BURST = 40
+DOS_RUNS = 3
+QUIET = 0.15                 # seconds without output that end its burst
+FURNITURE = 5                # a Misc item: the picker opens on the long Misc list
 QUESTION = "Do you really want to quit?"
+GAME_ONE = "Saved game 1 in the valley"
+DEVICE_ATTRIBUTES = b"\x1b[?62;22c"
 
 
-def write_saves(directory, count):
+def write_saves(directory, count, name="DRAV_{:03d}.SAV"):
     for n in range(1, count + 1):
         data = bytearray(1200)
         data[:80] = f"Saved game {n} in the valley".encode().ljust(80, b"\0")
         data[617:657] = struct.pack("<20h", FURNITURE, *[-1] * 19)
-        with open(os.path.join(directory, f"DRAV_{n:03d}.SAV"), "wb") as file:
+        with open(os.path.join(directory, name.format(n)), "wb") as file:
             file.write(data)
 
 
 def environment(colour_term=None, lang="C.UTF-8"):
     env = dict(os.environ, LANG=lang, TERM="xterm-256color")
-    env.pop("COLORTERM", None)
-    env.pop("LC_ALL", None)
-    env.pop("LC_CTYPE", None)
+    for name in ("COLORTERM", "LC_ALL", "LC_CTYPE"):
+        env.pop(name, None)
     if colour_term:
         env["COLORTERM"] = colour_term
     return env
 
 
-class Screen:
-    """What a terminal shows after the program's output: the cells with their
-    text and colours, the cursor and the colours set. It knows the sequences
-    the program writes."""
-
-    SEQUENCE = re.compile(rb"\x1b\[([0-9;?<=>]*)([ -/]*)([@-~])")
-
-    def __init__(self):
-        self.foreground, self.background = "39", "49"
-        self.row = self.column = 0
-        self.clear()
-        self.pending = b""
-
-    def clear(self):
-        self.cells = [[(" ", self.foreground, self.background)] * COLUMNS for _ in range(ROWS)]
-
-    def feed(self, data):
-        data = self.pending + data
-        self.pending = b""
-        at = 0
-        while at < len(data):
-            byte = data[at]
-            if byte == 0x1B:
-                match = self.SEQUENCE.match(data, at)
-                if match is None:
-                    if len(data) - at < 32:
-                        self.pending = data[at:]
-                        return
-                    at += 1
-                    continue
-                self.control(match.group(1).decode(), match.group(3).decode())
-                at = match.end()
-            elif byte == 0x0D:
-                self.column = 0
-                at += 1
-            elif byte == 0x0A:
-                self.row = min(self.row + 1, ROWS - 1)
-                at += 1
-            elif byte < 0x20:
-                at += 1
-            else:
-                length = 1 if byte < 0x80 else 2 if byte < 0xE0 else 3 if byte < 0xF0 else 4
-                if len(data) - at < length:
-                    self.pending = data[at:]
-                    return
-                text = data[at:at + length].decode("utf-8", "replace")
-                self.cells[self.row][self.column] = (text, self.foreground, self.background)
-                self.column = min(self.column + 1, COLUMNS - 1)
-                at += length
-
-    def control(self, parameters, final):
-        if parameters.startswith("?"):
-            if final == "h" and "1049" in parameters.split(";")[0]:
-                self.clear()
-            return
-        numbers = [int(p) if p else 0 for p in parameters.split(";")] if parameters else []
-        first = numbers[0] if numbers else 0
-        if final == "H":
-            self.row = max(first, 1) - 1
-            self.column = max(numbers[1] if len(numbers) > 1 else 1, 1) - 1
-        elif final == "C":
-            self.column = min(self.column + max(first, 1), COLUMNS - 1)
-        elif final == "D":
-            self.column = max(self.column - max(first, 1), 0)
-        elif final == "J" and first == 2:
-            self.clear()
-        elif final == "m":
-            self.colours(numbers or [0])
-
-    def colours(self, numbers):
-        at = 0
-        while at < len(numbers):
-            n = numbers[at]
-            if n == 0:
-                self.foreground, self.background = "39", "49"
-            elif n in (38, 48) and at + 4 < len(numbers) and numbers[at + 1] == 2:
-                code = ";".join(str(x) for x in numbers[at:at + 5])
-                if n == 38:
-                    self.foreground = code
-                else:
-                    self.background = code
-                at += 4
-            elif 30 <= n <= 37 or 90 <= n <= 97 or n == 39:
-                self.foreground = str(n)
-            elif 40 <= n <= 47 or 100 <= n <= 107 or n == 49:
-                self.background = str(n)
-            at += 1
-
-    def snapshot(self):
-        return ([list(row) for row in self.cells], (self.foreground, self.background))
-
-    def text(self):
-        return ["".join(cell[0] for cell in row) for row in self.cells]
-
-
-def absolute_move(row, column):
-    return 3 + (len(str(row + 1)) if (row, column) != (0, 0) else 0) + \
-        (1 + len(str(column + 1)) if column else 0)
-
-
-def relative_move(distance):
-    return 3 + (len(str(distance)) if distance != 1 else 0)
-
-
-def least_bytes(before, after):
-    """The least output that turns one screen into the other: one cursor move
-    for every run of changed cells (absolute, relative on the same row, or a
-    carriage return), the colour changes, and the glyphs' bytes."""
-    cells_before, (foreground, background) = before
-    cells_after, _ = after
-    total = changed = 0
-    row_at = column_at = None
-    for row in range(ROWS):
-        for column in range(COLUMNS):
-            cell = cells_after[row][column]
-            if cell == cells_before[row][column]:
-                continue
-            changed += 1
-            if (row, column) != (row_at, column_at):
-                move = absolute_move(row, column)
-                if row == row_at and column_at is not None:
-                    move = min(move, relative_move(abs(column - column_at)))
-                    if column == 0:
-                        move = 1
-                total += move
-            text, fg, bg = cell
-            codes = [code for code, now in ((fg, foreground), (bg, background)) if code != now]
-            if codes:
-                total += 3 + len(";".join(codes))
-                foreground, background = fg, bg
-            total += len(text.encode())
-            row_at, column_at = row, column + 1 if column + 1 < COLUMNS else None
-    return total, changed
-
-
 class PtyProgram:
-    """The program on a pseudo-terminal of its own, as the controlling terminal
+    """A program on a pseudo-terminal of its own, as the controlling terminal
     of a session of its own."""
 
-    def __init__(self, program, directory, env):
+    def __init__(self, command, directory, env=None):
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
         self.started = time.perf_counter()
-        self.process = subprocess.Popen([program], cwd=directory, env=env, stdin=slave,
-                                        stdout=slave, stderr=slave,
+        self.process = subprocess.Popen(command, cwd=directory, env=env or environment(),
+                                        stdin=slave, stdout=slave, stderr=slave,
                                         preexec_fn=self.become_terminal_session)
         os.close(slave)
 
@@ -227,34 +110,47 @@ class PtyProgram:
         os.setsid()
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-    def read_until(self, done, deadline=5.0):
-        """Output until done(output) holds, then on until it is quiet."""
-        output = b""
-        end = time.perf_counter() + deadline
-        finished = False
-        while time.perf_counter() < end:
-            ready, _, _ = select.select([self.master], [], [], QUIET)
-            if ready:
-                output += os.read(self.master, 65536)
-                finished = finished or done(output)
-            elif finished:
-                break
-        return output
+    def chunks(self, quiet=QUIET, first_wait=5.0):
+        """(time, bytes) of the output until it has been quiet for a while
+        after its first byte (or after first_wait without any)."""
+        found = []
+        end = time.perf_counter() + first_wait
+        while True:
+            wait = quiet if found else max(end - time.perf_counter(), 0)
+            ready, _, _ = select.select([self.master], [], [], wait)
+            if not ready:
+                return found
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                return found
+            if not data:
+                return found
+            found.append((time.perf_counter(), data))
+
+    def output(self, quiet=QUIET, first_wait=5.0):
+        return b"".join(data for _, data in self.chunks(quiet, first_wait))
 
     def send(self, data):
         os.write(self.master, data)
 
-    def stop(self):
-        self.process.send_signal(signal.SIGTERM)
-        # The end asks the terminal for its attributes; answer, as a terminal would.
-        os.write(self.master, b"\x1b[?62;22c")
+    def stop(self, pid=None):
+        """Ends the program as a terminal's hang-up would, answering the
+        question its end asks the terminal."""
         try:
-            while self.process.poll() is None:
-                ready, _, _ = select.select([self.master], [], [], 0.1)
-                if ready:
-                    os.read(self.master, 65536)
+            os.kill(pid or self.process.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        deadline = time.monotonic() + 10
+        try:
+            while self.process.poll() is None and time.monotonic() < deadline:
+                ready, _, _ = select.select([self.master], [], [], 0.05)
+                if ready and b"\x1b[c" in os.read(self.master, 65536):
+                    os.write(self.master, DEVICE_ATTRIBUTES)
         except OSError:
             pass
+        if self.process.poll() is None:
+            self.process.kill()
         self.process.wait()
         os.close(self.master)
 
@@ -267,8 +163,12 @@ def motion(row, column):
     return mouse(35, row, column)
 
 
-def click(row, column):
-    return mouse(0, row, column) + mouse(0, row, column, release=True)
+def press(row, column):
+    return mouse(0, row, column)
+
+
+def release(row, column):
+    return mouse(0, row, column, release=True)
 
 
 def find_text(screen, text, first_row=1):
@@ -282,93 +182,270 @@ def bench_output(program, colour_term=None, lang="C.UTF-8", whole=True):
     """Rows of (what, bytes written, least bytes, cells changed)."""
     directory = tempfile.mkdtemp(prefix="dravedit-bench-")
     write_saves(directory, FEW_GAMES)
+    utf8 = "UTF-8" in lang
     screen = Screen()
-    run = PtyProgram(program, directory, environment(colour_term, lang))
+    run = PtyProgram([program], directory, environment(colour_term, lang))
     rows = []
 
-    def measure(what, data, done):
-        before = screen.snapshot()
+    def step(data, unknown_before=False):
+        before = None if unknown_before else screen.snapshot()
         if data:
             run.send(data)
-        output = run.read_until(lambda out: done(out))
-        screen.feed(output)
-        least, cells = least_bytes(before, screen.snapshot())
-        rows.append((what, len(output), least, cells))
+        output = run.output()
+        modes = screen.feed(output)
+        least, cells = least_bytes(before, screen.snapshot(), utf8)
+        return len(output), least + modes, cells
 
-    def settle(data, done):
-        run.send(data)
-        screen.feed(run.read_until(done))
+    def measure(what, *events, unknown_before=False):
+        total = [0, 0, 0]
+        for data in events or (None,):
+            for i, figure in enumerate(step(data, unknown_before)):
+                total[i] += figure
+        rows.append((what, *total))
+
+    def click_at(text, first_row=1, offset=1):
+        row, column = find_text(screen, text, first_row)
+        step(motion(row, column + offset))
+        return press(row, column + offset), release(row, column + offset)
 
     try:
-        measure("first frame", None, lambda out: LAST_LABEL in out)
+        measure("first frame", unknown_before=True)
         if whole:
             # The driver's reset put the pointer in the middle of the screen.
-            measure("pointer moves one cell", motion(ROWS // 2 + 1, COLUMNS // 2 + 2),
-                    lambda out: True)
-            settle(motion(LIST_ROW + 1, LIST_COLUMN + 2), lambda out: True)
-            measure("selection change, one line", click(LIST_ROW + 1, LIST_COLUMN + 2),
-                    lambda out: True)
-            settle(click(EDIT_GAME_ROW, BUTTON_COLUMN + 2), lambda out: b"Discard" in out)
-            settle(click(EDIT_GAME_ROW, BUTTON_COLUMN + 2), lambda out: b"Animation" in out)
-            row, column = find_text(screen, "Food", first_row=ROWS - 3)
-            settle(motion(row, column + 1), lambda out: True)
-            measure("category switch, Misc to Food", click(row, column + 1),
-                    lambda out: b"onion" in out)
+            row, column = ROWS // 2 + 1, COLUMNS // 2 + 1
+            for what, place in (("right", (row, column + 1)), ("down", (row + 1, column + 1)),
+                                ("left", (row + 1, column)), ("up", (row, column))):
+                measure(f"pointer moves one cell {what}", motion(*place))
+            step(motion(LIST_ROW + 1, LIST_COLUMN + 2))
+            measure("line selection", press(LIST_ROW + 1, LIST_COLUMN + 2),
+                    release(LIST_ROW + 1, LIST_COLUMN + 2))
+            step(motion(EDIT_GAME_ROW, BUTTON_COLUMN + 2))
+            measure("chooser to editor", press(EDIT_GAME_ROW, BUTTON_COLUMN + 2),
+                    release(EDIT_GAME_ROW, BUTTON_COLUMN + 2))
+            measure("editor to picker", *click_at("Edit item"))
+            measure("picker category, Misc to Food", *click_at("Food", first_row=ROWS - 3))
+            measure("picker back to editor", *click_at("Discard changes"))
+            measure("editor back to chooser", *click_at("Discard changes"))
+            measure("chooser to quit question", *click_at("Quit editor"))
     finally:
         run.stop()
         shutil.rmtree(directory, ignore_errors=True)
     return rows
 
 
-def median_start(program, directory):
-    firsts, completes, peaks = [], [], []
-    for _ in range(STARTS):
-        run = PtyProgram(program, directory, environment())
-        first = complete = None
-        output = b""
-        deadline = run.started + 10
-        while complete is None and time.perf_counter() < deadline:
-            ready, _, _ = select.select([run.master], [], [], 0.5)
-            if not ready:
-                continue
-            output += os.read(run.master, 65536)
-            now = time.perf_counter()
-            if first is None and SHADE.encode() in output:
-                first = now - run.started
-            if LAST_LABEL in output:
-                complete = now - run.started
-        with open(f"/proc/{run.process.pid}/status") as status:
-            for line in status:
-                if line.startswith("VmHWM:"):
-                    peaks.append(int(line.split()[1]))
+def last_byte_after(run, data):
+    sent = time.perf_counter()
+    run.send(data)
+    chunks = run.chunks(quiet=0.1, first_wait=2.0)
+    if not chunks:
+        raise SystemExit("no output after an event")
+    return chunks[-1][0] - sent
+
+
+def bench_click(program, echo_floor):
+    """Medians of the time from a click on a line of the chooser to the last
+    byte of its frame, and of a byte's echo."""
+    directory = tempfile.mkdtemp(prefix="dravedit-click-")
+    write_saves(directory, FEW_GAMES)
+    try:
+        echo = PtyProgram([echo_floor], directory)
+        time.sleep(0.2)
+        echoes = []
+        for _ in range(ECHOES):
+            sent = time.perf_counter()
+            echo.send(b"x")
+            select.select([echo.master], [], [], 2.0)
+            os.read(echo.master, 16)
+            echoes.append(time.perf_counter() - sent)
+        echo.send(b"q")
+        echo.stop()
+        run = PtyProgram([program], directory)
+        run.output()
+        clicks = []
+        for n in range(CLICKS):
+            row = LIST_ROW + (n + 1) % 2
+            run.send(motion(row, LIST_COLUMN))
+            run.output(quiet=0.1, first_wait=2.0)
+            clicks.append(last_byte_after(run, press(row, LIST_COLUMN) +
+                                          release(row, LIST_COLUMN)))
         run.stop()
-        if first is None or complete is None:
-            raise SystemExit("the chooser did not appear")
-        firsts.append(first)
-        completes.append(complete)
-    return statistics.median(firsts), statistics.median(completes), max(peaks)
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+    return statistics.median(clicks), statistics.median(echoes)
 
 
-def median_shell_loop(directory):
-    times = []
-    for _ in range(LOOPS):
-        started = time.perf_counter()
-        subprocess.run(["bash", "-c", 'for f in DRAV_*.SAV; do head -c 80 "$f" > /dev/null; done'],
-                       cwd=directory, check=True)
-        times.append(time.perf_counter() - started)
+def traced_calls(program, directory, events):
+    """The system calls of a run of the program on the chooser under strace,
+    with the events sent one after another, each once the frame before it
+    is out."""
+    counts = os.path.join(directory, "..", f"calls-{os.getpid()}-{len(events)}")
+    run = PtyProgram(["strace", "-f", "-c", "-o", counts, program], directory)
+    try:
+        run.output(first_wait=10.0)
+        for data in events:
+            run.send(data)
+            run.output(quiet=0.1, first_wait=2.0)
+        traced = program_below(run.process.pid, program)
+    finally:
+        run.stop(traced)
+    with open(counts) as table:
+        total = [line.split() for line in table if line.rstrip().endswith(" total")]
+    os.unlink(counts)
+    return int(total[-1][3])
+
+
+def program_below(pid, program):
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        for child in open(f"/proc/{pid}/task/{pid}/children").read().split():
+            if os.path.realpath(os.readlink(f"/proc/{child}/exe")) == os.path.realpath(program):
+                return int(child)
+        time.sleep(0.05)
+    raise SystemExit("the traced program did not start")
+
+
+def bench_calls(program):
+    """System calls per click and per pointer move."""
+    if shutil.which("strace") is None:
+        return None
+    top = tempfile.mkdtemp(prefix="dravedit-calls-")
+    directory = os.path.join(top, "games")
+    os.mkdir(directory)
+    write_saves(directory, FEW_GAMES)
+    lines = [(LIST_ROW + (n + 1) % 2, LIST_COLUMN) for n in range(BURST)]
+    moves = [motion(*line) for line in lines]
+    clicks = [event for line in lines for event in (motion(*line), press(*line) + release(*line))]
+    try:
+        quiet = traced_calls(program, directory, [])
+        moving = traced_calls(program, directory, moves)
+        clicking = traced_calls(program, directory, clicks)
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
+    return (clicking - moving) / BURST, (moving - quiet) / BURST
+
+
+def first_complete_frame(command, directory, shows):
+    """Seconds from the start to the output after which the screen shows
+    what it shows once it shows the text and the output has settled."""
+    run = PtyProgram(command, directory)
+    screen = Screen()
+    shown = []
+    try:
+        deadline = time.perf_counter() + 60
+        while time.perf_counter() < deadline:
+            chunks = run.chunks(quiet=0.3, first_wait=deadline - time.perf_counter())
+            for moment, data in chunks:
+                screen.feed(data)
+                shown.append((moment, [row[:] for row in screen.cells]))
+            if any(shows in line for line in screen.text()):
+                break
+        else:
+            raise SystemExit(f"{command[0]} never showed {shows!r}")
+    finally:
+        run.stop()
+    final = shown[-1][1]
+    return next(moment for moment, cells in shown if cells == final) - run.started
+
+
+def median_start(command, directory, shows, runs=STARTS):
+    times = [first_complete_frame(command, directory, shows)]
+    # A slow start needs fewer runs for a steady median.
+    runs = runs if times[0] < 1 else 3
+    times += [first_complete_frame(command, directory, shows) for _ in range(runs - 1)]
     return statistics.median(times)
 
 
-def bench_start(program):
-    directory = tempfile.mkdtemp(prefix="dravedit-bench-999-")
-    write_saves(directory, MANY_GAMES)
+def peak_memory(program, directory):
+    run = PtyProgram([program], directory)
+    run.output(quiet=0.3, first_wait=30.0)
+    with open(f"/proc/{run.process.pid}/status") as status:
+        peak = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+    run.stop()
+    return peak
+
+
+def bench_start(program, start_floor):
+    top = tempfile.mkdtemp(prefix="dravedit-start-")
+    exact = os.path.join(top, "exact")
+    blind = os.path.join(top, "blind")
+    os.mkdir(exact)
+    os.mkdir(blind)
+    write_saves(exact, MANY_GAMES)
+    write_saves(blind, MANY_GAMES, name="drav_{:03d}.sav")
+    for n in range(OTHER_FILES):
+        open(os.path.join(blind, f"note_{n:04d}.txt"), "wb").close()
     try:
-        loop_before = median_shell_loop(directory)
-        first, complete, peak = median_start(program, directory)
-        loop_after = median_shell_loop(directory)
+        floors = [first_complete_frame([start_floor], exact, GAME_ONE) for _ in range(STARTS)]
+        start = median_start([program], exact, GAME_ONE)
+        floors += [first_complete_frame([start_floor], exact, GAME_ONE) for _ in range(STARTS)]
+        case_blind = median_start([program], blind, GAME_ONE)
+        peak = peak_memory(program, exact)
     finally:
-        shutil.rmtree(directory, ignore_errors=True)
-    return first, complete, statistics.median([loop_before, loop_after]), peak
+        shutil.rmtree(top, ignore_errors=True)
+    return start, statistics.median(floors), case_blind, peak
+
+
+def dos_programs(build):
+    """The DOS build's programs, built afresh from the sources."""
+    if shutil.which("dosbox") is None:
+        return None
+    subprocess.run([os.path.join(ROOT, "tools", "dos", "build.sh"), build], check=True,
+                   stdout=subprocess.DEVNULL)
+    return build
+
+
+def dosbox_seconds(directory, commands):
+    conf = os.path.join(ROOT, "tools", "dos", "dosbox.conf")
+    arguments = ["dosbox", "-conf", conf, "-c", f"mount c \"{directory}\"", "-c", "c:"]
+    for command in commands:
+        arguments += ["-c", command]
+    arguments += ["-c", "exit"]
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
+               HOME=os.path.join(directory, ".."))
+    started = time.perf_counter()
+    subprocess.run(arguments, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=120, check=False)
+    return time.perf_counter() - started
+
+
+def cell_point(row, column):
+    return (column - 1) * 8 + 4, (row - 1) * 8 + 4
+
+
+def bench_dos(build):
+    """Seconds of DOSBox with the program over 999 saved games, and of DOSBox
+    alone."""
+    build = dos_programs(build)
+    if build is None:
+        return None
+    top = tempfile.mkdtemp(prefix="dravedit-dos-")
+    directory = os.path.join(top, "C")
+    os.mkdir(directory)
+    write_saves(directory, MANY_GAMES)
+    shutil.copy(os.path.join(build, "SCRIPTED.EXE"), directory)
+    # Rest on "Quit editor", click it, then "Yes".
+    script = []
+    for row, column in ((9, 65), (17, 37)):
+        x, y = cell_point(row, column)
+        script += [f"m {x} {y} 0 30 0", f"m {x} {y} 1 30 0", f"m {x} {y} 0 1 0"]
+    script.append(script[-1].replace(" 1 0", " 30 0"))
+    with open(os.path.join(directory, "SCRIPT.TXT"), "w", newline="\r\n") as file:
+        file.write("\n".join(script) + "\n")
+    # The program ends with status 1 when quit; anything above is a fault.
+    with open(os.path.join(directory, "RUN.BAT"), "w", newline="\r\n") as file:
+        file.write("@echo off\nSCRIPTED.EXE\nif errorlevel 2 echo FAULT>FAULT.TXT\n")
+    try:
+        alone, listing = [], []
+        for _ in range(DOS_RUNS):
+            alone.append(dosbox_seconds(directory, []))
+            listing.append(dosbox_seconds(directory, ["call RUN.BAT"]))
+        fault = os.path.join(directory, "FAULT.TXT")
+        # The shell makes the file of a redirection whether or not the line runs.
+        if os.path.exists(fault) and "FAULT" in open(fault, errors="replace").read():
+            raise SystemExit("the DOS program did not end where its script says")
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
+    return statistics.median(listing), statistics.median(alone)
 
 
 def on_cpu_and_wakeups(pid):
@@ -380,14 +457,6 @@ def on_cpu_and_wakeups(pid):
             if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
                 switches += int(line.split()[1])
     return nanoseconds, switches
-
-
-def program_pid(pane, program):
-    shell = pane.show("#{pane_pid}")
-    for child in open(f"/proc/{shell}/task/{shell}/children").read().split():
-        if os.path.realpath(os.readlink(f"/proc/{child}/exe")) == os.path.realpath(program):
-            return int(child)
-    raise SystemExit("the program is not in its pane")
 
 
 def reach(pane, screen):
@@ -415,13 +484,16 @@ def bench_idle(program):
     write_saves(directory, FEW_GAMES)
     screens = ("chooser", "editor", "picker", "question")
     panes = {}
+    sockets = []
     try:
         for screen in screens:
             panes[screen] = Pane(f"bench-{screen}", directory,
                                  f"env LANG=C.UTF-8 {program}; exec sleep 600")
+            sockets.append(panes[screen].show("#{socket_path}"))
         for screen in screens:
             reach(panes[screen], screen)
-        pids = {screen: program_pid(panes[screen], program) for screen in screens}
+        pids = {screen: program_below(int(panes[screen].show("#{pane_pid}")), program)
+                for screen in screens}
         before = {screen: on_cpu_and_wakeups(pid) for screen, pid in pids.items()}
         started = time.monotonic()
         time.sleep(IDLE_SECONDS)
@@ -430,51 +502,86 @@ def bench_idle(program):
     finally:
         for pane in panes.values():
             pane.close()
+        # The server leaves its socket behind.
+        for socket in sockets:
+            if os.path.exists(socket):
+                os.unlink(socket)
         shutil.rmtree(directory, ignore_errors=True)
     return [(screen, (after[screen][0] - before[screen][0]) / 1e9 / elapsed * 100,
              after[screen][1] - before[screen][1]) for screen in screens], elapsed
 
 
 def verdict(good):
-    return "ok" if good else "MISSED"
+    return "met" if good else "MISSED"
+
+
+def ratio_row(what, figure, floor, unit, target):
+    ratio = figure / floor if floor else float("inf")
+    return (what, f"{figure:{unit}}", f"{floor:{unit}}", f"{ratio:.2f}x", f"<= {target}x",
+            verdict(ratio <= target))
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    program = os.path.abspath(sys.argv[1])
-    idle = bench_idle(program)
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("program")
+    parser.add_argument("--echo-floor", required=True)
+    parser.add_argument("--start-floor", required=True)
+    parser.add_argument("--dos-build", default=os.path.join(ROOT, "build-dos"))
+    arguments = parser.parse_args()
+    program = os.path.abspath(arguments.program)
+
     output = bench_output(program)
     output += [(f"first frame, {name}", *row[1:])
                for name, settings in (("true colour", {"colour_term": "truecolor"}),
                                       ("no UTF-8", {"lang": "C"}))
                for row in bench_output(program, whole=False, **settings)]
-    first, complete, loop, peak = bench_start(program)
+    click, echo = bench_click(program, os.path.abspath(arguments.echo_floor))
+    calls = bench_calls(program)
+    start, start_floor, case_blind, peak = bench_start(
+        program, os.path.abspath(arguments.start_floor))
+    dos = bench_dos(os.path.abspath(arguments.dos_build))
+    idle = bench_idle(program)
 
     table = []
+    for what, written, least, cells in output:
+        table.append(ratio_row(f"output bytes, {what} ({cells} cells)", written, least, "d",
+                               OUTPUT_TARGET))
+    table.append(ratio_row("click to last byte, ms (floor: echo)", click * 1000, echo * 1000,
+                           ".3f", CLICK_TARGET))
+    if calls is None:
+        table.append(("system calls", "skipped: strace is not installed", "", "", "", ""))
+    else:
+        for what, figure, target in (("click", calls[0], CLICK_CALLS_TARGET),
+                                     ("pointer move", calls[1], MOVE_CALLS_TARGET)):
+            table.append((f"system calls per {what}", f"{figure:.1f}", "", "", f"<= {target}",
+                          verdict(figure <= target)))
+    table.append(ratio_row(f"start to first frame, {MANY_GAMES} games, ms "
+                           "(floor: open and read each)", start * 1000, start_floor * 1000,
+                           ".1f", START_TARGET))
+    table.append(ratio_row(f"start, {MANY_GAMES} lower-case names among {OTHER_FILES} files, ms "
+                           "(floor: exact names)", case_blind * 1000, start * 1000, ".1f",
+                           CASE_BLIND_TARGET))
+    if dos is None:
+        table.append(("DOS", "skipped: dosbox is not installed", "", "", "", ""))
+    else:
+        listing, alone = dos
+        table.append((f"DOSBox over {MANY_GAMES} games, s (floor: DOSBox alone)",
+                      f"{listing:.2f}", f"{alone:.2f}", f"+{listing - alone:.2f} s",
+                      f"<= +{DOS_TARGET} s", verdict(listing - alone <= DOS_TARGET)))
     if idle is None:
-        table.append(("idle CPU", "skipped: tmux is not installed", "", ""))
+        table.append(("idle", "skipped: tmux is not installed", "", "", "", ""))
     else:
         rows, elapsed = idle
         for screen, share, wakeups in rows:
-            table.append((f"idle CPU, {screen}, {elapsed:.0f} s",
-                          f"{share:.3f} % of a core, {wakeups} wake-ups",
-                          f"< {IDLE_TARGET} %", verdict(share < IDLE_TARGET)))
-    for what, written, least, cells in output:
-        ratio = written / least if least else float("inf")
-        table.append((f"output, {what}",
-                      f"{written} bytes vs least {least} ({cells} cells): {ratio:.2f}x",
-                      f"<= {OUTPUT_TARGET}x", verdict(ratio <= OUTPUT_TARGET)))
-    table.append((f"start to first frame, {MANY_GAMES} games", f"{first * 1000:.1f} ms", "", ""))
-    ratio = complete / loop
-    table.append((f"start to complete chooser, {MANY_GAMES} games",
-                  f"{complete * 1000:.1f} ms vs head -c 80 loop {loop * 1000:.1f} ms: "
-                  f"{ratio:.3f}x", f"<= {START_TARGET}x", verdict(ratio <= START_TARGET)))
-    table.append((f"peak memory, {MANY_GAMES} games", f"{peak} KiB max resident", "", ""))
+            table.append((f"idle {elapsed:.0f} s, {screen}: % of a core, wake-ups",
+                          f"{share:.3f} %, {wakeups}", "", "", "0.000 %, 0",
+                          verdict(f"{share:.3f}" == "0.000" and wakeups == 0)))
+    table.append((f"peak memory, {MANY_GAMES} games", f"{peak} KiB", "", "", "", ""))
 
-    widths = [max(len(row[i]) for row in table + [("measure", "figure", "target", "")])
-              for i in range(4)]
-    for row in [("measure", "figure", "target", "")] + table:
+    heading = ("measure", "figure", "floor", "ratio", "target", "")
+    widths = [max(len(row[i]) for row in table + [heading]) for i in range(len(heading))]
+    for row in [heading] + table:
         print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
 
 

@@ -6,6 +6,7 @@ constexpr uint8_t glyphPilcrow = 0x14;
 constexpr uint8_t glyphSpace = 0x20;
 constexpr uint8_t glyphUpArrow = 0x18;
 constexpr uint8_t glyphDownArrow = 0x19;
+constexpr uint8_t glyphRightGuillemet = 0xAF;
 constexpr uint8_t glyphLightShade = 0xB0;
 constexpr uint8_t glyphLightVertical = 0xB3;
 constexpr uint8_t glyphDoubleVertical = 0xBA;

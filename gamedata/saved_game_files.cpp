@@ -9,22 +9,26 @@
 namespace {
 
 constexpr const char* saveFileNamePattern = "DRAV_%03i.SAV";
+// Every name that saveFileName gives, and a few more.
+constexpr const char* saveFileScanPattern = "DRAV_???.SAV";
 
 using InventoryBlock = uint8_t[inventoryBytes];
 
-// The name of saved game n as it stands in the directory: the exact name, or one
-// that differs from it only in letter case.
-void findSavedGame(int16_t n, char (&foundName)[saveFileNameBytes]) {
+// What the last load read, so that the store writes over nothing else.
+struct LoadedGame {
+    int16_t number = 0; // 0: nothing loaded since the last store
+    platform::FileIdentity identity;
+    InventoryBlock block;
+};
+
+LoadedGame loaded;
+
+// Saved game n by its exact name, or one that differs from it only in letter case.
+FILE* openSavedGame(int16_t n, platform::FileAccess access,
+                    platform::FileIdentity* identity = nullptr) {
     char name[saveFileNameBytes];
     saveFileName(n, name);
-    if (!platform::findOrdinaryFile(name, foundName, sizeof foundName))
-        showFatalError(messageErrorOpeningFile);
-}
-
-FILE* openSavedGame(int16_t n, const char* mode) {
-    char name[saveFileNameBytes];
-    findSavedGame(n, name);
-    FILE* file = fopen(name, mode);
+    FILE* file = platform::openOrdinaryFile(name, access, identity);
     if (file == nullptr)
         showFatalError(messageErrorOpeningFile);
     return file;
@@ -44,6 +48,11 @@ void readInventoryBlock(FILE* file, InventoryBlock& block) {
 [[noreturn]] void failWriting(FILE* file) {
     fclose(file);
     showFatalError(messageErrorWritingFile);
+}
+
+[[noreturn]] void refuseStore(FILE* file) {
+    fclose(file);
+    showFatalError(messageSaveChangedElsewhere);
 }
 
 void decode(const InventoryBlock& block, Inventory& inventory) {
@@ -70,30 +79,52 @@ void saveFileName(int16_t n, char (&name)[saveFileNameBytes]) {
     snprintf(name, sizeof name, saveFileNamePattern, number);
 }
 
+void beginSavedGameScan() {
+    platform::beginDirectoryScan(saveFileScanPattern);
+}
+
+void endSavedGameScan() {
+    platform::endDirectoryScan();
+}
+
 bool saveFileExists(const char* name) {
     char foundName[saveFileNameBytes];
     return platform::findOrdinaryFile(name, foundName, sizeof foundName);
 }
 
 void readDescription(int16_t n, char (&description)[descriptionBytes + 1]) {
-    FILE* file = openSavedGame(n, "rb");
+    FILE* file = openSavedGame(n, platform::FileAccess::read);
     memset(description, 0, sizeof description);
     fread(description, 1, descriptionBytes, file);
     fclose(file);
 }
 
 void loadInventory(int16_t n, Inventory& inventory) {
-    FILE* file = openSavedGame(n, "rb");
+    loaded.number = 0;
+    platform::FileIdentity identity;
+    FILE* file = openSavedGame(n, platform::FileAccess::read, &identity);
     InventoryBlock block;
     readInventoryBlock(file, block);
     fclose(file);
     decode(block, inventory);
+    loaded.number = n;
+    loaded.identity = identity;
+    memcpy(loaded.block, block, sizeof block);
 }
 
+// The lock keeps a second editor from storing between this one's check and
+// its write.
 void storeInventory(int16_t n, const Inventory& inventory) {
-    FILE* file = openSavedGame(n, "r+b");
+    platform::FileIdentity identity;
+    FILE* file = openSavedGame(n, platform::FileAccess::update, &identity);
+    if (!platform::lockForUpdate(file))
+        refuseStore(file);
     InventoryBlock block;
     readInventoryBlock(file, block);
+    if (loaded.number != n || !platform::sameFile(identity, loaded.identity) ||
+        memcmp(block, loaded.block, sizeof block) != 0)
+        refuseStore(file);
+    loaded.number = 0;
     encode(inventory, block);
     // A stream that has been read needs a seek before it may be written.
     if (fseek(file, inventoryOffset, SEEK_SET) != 0 ||

@@ -11,14 +11,23 @@ constexpr int inventoryBytes = inventorySlots * 2;
 
 // Saved game n is "DRAV_%03i.SAV" in the current directory.
 void saveFileName(int16_t n, char (&name)[saveFileNameBytes]);
+// Between the two, saveFileExists and readDescription answer from one reading
+// of the directory made at the start, so that listing every saved game costs
+// one pass over it.
+void beginSavedGameScan();
+void endSavedGameScan();
 // True when an ordinary file of that name (or, failing that, of that name in
 // other letter case) is in the current directory. Neither opens nor reads it.
 bool saveFileExists(const char* name);
 // The description of saved game n: up to 80 bytes, ended by the first NUL.
 void readDescription(int16_t n, char (&description)[descriptionBytes + 1]);
 // Fills all 20 slots from the inventory block; a file too short to hold the
-// whole block is refused before anything is taken from it.
+// whole block is refused before anything is taken from it. Which file it was
+// and the block as it stood are kept for the store.
 void loadInventory(int16_t n, Inventory& inventory);
 // Writes the 20 slots into the inventory block in place and puts them on the
-// disk; no other byte and not the length of the file can change.
+// disk; no other byte and not the length of the file can change. Only over
+// what the last load of game n read: where the name now leads to another
+// file, or the block differs from what was loaded, or another program holds
+// the file for writing, nothing is written and the program ends.
 void storeInventory(int16_t n, const Inventory& inventory);

@@ -1,8 +1,33 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
+
+constexpr size_t fileIdentityBytes = 32;
+
+// What tells one file from another while the program runs, so that a later
+// operation can see whether a name still leads to the file it led to before:
+// on Unix the device and inode of the opened file and the time its status last
+// changed (an inode may be reused for a new file), on DOS what its directory
+// entry gives (name, size, date and time). Unused bytes are zero.
+struct FileIdentity {
+    uint8_t bytes[fileIdentityBytes];
+};
+
+inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+    return memcmp(a.bytes, b.bytes, fileIdentityBytes) == 0;
+}
+
+// The caller's word that a run of look-ups of names matching pattern ('?'
+// stands for any one character; letters in either case) starts or ends.
+// Between the two, such look-ups may be answered from one reading of the
+// current directory made at the start, instead of one search each; a file
+// made or removed meanwhile may then go unseen until the next scan.
+void beginDirectoryScan(const char* pattern);
+void endDirectoryScan();
 
 // Directory search for one name (no wildcard) that counts ordinary files only:
 // not a directory, device, hidden or system file. The exact name counts first;
@@ -10,6 +35,21 @@ namespace platform {
 // for files copied from a case-blind file system. On success foundName (of
 // foundNameSize bytes) receives the name to open. Nothing is opened or read.
 bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize);
+
+enum class FileAccess { read, update };
+
+// Opens, in binary mode, the ordinary file that findOrdinaryFile finds for
+// the name, looking it up once. Never waits: what turns out not to be an
+// ordinary file once opened (a FIFO, a device) counts as no such file. Null
+// when there is none or it cannot be opened for that access. identity, where
+// given, receives the opened file's identity.
+FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identity);
+
+// Takes an advisory lock for writing on the whole of a file opened for
+// update, without waiting; the lock lasts until the file is closed. False
+// when another program holds a lock on it. Where the system keeps no locks on
+// that file, true: there is nothing to hold.
+bool lockForUpdate(FILE* file);
 
 // Puts what was written to the file on the disk: flushes the stream and asks the
 // system to write it through. False when either fails.

@@ -11,16 +11,12 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 passed=0
 
-# Adds the count of a run's passed tests, from ctest's summary line or the
-# DOS tests' closing "N passed, N failed" line, to the total.
+# Adds the count of a run's passed tests, from ctest's summary line, to the
+# total.
 count_passed() {
     local line
-    line=$(grep -E '^(100% tests passed, 0 tests failed out of [0-9]+|[0-9]+ passed, 0 failed)$' "$log" |
-        tail -1 || true)
-    case "$line" in
-    100%*) line=${line##* } ;;
-    *) line=${line%% *} ;;
-    esac
+    line=$(grep -E '^100% tests passed, 0 tests failed out of [0-9]+$' "$log" | tail -1 || true)
+    line=${line##* }
     passed=$((passed + ${line:-0}))
 }
 
@@ -42,10 +38,11 @@ if command -v clang++ >/dev/null; then
     tests/fuzz/run-fuzz.sh 20
 fi
 
-# The DOS build and its tests in DOSBox, where that part of the tree exists.
-if [ -x tools/dos/run-dos-tests.sh ]; then
-    tools/dos/run-dos-tests.sh | tee "$log"
-    count_passed
-fi
+# The DOS build (its own build type, made for size) and its tests in DOSBox,
+# which compare the DOS display with the normal build's scripted machine.
+cmake -S . -B build-dos --toolchain tools/dos/toolchain.cmake >/dev/null
+cmake --build build-dos -j "$jobs"
+DRAV_NATIVE_BUILD_DIR=$PWD/build ctest --test-dir build-dos --output-on-failure | tee "$log"
+count_passed
 
 echo "all suites: $passed passed, 0 failed"

@@ -6,6 +6,8 @@ namespace {
 constexpr uint32_t largestChunk = 0xFE00;
 constexpr int findNameOffset = 0x1E;
 constexpr int findAttributeOffset = 0x15;
+constexpr int findTimeOffset = 0x16;
+constexpr int findDateOffset = 0x18;
 constexpr int findSizeOffset = 0x1A;
 
 // Offsets 0 to 14h belong to DOS between a find-first and its find-next.
@@ -45,8 +47,14 @@ void useOwnDiskTransferArea() {
     callWithDataAt(r, farAddress(diskTransferArea));
 }
 
+uint16_t wordAt(int offset) {
+    return static_cast<uint16_t>(diskTransferArea[offset] | diskTransferArea[offset + 1] << 8);
+}
+
 void takeFound(FoundFile& found) {
     found.attributes = diskTransferArea[findAttributeOffset];
+    found.time = wordAt(findTimeOffset);
+    found.date = wordAt(findDateOffset);
     found.size = static_cast<uint32_t>(diskTransferArea[findSizeOffset]) |
                  static_cast<uint32_t>(diskTransferArea[findSizeOffset + 1]) << 8 |
                  static_cast<uint32_t>(diskTransferArea[findSizeOffset + 2]) << 16 |

@@ -51,6 +51,8 @@ int getFileAttributes(const char* name);                           // AX=4300h
 
 struct FoundFile {
     uint8_t attributes;
+    uint16_t time;
+    uint16_t date;
     uint32_t size;
     char name[13];
 };

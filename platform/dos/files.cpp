@@ -1,6 +1,7 @@
 #include "platform/files.h"
 #include "platform/dos/dos_services.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -8,21 +9,176 @@ namespace platform {
 namespace {
 constexpr uint8_t notOrdinary = dos::attributeDirectory | dos::attributeHidden |
                                 dos::attributeSystem | dos::attributeVolumeLabel;
-} // namespace
+constexpr size_t longestName = 12; // 8.3
+constexpr size_t firstScanCapacity = 64;
+
+// The names that one find-first and find-next pass gave for the pattern, each
+// kept as the characters that stand where the pattern has a '?': three bytes
+// a saved game, not a whole directory entry.
+struct DirectoryScan {
+    bool active = false;
+    char pattern[longestName + 1];
+    size_t patternLength = 0;
+    size_t wildcards = 0;
+    char* keys = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
+    // Names are mostly looked up in the order that the directory lists them,
+    // so each search starts behind the last one found.
+    size_t next = 0;
+};
+
+DirectoryScan scan;
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The characters of name at the pattern's wildcards, in capitals; false when
+// the name does not match the pattern.
+bool keyOf(const char* name, char* key) {
+    size_t length = strlen(name);
+    if (length != scan.patternLength)
+        return false;
+    size_t k = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (scan.pattern[i] == '?')
+            key[k++] = upper(name[i]);
+        else if (upper(scan.pattern[i]) != upper(name[i]))
+            return false;
+    }
+    return true;
+}
+
+bool keep(const char* key) {
+    if (scan.count == scan.capacity) {
+        size_t capacity = scan.capacity == 0 ? firstScanCapacity : scan.capacity * 2;
+        char* keys = static_cast<char*>(malloc(capacity * scan.wildcards));
+        if (keys == nullptr)
+            return false;
+        if (scan.keys != nullptr) {
+            memcpy(keys, scan.keys, scan.count * scan.wildcards);
+            free(scan.keys);
+        }
+        scan.keys = keys;
+        scan.capacity = capacity;
+    }
+    memcpy(scan.keys + scan.count * scan.wildcards, key, scan.wildcards);
+    ++scan.count;
+    return true;
+}
+
+enum class Scanned { present, absent, unknown };
+
+Scanned lookUpInScan(const char* name) {
+    char key[longestName];
+    if (!scan.active || !keyOf(name, key))
+        return Scanned::unknown;
+    for (size_t step = 0; step < scan.count; ++step) {
+        size_t at = (scan.next + step) % scan.count;
+        if (memcmp(scan.keys + at * scan.wildcards, key, scan.wildcards) == 0) {
+            scan.next = at + 1;
+            return Scanned::present;
+        }
+    }
+    return Scanned::absent;
+}
 
 // Attribute 0 asks DOS for ordinary files only; the attributes found are
 // checked all the same, since some file systems answer with a directory too.
 // DOS compares names without regard to case and gives the name as stored.
-bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize) {
-    if (strpbrk(name, "*?\\/:") != nullptr)
-        return false;
-    dos::FoundFile found;
-    if (!dos::findFirst(name, 0, found) || (found.attributes & notOrdinary) != 0)
-        return false;
-    size_t length = strlen(found.name);
+bool searchOrdinary(const char* name, dos::FoundFile& found) {
+    return strpbrk(name, "*?\\/:") == nullptr && dos::findFirst(name, 0, found) &&
+           (found.attributes & notOrdinary) == 0;
+}
+
+bool copyName(const char* name, char* foundName, size_t foundNameSize) {
+    size_t length = strlen(name);
     if (length + 1 > foundNameSize)
         return false;
-    memcpy(foundName, found.name, length + 1);
+    memcpy(foundName, name, length + 1);
+    return true;
+}
+
+void identify(const dos::FoundFile& found, FileIdentity& identity) {
+    memset(identity.bytes, 0, sizeof identity.bytes);
+    uint8_t* at = identity.bytes;
+    memcpy(at, found.name, strlen(found.name));
+    at += sizeof found.name;
+    memcpy(at, &found.size, sizeof found.size);
+    at += sizeof found.size;
+    memcpy(at, &found.time, sizeof found.time);
+    at += sizeof found.time;
+    memcpy(at, &found.date, sizeof found.date);
+}
+
+} // namespace
+
+void beginDirectoryScan(const char* pattern) {
+    endDirectoryScan();
+    size_t length = strlen(pattern);
+    if (length > longestName || strpbrk(pattern, "*\\/:") != nullptr)
+        return;
+    memcpy(scan.pattern, pattern, length + 1);
+    scan.patternLength = length;
+    scan.wildcards = 0;
+    for (size_t i = 0; i < length; ++i)
+        scan.wildcards += pattern[i] == '?';
+    if (scan.wildcards == 0)
+        return;
+    dos::FoundFile found;
+    char key[longestName];
+    for (bool more = dos::findFirst(pattern, 0, found); more; more = dos::findNext(found)) {
+        if ((found.attributes & notOrdinary) != 0 || !keyOf(found.name, key))
+            continue;
+        // Without room for the list, each look-up searches the directory itself.
+        if (!keep(key)) {
+            endDirectoryScan();
+            return;
+        }
+    }
+    scan.active = true;
+}
+
+void endDirectoryScan() {
+    free(scan.keys);
+    scan.keys = nullptr;
+    scan.count = 0;
+    scan.capacity = 0;
+    scan.next = 0;
+    scan.active = false;
+}
+
+bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize) {
+    switch (lookUpInScan(name)) {
+    case Scanned::present:
+        return copyName(name, foundName, foundNameSize);
+    case Scanned::absent:
+        return false;
+    case Scanned::unknown:
+        break;
+    }
+    dos::FoundFile found;
+    return searchOrdinary(name, found) && copyName(found.name, foundName, foundNameSize);
+}
+
+FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identity) {
+    const char* mode = access == FileAccess::update ? "r+b" : "rb";
+    Scanned scanned = identity == nullptr ? lookUpInScan(name) : Scanned::unknown;
+    if (scanned == Scanned::absent)
+        return nullptr;
+    if (scanned == Scanned::present)
+        return fopen(name, mode);
+    dos::FoundFile found;
+    if (!searchOrdinary(name, found))
+        return nullptr;
+    if (identity != nullptr)
+        identify(found, *identity);
+    return fopen(found.name, mode);
+}
+
+// One program runs at a time; no other holds the file.
+bool lockForUpdate(FILE*) {
     return true;
 }
 

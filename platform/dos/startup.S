@@ -82,6 +82,9 @@ refuse:
     # Protected mode cannot be entered from virtual 8086 mode (a memory
     # manager holds the machine), and without it the heap is out of reach.
     smsw %ax
+#ifdef PRETEND_VIRTUAL_8086
+    orb $1, %al
+#endif
     testb $1, %al
     jnz refuse_virtual_8086
 

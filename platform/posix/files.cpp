@@ -1,18 +1,76 @@
 #include "platform/files.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <string>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace platform {
 namespace {
+
+struct DirectoryEntry {
+    std::string name;
+    unsigned char type;
+};
+
+// The names of one reading of the directory that match the scan's pattern,
+// grouped by their small-letter form, each group in byte order.
+struct DirectoryScan {
+    bool active = false;
+    std::string pattern;
+    std::unordered_map<std::string, std::vector<DirectoryEntry>> byFoldedName;
+};
+
+DirectoryScan scan;
+
+std::string folded(const char* name) {
+    std::string result(name);
+    for (char& c : result)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return result;
+}
+
+bool matchesPattern(const char* name, const std::string& pattern) {
+    size_t i = 0;
+    for (; name[i] != '\0' && i < pattern.size(); ++i) {
+        if (pattern[i] != '?' && tolower(static_cast<unsigned char>(pattern[i])) !=
+                                     tolower(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return name[i] == '\0' && i == pattern.size();
+}
+
+const std::vector<DirectoryEntry>* scannedCandidates(const char* name) {
+    if (!scan.active || !matchesPattern(name, scan.pattern))
+        return nullptr;
+    static const std::vector<DirectoryEntry> none;
+    auto found = scan.byFoldedName.find(folded(name));
+    return found == scan.byFoldedName.end() ? &none : &found->second;
+}
 
 // A dot file is the Unix form of a hidden file.
 bool isOrdinaryVisibleFile(const char* name) {
     struct stat status;
     return name[0] != '.' && stat(name, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// A link may lead to an ordinary file, and some file systems give no type.
+bool mayBeOrdinary(const DirectoryEntry& entry) {
+    return entry.name[0] != '.' &&
+           (entry.type == DT_REG || entry.type == DT_LNK || entry.type == DT_UNKNOWN);
+}
+
+bool isOrdinaryVisibleEntry(const DirectoryEntry& entry) {
+    return mayBeOrdinary(entry) &&
+           (entry.type == DT_REG || isOrdinaryVisibleFile(entry.name.c_str()));
 }
 
 bool copyName(const char* name, char* foundName, size_t foundNameSize) {
@@ -23,26 +81,158 @@ bool copyName(const char* name, char* foundName, size_t foundNameSize) {
     return true;
 }
 
+// The names in the directory that differ from name in letter case only, the
+// exact one first, the others in byte order.
+std::vector<DirectoryEntry> candidatesByReading(const char* name) {
+    std::vector<DirectoryEntry> candidates;
+    DIR* directory = opendir(".");
+    if (directory == nullptr)
+        return candidates;
+    while (const dirent* entry = readdir(directory))
+        if (strcasecmp(entry->d_name, name) == 0)
+            candidates.push_back({entry->d_name, entry->d_type});
+    closedir(directory);
+    std::sort(candidates.begin(), candidates.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    return candidates;
+}
+
+std::vector<DirectoryEntry> exactFirst(const char* name, std::vector<DirectoryEntry> candidates) {
+    auto exact = std::find_if(candidates.begin(), candidates.end(),
+                              [name](const DirectoryEntry& e) { return e.name == name; });
+    if (exact != candidates.end())
+        std::rotate(candidates.begin(), exact, exact + 1);
+    return candidates;
+}
+
+void identify(const struct stat& status, FileIdentity& identity) {
+    memset(identity.bytes, 0, sizeof identity.bytes);
+    uint8_t* at = identity.bytes;
+    auto add = [&at](const auto& field) {
+        memcpy(at, &field, sizeof field);
+        at += sizeof field;
+    };
+    static_assert(sizeof status.st_dev + sizeof status.st_ino + sizeof status.st_ctim.tv_sec +
+                      sizeof status.st_ctim.tv_nsec <=
+                  fileIdentityBytes);
+    add(status.st_dev);
+    add(status.st_ino);
+    add(status.st_ctim.tv_sec);
+    add(status.st_ctim.tv_nsec);
+}
+
+enum class Opened { file, notOrdinary, failed };
+
+// Opening never waits for a FIFO's writer or a device; the descriptor, not the
+// name, is then checked to be an ordinary file.
+Opened openIfOrdinary(const char* name, FileAccess access, int& descriptor, struct stat& status) {
+    if (name[0] == '.')
+        return Opened::notOrdinary;
+    int flags = (access == FileAccess::update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY;
+    descriptor = open(name, flags);
+    if (descriptor < 0)
+        return errno == ENOENT || errno == ELOOP || errno == EISDIR || errno == ENXIO ||
+                       errno == ENOTDIR
+                   ? Opened::notOrdinary
+                   : Opened::failed;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        return Opened::notOrdinary;
+    }
+    return Opened::file;
+}
+
+// A saved game is read in one or two small pieces: a stream buffer would only
+// cost the C library a status call of its own to size it.
+FILE* streamOf(int descriptor, FileAccess access) {
+    FILE* file = fdopen(descriptor, access == FileAccess::update ? "r+b" : "rb");
+    if (file == nullptr)
+        close(descriptor);
+    else if (access == FileAccess::read)
+        setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
 } // namespace
+
+void beginDirectoryScan(const char* pattern) {
+    scan.active = false;
+    scan.pattern = pattern;
+    scan.byFoldedName.clear();
+    DIR* directory = opendir(".");
+    if (directory == nullptr)
+        return;
+    while (const dirent* entry = readdir(directory))
+        if (matchesPattern(entry->d_name, scan.pattern))
+            scan.byFoldedName[folded(entry->d_name)].push_back({entry->d_name, entry->d_type});
+    closedir(directory);
+    for (auto& group : scan.byFoldedName)
+        std::sort(group.second.begin(), group.second.end(),
+                  [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    scan.active = true;
+}
+
+void endDirectoryScan() {
+    scan.active = false;
+    scan.byFoldedName.clear();
+}
 
 bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize) {
     if (strchr(name, '/') != nullptr)
         return false;
+    if (const std::vector<DirectoryEntry>* scanned = scannedCandidates(name)) {
+        for (const DirectoryEntry& entry : exactFirst(name, *scanned))
+            if (isOrdinaryVisibleEntry(entry))
+                return copyName(entry.name.c_str(), foundName, foundNameSize);
+        return false;
+    }
     if (isOrdinaryVisibleFile(name))
         return copyName(name, foundName, foundNameSize);
-    DIR* directory = opendir(".");
-    if (directory == nullptr)
-        return false;
-    // Of several names that differ only in case, the first in byte order counts,
-    // whatever order the directory lists them in.
-    char best[256] = "";
-    while (const dirent* entry = readdir(directory)) {
-        if (strcasecmp(entry->d_name, name) == 0 && isOrdinaryVisibleFile(entry->d_name) &&
-            (best[0] == '\0' || strcmp(entry->d_name, best) < 0))
-            copyName(entry->d_name, best, sizeof best);
+    for (const DirectoryEntry& entry : candidatesByReading(name))
+        if (entry.name != name && isOrdinaryVisibleFile(entry.name.c_str()))
+            return copyName(entry.name.c_str(), foundName, foundNameSize);
+    return false;
+}
+
+FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identity) {
+    if (strchr(name, '/') != nullptr)
+        return nullptr;
+    int descriptor = -1;
+    struct stat status;
+    Opened opened = Opened::notOrdinary;
+    std::vector<DirectoryEntry> candidates;
+    const std::vector<DirectoryEntry>* scanned = scannedCandidates(name);
+    if (scanned != nullptr) {
+        candidates = exactFirst(name, *scanned);
+    } else {
+        // The exact name is tried before the directory is read: it is the usual case.
+        opened = openIfOrdinary(name, access, descriptor, status);
+        if (opened == Opened::notOrdinary)
+            candidates = candidatesByReading(name);
     }
-    closedir(directory);
-    return best[0] != '\0' && copyName(best, foundName, foundNameSize);
+    for (const DirectoryEntry& entry : candidates) {
+        if (opened != Opened::notOrdinary)
+            break;
+        bool triedAlready = scanned == nullptr && entry.name == name;
+        if (!triedAlready && mayBeOrdinary(entry))
+            opened = openIfOrdinary(entry.name.c_str(), access, descriptor, status);
+    }
+    if (opened != Opened::file)
+        return nullptr;
+    if (identity != nullptr)
+        identify(status, *identity);
+    return streamOf(descriptor, access);
+}
+
+bool lockForUpdate(FILE* file) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    if (fcntl(fileno(file), F_SETLK, &lock) == 0)
+        return true;
+    return errno != EACCES && errno != EAGAIN;
 }
 
 bool commitFile(FILE* file) {

@@ -6,6 +6,9 @@ namespace terminal {
 namespace {
 
 constexpr int minimumRows = screenRows - 1;
+constexpr int lastRowStart = (screenRows - 1) * screenColumns;
+// The texture that fills every screen where nothing else stands.
+constexpr Cell backgroundTexture = 0x9FB0;
 
 // The colours after SGR 0: the terminal's own, which no VGA colour names.
 constexpr int terminalDefault = 16;
@@ -76,6 +79,10 @@ bool isBlank(const char* text) {
     return strcmp(text, " ") == 0;
 }
 
+bool isBlankCode(uint8_t character) {
+    return character == 0x00 || character == ' ' || character == 0xFF;
+}
+
 } // namespace
 
 ScreenPlacement placeScreen(int windowColumns, int windowRows) {
@@ -91,6 +98,16 @@ ScreenPlacement placeScreen(int windowColumns, int windowRows) {
 
 bool windowShowsScreen(int windowColumns, int windowRows) {
     return windowColumns >= screenColumns && windowRows >= minimumRows;
+}
+
+bool lastRowLosesNothing(const Cell* screen) {
+    bool texture = true;
+    bool blank = true;
+    for (int i = lastRowStart; i < screenCells; ++i) {
+        texture = texture && screen[i] == backgroundTexture;
+        blank = blank && isBlankCode(characterOf(screen[i]));
+    }
+    return texture || blank;
 }
 
 FrameWriter::FrameWriter(ColourDepth colours, GlyphEncoding encoding)

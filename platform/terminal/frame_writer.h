@@ -20,6 +20,10 @@ struct ScreenPlacement {
 // show the screen (the placement is then that of an 80x24 window).
 ScreenPlacement placeScreen(int windowColumns, int windowRows);
 bool windowShowsScreen(int windowColumns, int windowRows);
+// A window of 24 rows leaves out the screen's last row, which loses nothing
+// while that row holds the background texture alone, as on every screen of
+// the program, or blanks alone, as on a screen cleared for a message.
+bool lastRowLosesNothing(const Cell* screen);
 
 // Turns screens of cells into the xterm output that shows them. It remembers
 // what the terminal shows, where its cursor stands and which colours are set,

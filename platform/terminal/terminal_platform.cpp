@@ -1,3 +1,4 @@
+#include "base/messages.h"
 #include "platform/console.h"
 #include "platform/display_memory.h"
 #include "platform/keyboard.h"
@@ -12,7 +13,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <time.h>
 #include <unistd.h>
 
@@ -92,11 +95,34 @@ terminal::TerminalSession* startSession() {
     return new terminal::TerminalSession(ports);
 }
 
+terminal::TerminalSession* sessionStarted = nullptr;
+
+// Memory ran out: instead of an exception that the core, built without them,
+// cannot pass on, the message that the core gives for it, and the ordinary end,
+// which gives the terminal back. An end that itself runs out ends at once.
+void onOutOfMemory() {
+    static bool ending = false;
+    if (ending)
+        _exit(1);
+    ending = true;
+    size_t length = strlen(messageNoMemoryToOperate);
+    if (sessionStarted != nullptr) {
+        sessionStarted->endForLackOfMemory(messageNoMemoryToOperate, length);
+    } else {
+        ssize_t written = write(STDOUT_FILENO, messageNoMemoryToOperate, length);
+        (void)written;
+    }
+    exit(1);
+}
+
 terminal::TerminalSession& session() {
-    static terminal::TerminalSession* instance = startSession();
     static bool ready = false;
+    if (!ready)
+        std::set_new_handler(onOutOfMemory);
+    static terminal::TerminalSession* instance = startSession();
     if (!ready) {
         ready = true;
+        sessionStarted = instance;
         captureStandardOutput();
         // Registered before the Screen is built, so it runs after the Screen's
         // destructor has given the terminal back: it finds nothing to do then.

@@ -40,6 +40,7 @@ constexpr size_t readChunk = 4096;
 // Room for the largest frame and the exit screen, so that the output of the
 // end needs no memory that might not be there any more.
 constexpr size_t outputReserve = 64 * 1024;
+constexpr size_t messageReserve = 4096;
 
 // The longest that a screen that keeps changing goes without a frame.
 constexpr int64_t frameIntervalNanoseconds = 20 * 1000000;
@@ -67,9 +68,6 @@ constexpr const char* tooSmallNotice = "\x1b[0m\x1b[2J\x1b[H"
                                        "too small.\r\n"
                                        "It needs 80x25.";
 
-constexpr int minimumColumns = screenColumns;
-constexpr int minimumRows = screenRows;
-
 bool environmentSays(const char* name, const char* const* values) {
     const char* value = getenv(name);
     if (value == nullptr)
@@ -79,12 +77,6 @@ bool environmentSays(const char* name, const char* const* values) {
             return true;
     }
     return false;
-}
-
-ColourDepth colourDepthOfTerminal() {
-    static const char* const trueColourNames[] = {"truecolor", "24bit", nullptr};
-    return environmentSays("COLORTERM", trueColourNames) ? ColourDepth::trueColour
-                                                         : ColourDepth::ansi16;
 }
 
 // The character encoding as the locale names it, by the variables' precedence.
@@ -146,7 +138,8 @@ size_t lengthWithoutPrompt(const std::string& text) {
 
 TerminalSession::TerminalSession(const SessionPorts& ports)
     : ports(ports), device(ports.terminal, ports.wait),
-      writer(colourDepthOfTerminal(), localeIsUtf8() ? GlyphEncoding::utf8 : GlyphEncoding::ascii),
+      writer(colourDepthOf(getenv("COLORTERM"), getenv("TERM")),
+             localeIsUtf8() ? GlyphEncoding::utf8 : GlyphEncoding::ascii),
       parser(localeIsUtf8()), mouse(readsPerWidgetRound), start(ports.now()) {
     for (Cell& cell : display)
         cell = blankCell;
@@ -200,9 +193,12 @@ void TerminalSession::takeOver() {
     setCrashRestore(device.descriptor(), &device.originalSettings(), giveBackBytes,
                     sizeof giveBackBytes - 1);
     out.reserve(outputReserve);
+    message.reserve(messageReserve);
     out = enterModes;
     message.clear();
-    checkWindow();
+    // Display memory holds nothing yet: the first frame is the first screen
+    // that the program presents.
+    checkWindow(false);
 }
 
 // Back after a stop: the shell had the terminal meanwhile and may have changed
@@ -212,19 +208,21 @@ void TerminalSession::reassert() {
         return;
     holding = true;
     out = enterModes;
-    checkWindow();
+    checkWindow(true);
 }
 
 // A terminal that does not read gets what it missed dropped, so that the
 // modes reach it first once it reads again; nothing waits for its answer then.
 void TerminalSession::giveBack() {
     out.clear();
-    if (!device.outputStalled()) {
+    if (!device.outputStalled() && !outOfMemory) {
         device.write(mouseOffAndAskAttributes, sizeof mouseOffAndAskAttributes - 1);
         drainMouseReports();
     }
     if (device.outputStalled()) {
         device.dropUnsentOutput();
+        device.write(giveBackBytes, sizeof giveBackBytes - 1);
+    } else if (outOfMemory) {
         device.write(giveBackBytes, sizeof giveBackBytes - 1);
     } else {
         device.write(leaveModes, sizeof leaveModes - 1);
@@ -278,32 +276,51 @@ bool TerminalSession::writeStandardOutput(const char* bytes, size_t size) {
     flushOutput();
     writer.forgetCursor();
     if (ports.standardOutputIsTerminal)
-        return windowTooSmall || device.write(bytes, size);
-    if (messageShown && !windowTooSmall)
-        device.write(bytes, size);
+        return noticeShown || writePlaced(bytes, size);
+    if (messageShown && !noticeShown)
+        writePlaced(bytes, size);
     return writeAllTo(ports.standardOutput, bytes, size);
 }
 
-bool TerminalSession::windowTooSmallNow() {
-    int columns = 0;
-    int rows = 0;
-    return device.size(columns, rows) && (columns < minimumColumns || rows < minimumRows);
+// Standard output's lines begin in the screen's first column, wherever the
+// window has the screen.
+bool TerminalSession::writePlaced(const char* bytes, size_t size) {
+    int left = writer.placement().left;
+    if (left == 0)
+        return device.write(bytes, size);
+    std::string placed;
+    std::string toColumn = "\x1b[" + std::to_string(left + 1) + 'G';
+    for (size_t i = 0; i < size; ++i) {
+        placed += bytes[i];
+        if (bytes[i] == '\n')
+            placed += toColumn;
+    }
+    return device.write(placed.data(), placed.size());
 }
 
-// The one place that decides how the window shows the screen.
-void TerminalSession::checkWindow() {
-    windowTooSmall = windowTooSmallNow();
-    if (windowTooSmall) {
-        out += tooSmallNotice;
-        writer.forgetScreen();
-    } else {
-        writer.clearScreen(blankCell, out);
-        cursorMoved = cursorMoved || messageShown;
-    }
+TerminalSession::Window TerminalSession::windowNow() {
+    Window window{screenColumns, screenRows};
+    if (!device.size(window.columns, window.rows))
+        window = Window{screenColumns, screenRows};
+    return window;
+}
+
+// The one place that decides how the window shows the screen: whole and in
+// its middle where the window is larger, without its last row in a window of
+// 24 rows, or not at all where the window is smaller.
+void TerminalSession::checkWindow(bool presentNow) {
+    Window window = windowNow();
+    windowTooSmall = !windowShowsScreen(window.columns, window.rows);
+    writer.setWindow(window.columns, window.rows);
+    const termios& settings = device.originalSettings();
+    writer.setLineFeedReturns((settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0);
+    noticeShown = false;
     lastFrameValid = false;
-    presentFrame();
-    if (messageShown && !windowTooSmall)
-        device.write(message.data(), message.size());
+    cursorMoved = cursorMoved || messageShown;
+    if (presentNow)
+        presentFrame();
+    else
+        flushOutput();
 }
 
 void TerminalSession::flushOutput() {
@@ -316,9 +333,24 @@ void TerminalSession::flushOutput() {
 // mode mouse driver draws it, so that display memory itself never holds it.
 // It goes out in one write with whatever output waits before it.
 void TerminalSession::presentFrame() {
-    if (!holding || windowTooSmall) {
+    if (!holding) {
         flushOutput();
         return;
+    }
+    if (windowTooSmall || (writer.placement().rows < screenRows && !lastRowLosesNothing(display))) {
+        if (!noticeShown) {
+            out += tooSmallNotice;
+            writer.forgetScreen();
+            noticeShown = true;
+            lastFrameValid = false;
+        }
+        flushOutput();
+        return;
+    }
+    bool redrawn = !lastFrameValid;
+    if (noticeShown) {
+        noticeShown = false;
+        cursorMoved = cursorMoved || messageShown;
     }
     Cell frame[screenCells];
     memcpy(frame, display, sizeof frame);
@@ -343,6 +375,8 @@ void TerminalSession::presentFrame() {
     flushOutput();
     memcpy(lastFrame, frame, sizeof frame);
     lastFrameValid = true;
+    if (redrawn && messageShown)
+        writePlaced(message.data(), message.size());
 }
 
 bool TerminalSession::mouseReportable() {
@@ -382,11 +416,17 @@ void TerminalSession::serviceSignals(bool readingKey) {
         reassert();
         return;
     }
-    // While a fatal message waits for its key the message stands only on the
-    // terminal; a redraw would wipe it, so the terminal keeps it as it reflows.
+    // While a fatal message waits for its key the terminal keeps it as it
+    // reflows, unless the screen moves or gives way to the notice: then the
+    // redraw writes it again.
     if (requests.resized && holding) {
-        if (!readingKey || windowTooSmallNow() != windowTooSmall)
-            checkWindow();
+        Window now = windowNow();
+        ScreenPlacement placement = placeScreen(now.columns, now.rows);
+        bool moves = placement.top != writer.placement().top ||
+                     placement.left != writer.placement().left ||
+                     placement.rows != writer.placement().rows;
+        if (!readingKey || moves || windowShowsScreen(now.columns, now.rows) == windowTooSmall)
+            checkWindow(true);
     }
 }
 
@@ -438,10 +478,15 @@ void TerminalSession::readInput(bool readingKey) {
 // mouse reports go to the driver, keystrokes to the keyboard's buffer.
 void TerminalSession::dispatch(bool readingKey) {
     for (const InputEvent& event : events) {
-        if (event.kind == InputEvent::Kind::mouse && !readingKey)
-            mouse.apply(event.mouse);
-        else if (event.kind == InputEvent::Kind::key || event.kind == InputEvent::Kind::extendedKey)
+        if (event.kind == InputEvent::Kind::mouse && !readingKey) {
+            MouseReport report = event.mouse;
+            report.column -= writer.placement().left;
+            report.row -= writer.placement().top;
+            mouse.apply(report);
+        } else if (event.kind == InputEvent::Kind::key ||
+                   event.kind == InputEvent::Kind::extendedKey) {
             typed.push_back(event);
+        }
     }
     events.clear();
 }
@@ -605,6 +650,18 @@ void TerminalSession::writeExitScreen() {
     size_t kept = keyAwaited ? lengthWithoutPrompt(message) : message.size();
     device.write(message.data(), kept);
     message.clear();
+    if (lackOfMemoryText != nullptr)
+        device.write(lackOfMemoryText, lackOfMemoryTextSize);
+}
+
+void TerminalSession::endForLackOfMemory(const char* text, size_t size) {
+    outOfMemory = true;
+    if (holding) {
+        lackOfMemoryText = text;
+        lackOfMemoryTextSize = size;
+    }
+    if (!holding || !ports.standardOutputIsTerminal)
+        writeAllTo(ports.standardOutput, text, size);
 }
 
 void TerminalSession::giveBackAtExit() {

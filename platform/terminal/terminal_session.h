@@ -68,6 +68,9 @@ class TerminalSession {
     // Everything the program writes to standard output passes here: false
     // when it could not be written there.
     bool writeStandardOutput(const char* bytes, size_t size);
+    // Memory ran out: the end that follows allocates nothing, and the text,
+    // which must outlive the session, stands where a message would.
+    void endForLackOfMemory(const char* text, size_t size);
     // The last resort of an end that passes no phase: the terminal as found.
     void giveBackAtExit();
 
@@ -76,8 +79,13 @@ class TerminalSession {
     void giveBack();
     void drainMouseReports();
     void reassert();
-    bool windowTooSmallNow();
-    void checkWindow();
+    struct Window {
+        int columns, rows;
+    };
+    Window windowNow();
+    // presentNow: display memory holds a screen to show at once.
+    void checkWindow(bool presentNow);
+    bool writePlaced(const char* bytes, size_t size);
     void presentFrame();
     void flushOutput();
     void serviceSignals(bool readingKey);
@@ -102,8 +110,12 @@ class TerminalSession {
     bool lastFrameValid = false;
     GlyphSet glyphSet = GlyphSet::standard;
 
-    bool holding = false; // the terminal is in the program's modes
-    bool windowTooSmall = false;
+    bool holding = false;        // the terminal is in the program's modes
+    bool windowTooSmall = false; // fewer than 80 columns or 24 rows
+    bool noticeShown = false;    // the terminal shows the too-small notice
+    bool outOfMemory = false;
+    const char* lackOfMemoryText = nullptr; // shown below the exit screen
+    size_t lackOfMemoryTextSize = 0;
 
     bool pointerVisible = false;
     platform::MouseReading lastReading{0, 0, 0};

@@ -164,7 +164,7 @@ void checkLimitFaultHandler() {
 }
 
 void logVectors() {
-    dosRestoreInterruptVectors();
+    dos::dosRestoreInterruptVectors();
     char line[80];
     snprintf(line, sizeof line, "VECTORS %08lX %08lX %08lX BREAK %u",
              static_cast<unsigned long>(dos::interruptVector(0x0D)),

@@ -5,8 +5,11 @@
 //   DRAV_003.SAV  a directory
 //   DRAV_004.SAV  read-only
 //   DRAV_005.SAV  40 bytes: "Short" and its NUL, then no NUL
+//   DRAV_006.SAV  inventory 1..20, changed behind the program's back
 // With the argument STORE4 the program stores into the read-only game and
-// must end on the fatal error; with no argument it runs the checks below and
+// must end on the fatal error; with CHANGED it loads game 6, changes its
+// first slot as another program would, and must then end on the fatal error
+// of its store; with no argument it runs the checks below and
 // stores slot 5 = 29 into game 2 and game 1 unchanged, for the script to
 // compare byte for byte.
 #include "base/fatal_error.h"
@@ -88,6 +91,20 @@ int main() {
         Inventory inventory;
         loadInventory(4, inventory);
         storeInventory(4, inventory);
+        logLine("STORED");
+        return 0;
+    }
+    if (strcmp(commandTail(), "CHANGED") == 0) {
+        logLine("START SAVETEST CHANGED");
+        Inventory inventory;
+        loadInventory(6, inventory);
+        FILE* file = fopen("DRAV_006.SAV", "r+b");
+        const uint8_t otherSlot[2] = {42, 0};
+        fseek(file, inventoryOffset, SEEK_SET);
+        fwrite(otherSlot, 1, sizeof otherSlot, file);
+        fclose(file);
+        inventory.slots[0] = 5;
+        storeInventory(6, inventory);
         logLine("STORED");
         return 0;
     }

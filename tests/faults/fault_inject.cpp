@@ -1,6 +1,7 @@
 // Loaded into the real program with LD_PRELOAD: its saved-game files go through
-// streams of this library, whose open, seek, read, write, sync and close fail on
-// command. Everything else, the terminal included, passes through untouched.
+// streams of this library, whether opened with fopen or with open and fdopen, whose open, seek,
+// read, write, sync and close fail on command. Everything else, the terminal included, passes
+// through untouched.
 //
 //   DRAV_FAULT_OP       open, seek, read, write, sync or close
 //   DRAV_FAULT_AT       which one of them fails, counting from 1 (default 1)
@@ -13,6 +14,9 @@
 //                       has gone bad, whatever the C library tries again
 //   DRAV_FAULT_LOG      a file that gets one line for every operation on a
 //                       saved-game file, and "FAULT ..." where one was made to fail
+//   DRAV_FAULT_FIFO_AT  n: just before the n-th open of a saved-game file a FIFO
+//                       is renamed over it, as another program might do between
+//                       a look-up of the name and the open
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
@@ -24,6 +28,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -196,36 +201,95 @@ int cookieClose(void* cookie) {
     return result;
 }
 
-FILE* openSaveStream(const char* path, const char* mode) {
-    bool update = strchr(mode, '+') != nullptr;
-    logLine("open %s %s", path, mode);
+// A descriptor of a saved game that the program opened itself and has not yet
+// made a stream of.
+int pendingFds[maxStreams];
+int pendingCount = 0;
+
+void forgetPending(int fd) {
+    for (int i = 0; i < pendingCount; ++i)
+        if (pendingFds[i] == fd)
+            pendingFds[i--] = pendingFds[--pendingCount];
+}
+
+bool takePending(int fd) {
+    int before = pendingCount;
+    forgetPending(fd);
+    return pendingCount != before;
+}
+
+void putFifoInPlaceOf(const char* path) {
+    static long opens = 0;
+    const char* at = getenv("DRAV_FAULT_FIFO_AT");
+    if (at == nullptr || ++opens != strtol(at, nullptr, 10))
+        return;
+    char fifo[4096];
+    snprintf(fifo, sizeof fifo, "%s.fifo", path);
+    if (mkfifo(fifo, 0644) == 0 && rename(fifo, path) == 0)
+        logLine("FIFO %s", path);
+}
+
+int openSaveDescriptor(const char* path, int flags, mode_t permissions) {
+    bool update = (flags & O_ACCMODE) != O_RDONLY;
+    putFifoInPlaceOf(path);
+    logLine("open %s %s", path, update ? "r+b" : "rb");
     if (failsNow("open", update)) {
         errno = fault().error;
-        return nullptr;
+        return -1;
     }
+    static auto realOpen = real<int (*)(const char*, int, ...)>("open");
+    return realOpen(path, flags, permissions);
+}
+
+FILE* saveStreamOf(int fd, bool update) {
     SaveStream* slot = nullptr;
     for (SaveStream& s : streams)
         if (s.file == nullptr) {
             slot = &s;
             break;
         }
-    if (slot == nullptr || mode[0] != 'r') {
+    if (slot == nullptr) {
         errno = EMFILE;
         return nullptr;
     }
-    static auto realOpen = real<int (*)(const char*, int, ...)>("open");
-    int fd = realOpen(path, update ? O_RDWR : O_RDONLY);
-    if (fd < 0)
-        return nullptr;
     cookie_io_functions_t functions{cookieRead, cookieWrite, cookieSeek, cookieClose};
     slot->fd = fd;
     slot->update = update;
     slot->file = fopencookie(slot, update ? "r+" : "r", functions);
-    if (slot->file == nullptr) {
+    return slot->file;
+}
+
+FILE* openSaveStream(const char* path, const char* mode) {
+    bool update = strchr(mode, '+') != nullptr;
+    if (mode[0] != 'r') {
+        errno = EINVAL;
+        return nullptr;
+    }
+    int fd = openSaveDescriptor(path, update ? O_RDWR : O_RDONLY, 0);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = saveStreamOf(fd, update);
+    if (file == nullptr) {
         static auto realClose = real<int (*)(int)>("close");
         realClose(fd);
     }
-    return slot->file;
+    return file;
+}
+
+int openAny(const char* name, const char* path, int flags, va_list arguments) {
+    mode_t permissions = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
+        permissions = static_cast<mode_t>(va_arg(arguments, int));
+    if (!isSaveFileName(path)) {
+        static auto realOpen = real<int (*)(const char*, int, ...)>(name);
+        return realOpen(path, flags, permissions);
+    }
+    int fd = openSaveDescriptor(path, flags, permissions);
+    if (fd >= 0 && pendingCount < maxStreams) {
+        forgetPending(fd);
+        pendingFds[pendingCount++] = fd;
+    }
+    return fd;
 }
 
 int syncFile(const char* op, int fd, int (*realSync)(int)) {
@@ -257,6 +321,36 @@ FILE* fopen64(const char* path, const char* mode) {
         return openSaveStream(path, mode);
     static auto realFopen = real<FILE* (*)(const char*, const char*)>("fopen64");
     return realFopen(path, mode);
+}
+
+// The program opens a saved game itself and makes a stream of the descriptor.
+int open(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    int fd = openAny("open", path, flags, arguments);
+    va_end(arguments);
+    return fd;
+}
+
+int open64(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    int fd = openAny("open64", path, flags, arguments);
+    va_end(arguments);
+    return fd;
+}
+
+FILE* fdopen(int fd, const char* mode) {
+    if (takePending(fd))
+        return saveStreamOf(fd, strchr(mode, '+') != nullptr);
+    static auto realFdopen = real<FILE* (*)(int, const char*)>("fdopen");
+    return realFdopen(fd, mode);
+}
+
+int close(int fd) {
+    forgetPending(fd);
+    static auto realClose = real<int (*)(int)>("close");
+    return realClose(fd);
 }
 
 // A stream of this library has no descriptor of its own for the C library; the

@@ -7,18 +7,22 @@ failure as a success, and changes no byte of any file outside 617 to 656.
     fault_test.py GROUP DRAVEDIT FAULT_LIBRARY
 
 GROUP: open, seek, read, write, sync, close (injected faults, each with EIO, ENOSPC
-and EACCES), real-files, read-only, slot-values. Exits 77 (skipped) when tmux
-is not installed.
+and EACCES), real-files, read-only, slot-values, changed (the saved game changed
+by another program between the load and the store), fifo (a FIFO renamed over
+a save just before it is opened). Exits 77 (skipped) when tmux is not
+installed.
 """
 
+import fcntl
 import os
 import shutil
 import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
-from tmux_run import BUTTON_COLUMN, LIST_COLUMN, LIST_ROW, Run, open_game  # noqa: E402
-from tmux_test import Failure, check, run_test_named_on_command_line, saved_game  # noqa: E402
+from tmux_run import LIST_COLUMN, LIST_ROW, Run, open_game  # noqa: E402
+from tmux_test import (Failure, Pane, check, run_command,  # noqa: E402
+                       run_test_named_on_command_line, saved_game)
 
 ERRNOS = ("EIO", "ENOSPC", "EACCES")
 NOBODY = 65534
@@ -27,6 +31,7 @@ OPENING = "Error opening file."
 WRITING = "Error writing file."
 TOO_SHORT = "Saved game file is too short or unreadable."
 NO_SAVES = "No saved games present in current directory."
+CHANGED = "Saved game file was changed by another program."
 
 FIRST = saved_game("At the old mill", [0, 2, 3] + [-1] * 17)
 SECOND_SLOTS = [4, 9, 30] + [-1] * 17
@@ -34,7 +39,16 @@ SECOND = saved_game("In the crystal caves", SECOND_SLOTS)
 # The second game after its first slot became Food's first item, 0.
 SECOND_EDITED = saved_game("In the crystal caves", [0] + SECOND_SLOTS[1:])
 
-LEFT_OF_BUTTONS = BUTTON_COLUMN - LIST_COLUMN
+LONGEST_SHOWN = 45
+CUT_MARK = "\u00bb"
+
+
+def as_listed(description):
+    """A description as the chooser's list shows it: at most 45 cells, the
+    last of them the cut mark where it is longer."""
+    if len(description) <= LONGEST_SHOWN:
+        return description
+    return description[:LONGEST_SHOWN - 1] + CUT_MARK
 
 
 def edit_first_slot(run):
@@ -180,14 +194,16 @@ def not_a_file(run, name, kind):
     run.before.pop(name)
     if kind == "directory":
         os.mkdir(path)
+    elif kind == "fifo":
+        os.mkfifo(path)
     else:
         os.symlink(name, path)
 
 
 def test_not_files(program):
-    """A directory or a symbolic link to itself, named like a save, is no save:
-    the scan stops before it."""
-    for kind in ("directory", "loop"):
+    """A directory, a FIFO or a symbolic link to itself, named like a save, is
+    no save: the scan stops before it, and nothing waits for it."""
+    for kind in ("directory", "fifo", "loop"):
         for name, outcome in (("DRAV_001.SAV", NO_SAVES), ("DRAV_002.SAV", None)):
             files = {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND, "DRAV_003.SAV": FIRST}
             run = Run(f"{kind}-{name[5:8]}", files)
@@ -201,7 +217,7 @@ def test_not_files(program):
                           f"the list is not game 1 alone: {run.chooser_lines()}")
                     run.quit_from_chooser()
                 run.check_files()
-                check(os.path.isdir(run.path(name)) or os.path.islink(run.path(name)),
+                check(os.path.lexists(run.path(name)) and not os.path.isfile(run.path(name)),
                       f"{name} was replaced")
             except Failure as failure:
                 raise Failure(f"{name} as a {kind}: {failure}")
@@ -231,7 +247,7 @@ def test_short_files(program):
         try:
             lines = run.chooser_lines()
             for number, (seen, expected) in enumerate(zip(lines, shown), start=1):
-                check(seen == expected[:LEFT_OF_BUTTONS], f"line {number} shows {seen!r}")
+                check(seen == as_listed(expected), f"line {number} shows {seen!r}")
             check(len(lines) == 6, f"{len(lines)} lines listed, not 6")
             open_game(run, line)
             run.end_on_message(TOO_SHORT)
@@ -269,7 +285,7 @@ def test_description_without_nul(program):
         lines = run.chooser_lines()
         check(len(lines) == 2 and lines[1] == "In the crystal caves",
               f"the 80-byte description took more than its line: {lines}")
-        check(lines[0] == description.decode()[:LEFT_OF_BUTTONS],
+        check(lines[0] == as_listed(description.decode()),
               f"the 80-byte description shows as {lines[0]!r}")
         open_game(run, 1)
         run.pane.wait_for_text("Edit item")
@@ -345,10 +361,110 @@ def test_slot_values(program, _library):
         run.close()
 
 
+def second_editor(run, program):
+    """Another start of the program on the same saved games; its own directory
+    only holds what the shell records of it."""
+    other = Run(f"{run.name}-second", {})
+    other.program = program
+    other.pane = Pane(other.name, run.directory, run_command(program, other.directory))
+    return other
+
+
+def test_two_editors(program):
+    """Both open game 2; the first stores an edit, then the second, which
+    loaded the game before that store, is refused and the edit stays."""
+    files = {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND}
+    first = Run("two-editors", files).start(program)
+    second = second_editor(first, program)
+    try:
+        open_game(first, 2)
+        first.pane.wait_for_text("Edit item")
+        open_game(second, 2)
+        second.pane.wait_for_text("Edit item")
+        edit_first_slot(first)
+        first.pane.click_text("Save changes", 2)
+        first.pane.wait_for_text("Quit editor")
+        second.pane.click_text("Save changes", 2)
+        second.end_on_message(CHANGED)
+        first.check_files({"DRAV_002.SAV": SECOND_EDITED})
+        check(first.snapshot()["DRAV_002.SAV"] == SECOND_EDITED, "the first editor's store is lost")
+        first.quit_from_chooser()
+    except Failure as failure:
+        raise Failure(f"two editors: {failure}")
+    finally:
+        second.close()
+        first.close()
+
+
+def rename_first_over_second(run):
+    os.replace(run.path("DRAV_001.SAV"), run.path("DRAV_002.SAV"))
+    run.before = {"DRAV_002.SAV": FIRST}
+
+
+def remove_exact_name(run):
+    os.remove(run.path("DRAV_002.SAV"))
+    run.before.pop("DRAV_002.SAV")
+
+
+def hold_lock(run):
+    """Another program in the middle of its own store of game 2."""
+    run.held = open(run.path("DRAV_002.SAV"), "r+b")
+    fcntl.lockf(run.held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+
+
+# What another program does between the load of game 2 and its store.
+CHANGES = {
+    "renamed over": ({"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND}, rename_first_over_second),
+    "exact name removed": (
+        {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND, "drav_002.sav": saved_game("Other", [8] * 20)},
+        remove_exact_name),
+    "locked": ({"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND}, hold_lock),
+}
+
+
+def test_changed(program, _library):
+    test_two_editors(program)
+    for what, (files, change) in CHANGES.items():
+        run = Run(what.replace(" ", "-"), files).start(program)
+        try:
+            open_game(run, 2)
+            run.pane.wait_for_text("Edit item")
+            change(run)
+            edit_first_slot(run)
+            run.pane.click_text("Save changes", 2)
+            run.end_on_message(CHANGED)
+            run.check_files()
+        except Failure as failure:
+            raise Failure(f"{what}: {failure}")
+        finally:
+            run.close()
+
+
+def test_fifo(program, library):
+    """A FIFO renamed over a save after its name was looked up and before it
+    is opened: no open waits for a writer; the save counts as missing."""
+    for at, stage in ((2, "scan"), (3, "load")):
+        files = {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND}
+        run = Run(f"fifo-{stage}", files)
+        environment = {"LD_PRELOAD": library, "ASAN_OPTIONS": "verify_asan_link_order=0",
+                       "DRAV_FAULT_FIFO_AT": at, "DRAV_FAULT_LOG": run.path("log")}
+        run.start(program, environment)
+        try:
+            STAGES[stage](run)
+            run.end_on_message(OPENING)
+            check("FIFO" in run.log(), "no FIFO was put in place")
+            run.before.pop("DRAV_002.SAV")
+            run.check_files()
+        except Failure as failure:
+            raise Failure(f"FIFO at the {stage}: {failure}\nfile operations:\n{run.log()}")
+        finally:
+            run.close()
+
+
 GROUPS = {op: (lambda op: lambda program, library: test_injected(op, program, library))(op)
           for op in INJECTED}
 GROUPS.update({"real-files": test_real_files, "read-only": test_read_only,
-               "slot-values": test_slot_values})
+               "slot-values": test_slot_values, "changed": test_changed, "fifo": test_fifo})
 
 
 def main():

@@ -16,9 +16,9 @@ namespace {
 
 constexpr int listTextColumn = 12;
 constexpr int firstListRow = 3;
-// The buttons stand from column 60 on and are drawn after the list, over a
-// line long enough to reach them.
-constexpr size_t columnsLeftOfButtons = 60 - listTextColumn;
+// The list ends before the buttons' column 60: a longer description shows its
+// first 44 bytes and the mark that it was cut.
+constexpr size_t longestShownDescription = 45;
 constexpr size_t shortestEditableFile = 657;
 
 // Every input is written as saved game 1 in a directory of the harness's own.
@@ -62,13 +62,15 @@ void click(int row, int column) {
 }
 
 // The description is one line of the list, shown byte for byte up to its NUL,
-// as far as the buttons leave it in view; a line feed shows as its mark.
+// at most 45 cells of it; a line feed shows as its mark.
 void checkChooserLine(const uint8_t* data, size_t size) {
     std::string expected;
     for (size_t i = 0; i < size && i < descriptionBytes && data[i] != 0; ++i)
         expected += data[i] == '\n' ? static_cast<char>(glyphPilcrow) : static_cast<char>(data[i]);
-    if (expected.size() > columnsLeftOfButtons)
-        expected.resize(columnsLeftOfButtons);
+    if (expected.size() > longestShownDescription) {
+        expected.resize(longestShownDescription - 1);
+        expected += static_cast<char>(glyphRightGuillemet);
+    }
     freshMachine();
     idle();
     untilOutOfScript([] { chooseSavedGame(); });

@@ -3,7 +3,9 @@
 
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
@@ -11,6 +13,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -139,7 +142,9 @@ TEST_F(SavedGameFilesTest, theExactNameIsPreferred) {
     writeFile("drav_001.sav", other);
     writeFile("DRAV_001.SAV", textBytes(std::string("exact\0", 6) + std::string(700, 'e')));
     EXPECT_EQ(description(1), "exact");
-    Inventory inventory{};
+    Inventory inventory;
+    loadInventory(1, inventory);
+    inventory.slots[0] = 0;
     storeInventory(1, inventory);
     EXPECT_EQ(slotInFile(readFile("DRAV_001.SAV"), 0), 0);
     EXPECT_EQ(readFile("drav_001.sav"), other);
@@ -255,7 +260,9 @@ TEST_F(SavedGameFilesDeathTest, aReadOnlyFileLoadsButCannotBeStored) {
 TEST_F(SavedGameFilesDeathTest, aFailedWriteEndsTheProgram) {
     Bytes before = patterned(blockEnd + 10);
     writeFile("DRAV_001.SAV", before);
-    Inventory inventory{};
+    Inventory inventory;
+    loadInventory(1, inventory);
+    inventory.slots[0] = 0;
     EXPECT_EXIT(ending([&] {
                     signal(SIGXFSZ, SIG_IGN);
                     rlimit limit;
@@ -267,6 +274,152 @@ TEST_F(SavedGameFilesDeathTest, aFailedWriteEndsTheProgram) {
                 }),
                 testing::ExitedWithCode(1), "Error writing file\\.");
     EXPECT_EQ(readFile("DRAV_001.SAV"), before);
+}
+
+// What another program does to the files between this one's load of game 2
+// and its store; the store must then write nothing.
+struct ChangeBetweenLoadAndStore {
+    const char* what;
+    void (*change)();
+    // The files as they must be afterwards, by name.
+    std::vector<std::pair<const char*, Bytes>> (*after)(const Bytes& game2, const Bytes& game3);
+};
+
+Bytes withFirstSlot(Bytes bytes, uint8_t value) {
+    bytes[inventoryOffset] = value;
+    bytes[inventoryOffset + 1] = 0;
+    return bytes;
+}
+
+const ChangeBetweenLoadAndStore changesBetweenLoadAndStore[] = {
+    {"another editor stored into the block",
+     [] {
+         FILE* file = fopen("DRAV_002.SAV", "r+b");
+         fseek(file, inventoryOffset, SEEK_SET);
+         fputc(42, file);
+         fputc(0, file);
+         fclose(file);
+     },
+     [](const Bytes& game2, const Bytes& game3) {
+         return std::vector<std::pair<const char*, Bytes>>{
+             {"DRAV_002.SAV", withFirstSlot(game2, 42)}, {"DRAV_003.SAV", game3}};
+     }},
+    {"another game renamed over it", [] { rename("DRAV_003.SAV", "DRAV_002.SAV"); },
+     [](const Bytes&, const Bytes& game3) {
+         return std::vector<std::pair<const char*, Bytes>>{{"DRAV_002.SAV", game3}};
+     }},
+    {"the exact name removed, one in small letters left",
+     [] {
+         rename("DRAV_003.SAV", "drav_002.sav");
+         remove("DRAV_002.SAV");
+     },
+     [](const Bytes&, const Bytes& game3) {
+         return std::vector<std::pair<const char*, Bytes>>{{"drav_002.sav", game3}};
+     }},
+    {"a copy put in its place",
+     [] {
+         Bytes copy = readFile("DRAV_002.SAV");
+         remove("DRAV_002.SAV");
+         writeFile("DRAV_002.SAV", copy);
+     },
+     [](const Bytes& game2, const Bytes& game3) {
+         return std::vector<std::pair<const char*, Bytes>>{{"DRAV_002.SAV", game2},
+                                                           {"DRAV_003.SAV", game3}};
+     }},
+};
+
+TEST_F(SavedGameFilesDeathTest, aStoreWritesOnlyOverWhatWasLoaded) {
+    for (const ChangeBetweenLoadAndStore& c : changesBetweenLoadAndStore) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            std::filesystem::remove(entry.path());
+        Bytes game2 = patterned(blockEnd + 50);
+        Bytes game3 = withFirstSlot(patterned(blockEnd + 80), 9);
+        game3[0] = 'X';
+        writeFile("DRAV_002.SAV", game2);
+        writeFile("DRAV_003.SAV", game3);
+        Inventory inventory;
+        loadInventory(2, inventory);
+        inventory.slots[1] = 7;
+        c.change();
+        EXPECT_EXIT(ending([&] { storeInventory(2, inventory); }), testing::ExitedWithCode(1),
+                    "Saved game file was changed by another program\\.\n\nPress a key");
+        auto expected = c.after(game2, game3);
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            files += entry.is_regular_file();
+        EXPECT_EQ(files, expected.size());
+        for (const auto& [name, bytes] : expected)
+            EXPECT_EQ(readFile(name), bytes) << name;
+    }
+}
+
+TEST_F(SavedGameFilesDeathTest, aStoreWithoutItsLoadIsRefused) {
+    Bytes game1 = patterned(blockEnd);
+    Bytes game2 = patterned(blockEnd + 1);
+    writeFile("DRAV_001.SAV", game1);
+    writeFile("DRAV_002.SAV", game2);
+    Inventory inventory;
+    loadInventory(1, inventory);
+    EXPECT_EXIT(ending([&] { storeInventory(2, inventory); }), testing::ExitedWithCode(1),
+                "Saved game file was changed by another program\\.");
+    storeInventory(1, inventory);
+    EXPECT_EXIT(ending([&] { storeInventory(1, inventory); }), testing::ExitedWithCode(1),
+                "Saved game file was changed by another program\\.");
+    EXPECT_EQ(readFile("DRAV_001.SAV"), game1);
+    EXPECT_EQ(readFile("DRAV_002.SAV"), game2);
+}
+
+// Another editor in the middle of its own store holds the file's lock: this
+// one must neither wait for it nor write.
+TEST_F(SavedGameFilesDeathTest, aStoreIsRefusedWhileAnotherProgramHoldsTheLock) {
+    Bytes before = patterned(blockEnd + 10);
+    writeFile("DRAV_001.SAV", before);
+    Inventory inventory;
+    loadInventory(1, inventory);
+    inventory.slots[0] = 3;
+
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        close(release[1]);
+        int fd = open("DRAV_001.SAV", O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        char byte = fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+        if (write(ready[1], &byte, 1) != 1 || read(release[0], &byte, 1) < 0)
+            _exit(2);
+        _exit(0);
+    }
+    char locked = 0;
+    ASSERT_EQ(read(ready[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 'y');
+    EXPECT_EXIT(ending([&] { storeInventory(1, inventory); }), testing::ExitedWithCode(1),
+                "Saved game file was changed by another program\\.");
+    close(release[1]);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    EXPECT_EQ(readFile("DRAV_001.SAV"), before);
+
+    storeInventory(1, inventory);
+    EXPECT_EQ(slotInFile(readFile("DRAV_001.SAV"), 0), 3);
+}
+
+// A name that leads to something other than an ordinary file once opened is
+// no saved game, and opening it never waits.
+TEST_F(SavedGameFilesDeathTest, aFifoInPlaceOfASaveIsNoSaveAndNothingWaits) {
+    ASSERT_EQ(mkfifo("DRAV_001.SAV", 0644), 0);
+    EXPECT_FALSE(saveFileExists("DRAV_001.SAV"));
+    Inventory inventory;
+    EXPECT_EXIT(ending([&] { description(1); }), testing::ExitedWithCode(1),
+                "Error opening file\\.");
+    EXPECT_EXIT(ending([&] { loadInventory(1, inventory); }), testing::ExitedWithCode(1),
+                "Error opening file\\.");
 }
 
 } // namespace

@@ -169,22 +169,41 @@ TEST_F(SavedGameChooserTest, ALineFeedInADescriptionKeepsEveryGameOnItsOwnLine) 
     EXPECT_EQ(scripted::textAt(6, textColumn, 5), "     ");
 }
 
-TEST_F(SavedGameChooserTest, ALongDescriptionIsCutSoThatTheListEndsAtColumn80) {
-    std::string full;
+// The list ends at column 59, before the buttons, however long a description
+// is: the buttons stay in view and take their clicks. The file is not touched.
+TEST_F(SavedGameChooserTest, ALongDescriptionIsCutSoThatTheListEndsBeforeTheButtons) {
+    std::string letters;
     for (int i = 0; i < 80; ++i)
-        full += static_cast<char>('A' + i % 26);
-    for (int n = 1; n <= 3; ++n)
-        writeSave(n, "short");
-    writeSave(4, full); // all 80 bytes, no NUL; its row is clear of the buttons
-    const std::vector<uint8_t> stored = readFile(saveName(4));
-    clickAll({gameLine(4), editGame});
+        letters += static_cast<char>('A' + i % 26);
+    const std::string cutMark = "\xAF";
+    struct {
+        size_t length;
+        std::string shown;
+        int rightFrameColumn;
+    } const cases[] = {
+        {44, letters.substr(0, 44), 58},           {45, letters.substr(0, 45), 59},
+        {46, letters.substr(0, 44) + cutMark, 59}, {66, letters.substr(0, 44) + cutMark, 59},
+        {80, letters.substr(0, 44) + cutMark, 59}, // all 80 bytes, no NUL
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        GlobalScreenTest::SetUp();
+        writeSave(1, letters.substr(0, c.length));
+        writeSave(2, "short");
+        const std::vector<uint8_t> stored = readFile(saveName(1));
+        // The line on the buttons' rows first, then both buttons.
+        clickAll({gameLine(1), quitEditor, answerNo, gameLine(2), gameLine(1), editGame});
 
-    EXPECT_EQ(chosenGame(), 4);
-    EXPECT_EQ(scripted::characterAt(2, 80), 0xBF);
-    EXPECT_EQ(scripted::characterAt(6, 80), 0xB3);
-    EXPECT_EQ(scripted::textAt(6, textColumn, 68), full.substr(0, 66) + "  ");
-    EXPECT_EQ(scripted::characterAt(2, 9), 0xB0);
-    EXPECT_EQ(readFile(saveName(4)), stored);
+        EXPECT_EQ(chosenGame(), 1);
+        EXPECT_EQ(scripted::textAt(3, textColumn, 46),
+                  c.shown + std::string(46 - c.shown.size(), ' '));
+        EXPECT_EQ(scripted::characterAt(2, c.rightFrameColumn), 0xBF);
+        EXPECT_EQ(scripted::characterAt(2, c.rightFrameColumn + 1), 0xB0);
+        EXPECT_EQ(scripted::textAt(4, 62, 9), "Edit game");
+        EXPECT_EQ(scripted::textAt(9, 62, 11), "Quit editor");
+        EXPECT_EQ(scripted::characterAt(2, 9), 0xB0);
+        EXPECT_EQ(readFile(saveName(1)), stored);
+    }
 }
 
 } // namespace

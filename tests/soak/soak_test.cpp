@@ -1,6 +1,7 @@
 #include "app/main_loop.h"
 #include "base/messages.h"
 #include "gamedata/item_types.h"
+#include "platform/files.h"
 #include "platform/mouse_driver.h"
 #include "platform/process.h"
 #include "support/global_fixture.h"
@@ -98,11 +99,23 @@ bool editorSaveShownPressed() {
     return scripted::textAt(9, 62, 12) == "Save changes" && scripted::attributeAt(9, 62) == 0x8F;
 }
 
+void sawOpenForWriting(const char* name, const char* mode) {
+    if (!watching || strncasecmp(name, "DRAV_", 5) != 0)
+        return;
+    ++tally->stores;
+    storedThisSession.emplace_back(name);
+    if (strchr(mode, 'w') != nullptr || strchr(mode, 'a') != nullptr)
+        violation(std::string("saved game opened with mode ") + mode + ": " + name);
+    if (!editorSaveShownPressed())
+        violation(std::string("saved game written without a click on Save changes: ") + name +
+                  "\n" + displayText());
+}
+
 } // namespace
 
 // Every mouse read and every file open of the test program passes through
-// these two (linked with --wrap): the first counts the screens that the user
-// reaches, the second sees every write to a saved game.
+// these (linked with --wrap): the first counts the screens that the user
+// reaches, the others see every write to a saved game.
 extern "C" {
 platform::MouseReading __real__ZN8platform27readMousePositionAndButtonsEv();
 platform::MouseReading __wrap__ZN8platform27readMousePositionAndButtonsEv() {
@@ -118,17 +131,19 @@ platform::MouseReading __wrap__ZN8platform27readMousePositionAndButtonsEv() {
 
 FILE* __real_fopen(const char* name, const char* mode);
 FILE* __wrap_fopen(const char* name, const char* mode) {
-    bool writes = strpbrk(mode, "wa+") != nullptr;
-    if (watching && writes && strncasecmp(name, "DRAV_", 5) == 0) {
-        ++tally->stores;
-        storedThisSession.emplace_back(name);
-        if (strchr(mode, 'w') != nullptr || strchr(mode, 'a') != nullptr)
-            violation(std::string("saved game opened with mode ") + mode + ": " + name);
-        if (!editorSaveShownPressed())
-            violation(std::string("saved game written without a click on Save changes: ") + name +
-                      "\n" + displayText());
-    }
+    if (strpbrk(mode, "wa+") != nullptr)
+        sawOpenForWriting(name, mode);
     return __real_fopen(name, mode);
+}
+
+FILE* __real__ZN8platform16openOrdinaryFileEPKcNS_10FileAccessEPNS_12FileIdentityE(
+    const char* name, platform::FileAccess access, platform::FileIdentity* identity);
+FILE* __wrap__ZN8platform16openOrdinaryFileEPKcNS_10FileAccessEPNS_12FileIdentityE(
+    const char* name, platform::FileAccess access, platform::FileIdentity* identity) {
+    if (access == platform::FileAccess::update)
+        sawOpenForWriting(name, "r+b");
+    return __real__ZN8platform16openOrdinaryFileEPKcNS_10FileAccessEPNS_12FileIdentityE(
+        name, access, identity);
 }
 }
 
@@ -342,9 +357,10 @@ class Script {
             std::string fault = checkAgainstOriginal(saves[i], now);
             if (!fault.empty())
                 violation(fault);
+            // A store asks for the exact name, which may stand in other case.
             bool stored = false;
             for (const std::string& name : storedThisSession)
-                stored = stored || name == saves[i].name;
+                stored = stored || strcasecmp(name.c_str(), saves[i].name.c_str()) == 0;
             if (now != before[i] && !stored)
                 violation(saves[i].name + " changed in a session that stored nothing to it");
         }

@@ -4,7 +4,7 @@ screen and during a fatal message the program ends or goes on as it should,
 gives the terminal back (mouse reporting off, cursor shown, normal screen,
 settings as they were) and writes nothing to any saved game.
 
-    signal_test.py signals|suspend|resize|random-bytes DRAVEDIT
+    signal_test.py signals|other-signals|file-size|suspend|resize|random-bytes DRAVEDIT
 
 Signals go only to the program's own process in the test's own pane. Exits 77
 (skipped) when tmux is not installed.
@@ -121,6 +121,39 @@ def test_signals(program):
                 run.close()
 
 
+# Signals whose default would end the program, besides the requests to end:
+# they end it the ordinary way all the same.
+OTHER_SIGNALS = (signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGXCPU,
+                 signal.SIGVTALRM, signal.SIGPROF)
+
+
+def test_other_signals(program):
+    for screen in ("chooser", "fatal"):
+        for number in OTHER_SIGNALS:
+            name = f"{signal.Signals(number).name}-{screen}"
+            run = start(name, screen, program)
+            try:
+                os.kill(run.pid(), number)
+                check_given_back_and_unchanged(run)
+            except Failure as failure:
+                raise Failure(f"{name}: {failure}")
+            finally:
+                run.close()
+
+
+def test_file_size(program):
+    """A store beyond the file-size limit fails as a write, with its message,
+    rather than ending the program by the signal."""
+    run = Run("file-size", GAMES).start(f"prlimit --fsize=0 {program}")
+    try:
+        to_editor(run)
+        run.pane.click_text("Save changes", 2)
+        run.end_on_message("Error writing file.")
+        run.check_files()
+    finally:
+        run.close()
+
+
 def test_suspend(program):
     """Stopped, the program leaves the terminal as it found it; continued, it
     takes it again and shows the same screen."""
@@ -166,7 +199,7 @@ def resize(run, columns, rows):
 def resize_through(run, shown):
     for columns, rows in SIZES:
         resize(run, columns, rows)
-        if columns < 80 or rows < 25:
+        if columns < 80 or rows < 24:
             run.pane.wait_for_text("The window is")
         else:
             run.pane.wait_for_text(shown)
@@ -270,7 +303,8 @@ def test_random_bytes(program):
             run.close()
 
 
-TESTS = {"signals": test_signals, "suspend": test_suspend, "resize": test_resize,
+TESTS = {"signals": test_signals, "other-signals": test_other_signals,
+         "file-size": test_file_size, "suspend": test_suspend, "resize": test_resize,
          "random-bytes": test_random_bytes}
 
 

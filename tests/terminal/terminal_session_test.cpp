@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminal_signals.h"
+#include "tests/terminal/terminal_emulator.h"
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,37 @@ TEST_F(TerminalSessionTest, TakesTheTerminalOnceTheScreensRun) {
     EXPECT_NE(terminal.statusFlags() & O_NONBLOCK, 0);
 }
 
+// Nothing goes out before the first screen but the modes; that screen comes
+// as one frame over a clear in its own colours.
+TEST_F(TerminalSessionTest, TheFirstFrameIsTheFirstScreen) {
+    open(terminal.slave, true);
+    session->readDisplayCombination();
+    session->setTextMode3();
+    session->loadGlyphSet();
+    ASSERT_TRUE(session->mouseReportable());
+    session->resetMouse();
+    session->showPointer();
+    session->enterPhase(ProgramPhase::running);
+    EXPECT_EQ(terminal.output(), enterModes);
+    Cell* cells = session->displayMemory();
+    for (int i = 0; i < screenCells; ++i)
+        cells[i] = 0x9FB0;
+    write(3, 5, "HELLO");
+    session->showPointer();
+    readUntilIdle();
+    std::string bytes = terminal.output();
+    EXPECT_EQ(bytes.substr(0, 15), "\x1b[0;97;104m\x1b[2J");
+    EXPECT_EQ(bytes.find("\x1b[2J", 1), bytes.find("\x1b[2J")) << "cleared twice";
+    terminal_test::Emulator window(80, 25);
+    window.feed(bytes);
+    EXPECT_EQ(window.fault, "");
+    EXPECT_EQ(window.text(3, 5, 5), "HELLO");
+    std::string texture;
+    for (int column = 0; column < screenColumns; ++column)
+        texture += "\u00b7";
+    EXPECT_EQ(window.text(24, 0, 80), texture);
+}
+
 // Every way out gives the terminal back in one order: mouse reporting off and
 // the terminal asked for its attributes, whose answer comes after the last
 // report in flight; the reports up to the answer dropped; the modes and the
@@ -346,8 +378,8 @@ TEST_F(TerminalSessionTest, ShowsTheNoticeInATooSmallWindowAndTheScreenAgainAfte
         int columns, rows;
         bool fits;
     };
-    for (Size size : {Size{79, 25, false}, Size{80, 24, false}, Size{20, 10, false},
-                      Size{80, 25, true}, Size{120, 40, true}}) {
+    for (Size size : {Size{79, 25, false}, Size{80, 24, true}, Size{80, 23, false},
+                      Size{20, 10, false}, Size{80, 25, true}, Size{120, 40, true}}) {
         SCOPED_TRACE(testing::Message() << size.columns << "x" << size.rows);
         terminal.resize(size.columns, size.rows);
         terminal::noteSignal(SIGWINCH);
@@ -362,9 +394,75 @@ TEST_F(TerminalSessionTest, ShowsTheNoticeInATooSmallWindowAndTheScreenAgainAfte
     }
 }
 
+// A window of 24 rows leaves out the screen's last row while that row loses
+// nothing by it; once it holds something the notice stands instead, until the
+// row is the background again.
+TEST_F(TerminalSessionTest, ShowsTheNoticeAt80x24WhileTheLastRowHoldsSomething) {
+    start();
+    write(3, 5, "HELLO");
+    terminal.resize(80, 24);
+    terminal::noteSignal(SIGWINCH);
+    readUntilIdle();
+    EXPECT_NE(plainText(terminal.output()).find("HELLO"), std::string::npos);
+    write(24, 70, "ROW 25");
+    session->showPointer();
+    readUntilIdle();
+    EXPECT_EQ(terminal.output(), onTheTerminal(tooSmallNotice));
+    Cell* cells = session->displayMemory();
+    for (int i = 24 * screenColumns; i < screenCells; ++i)
+        cells[i] = 0x9FB0;
+    session->showPointer();
+    readUntilIdle();
+    std::string bytes = terminal.output();
+    EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos) << "not cleared";
+    EXPECT_NE(plainText(bytes).find("HELLO"), std::string::npos) << "not redrawn";
+    EXPECT_EQ(plainText(bytes).find("ROW 25"), std::string::npos);
+}
+
+// A larger window shows the screen in its middle, the rest of it in the
+// terminal's own colours; the pointer is where the terminal reports it on the
+// screen, kept to the screen's edges outside it.
+TEST_F(TerminalSessionTest, ShowsTheScreenInTheMiddleOfALargerWindowWhereThePointerFollows) {
+    start();
+    write(3, 5, "HELLO");
+    terminal.resize(100, 40);
+    terminal::noteSignal(SIGWINCH);
+    readUntilIdle();
+    std::string bytes = terminal.output();
+    ASSERT_EQ(bytes.substr(0, 8), "\x1b[0m\x1b[2J");
+    terminal_test::Emulator window(100, 40);
+    window.feed(bytes);
+    EXPECT_EQ(window.fault, "");
+    EXPECT_EQ(window.text(10, 15, 5), "HELLO") << "not at row 11, column 16";
+    EXPECT_EQ(window.text(7, 10, 80), std::string(80, ' ')) << "the screen's first row";
+    EXPECT_EQ(window.at(7, 10).background, "40");
+    EXPECT_EQ(window.at(7, 9).background, "") << "the window around the screen";
+    EXPECT_EQ(window.at(32, 10).background, "") << "the window below the screen";
+    struct Case {
+        int column, row;
+        int screenColumn, screenRow;
+    } cases[] = {{11, 8, 1, 1}, {16, 11, 6, 4}, {90, 32, 80, 25}, {1, 1, 1, 1}, {100, 40, 80, 25}};
+    for (const Case& c : cases) {
+        terminal.type(mouseReport(0, c.column, c.row, false) +
+                      mouseReport(0, c.column, c.row, true));
+        std::vector<platform::MouseReading> readings = readUntilIdle();
+        ASSERT_FALSE(readings.empty());
+        EXPECT_EQ(readings.front().buttons, leftButton);
+        EXPECT_EQ(readings.back().x, (c.screenColumn - 1) * pixelsPerCell) << c.column;
+        EXPECT_EQ(readings.back().y, (c.screenRow - 1) * pixelsPerCell) << c.row;
+    }
+    terminal.resize(82, 27);
+    terminal::noteSignal(SIGWINCH);
+    readUntilIdle();
+    terminal_test::Emulator smaller(82, 27);
+    smaller.feed(terminal.output());
+    EXPECT_EQ(smaller.text(4, 6, 5), "HELLO") << "not centred again at row 5, column 7";
+}
+
 // While the message waits for its key it stands only on the terminal: a
-// resize that keeps the window large enough leaves it to the terminal; the
-// notice and a stop take it away, so it is written again after them.
+// resize that keeps the screen where it stands leaves it to the terminal; the
+// notice, a stop and a window that puts the screen elsewhere take it away, so
+// it is written again after them, its lines from the screen's first column.
 TEST_F(TerminalSessionTest, KeepsAFatalMessageAcrossAResizeAndAStop) {
     start();
     showFatalMessage();
@@ -377,14 +475,23 @@ TEST_F(TerminalSessionTest, KeepsAFatalMessageAcrossAResizeAndAStop) {
         const char* what;
         std::function<void(PseudoTerminal&)> act;
         bool redrawn;
+        std::string shown = std::string(); // the message as written again; empty: as at first
     };
     const Step steps[] = {
+        {"a window that keeps the screen in place",
+         [](PseudoTerminal& t) {
+             t.resize(81, 26);
+             terminal::noteSignal(SIGWINCH);
+         },
+         false},
         {"a larger window",
          [](PseudoTerminal& t) {
              t.resize(100, 30);
              terminal::noteSignal(SIGWINCH);
          },
-         false},
+         true,
+         onTheTerminal("No saved games present in current directory.\n\x1b[11G\n\x1b[11G"
+                       "Press a key...\n\x1b[11G")},
         {"a window too small",
          [](PseudoTerminal& t) {
              t.resize(40, 10);
@@ -405,8 +512,9 @@ TEST_F(TerminalSessionTest, KeepsAFatalMessageAcrossAResizeAndAStop) {
         EXPECT_THROW(session->readKey(), WaitsForInput);
         std::string bytes = terminal.output();
         if (step.redrawn) {
-            ASSERT_GE(bytes.size(), message.size());
-            EXPECT_EQ(bytes.substr(bytes.size() - message.size()), message);
+            const std::string& expected = step.shown.empty() ? message : step.shown;
+            ASSERT_GE(bytes.size(), expected.size());
+            EXPECT_EQ(bytes.substr(bytes.size() - expected.size()), expected);
         } else {
             EXPECT_EQ(bytes.find("No saved games"), std::string::npos);
         }

@@ -43,13 +43,14 @@ class Pane:
     socket is in a directory of its own, removed on close: tmux's kill-server
     leaves the socket file behind."""
 
-    def __init__(self, name, directory, command):
+    def __init__(self, name, directory, command, columns=80, rows=25):
         self.socket_directory = tempfile.mkdtemp(prefix=f"dravedit-tmux-{name}-")
         self.socket = os.path.join(self.socket_directory, "socket")
         SOCKETS.append(self.socket)
         self.directory = directory
         try:
-            self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-c", directory, command)
+            self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), "-c", directory,
+                      command)
         except Failure:
             self.close()
             raise
@@ -62,10 +63,14 @@ class Pane:
         return result.stdout
 
     def lines(self):
-        return self.tmux("capture-pane", "-p").split("\n")[:25]
+        """Every row of the window, however many it has."""
+        return self.tmux("capture-pane", "-p").split("\n")[:self.rows()]
 
     def coloured_lines(self):
-        return self.tmux("capture-pane", "-p", "-e").split("\n")[:25]
+        return self.tmux("capture-pane", "-p", "-e").split("\n")[:self.rows()]
+
+    def rows(self):
+        return int(self.show("#{pane_height}"))
 
     def show(self, *formats):
         return self.tmux("display-message", "-p", " ".join(formats)).strip()
@@ -169,7 +174,8 @@ def check_terminal_given_back(pane, directory, message=None):
     check(pane.show("#{cursor_x}", "#{cursor_y}") == f"0 {EXIT_SCREEN_ROWS + written}",
           "the cursor is not at the start of the row below the exit screen and the message")
     coloured = pane.coloured_lines()
-    check("46m" in coloured[0] and "44m" in coloured[5],
+    # Cyan and blue backgrounds, in sixteen colours or in xterm's 256.
+    check(re.search(r"\[(46|48;5;37)m", coloured[0]) and re.search(r"\[(44|48;5;19)m", coloured[5]),
           "the exit screen is not in colour: " + repr(coloured[5][:60]))
 
 
@@ -197,7 +203,8 @@ def saved_game(description, inventory):
     return bytes(data)
 
 
-def test_typical_run(program):
+def test_typical_run(program, columns=80, rows=25):
+    """The run of a typical user, by mouse alone, in a window of the size given."""
     directory = tempfile.mkdtemp(prefix="dravedit-typical-")
     first = saved_game("At the old mill", [0, 2, 3] + [-1] * 17)
     sulfur_rock, cheese = 1, 29
@@ -206,13 +213,14 @@ def test_typical_run(program):
     for name, data in (("DRAV_001.SAV", first), ("DRAV_002.SAV", second)):
         with open(os.path.join(directory, name), "wb") as file:
             file.write(data)
-    pane = Pane("typical-run", directory, run_command(program, directory))
+    pane = Pane(f"typical-run-{columns}x{rows}", directory, run_command(program, directory),
+                columns, rows)
     try:
         pane.wait_for_text("In the crystal caves")
 
         pane.tmux("resize-window", "-x", "60", "-y", "20")
         pane.wait_for_text("too small")
-        pane.tmux("resize-window", "-x", "80", "-y", "25")
+        pane.tmux("resize-window", "-x", str(columns), "-y", str(rows))
         pane.wait_for_text("Quit editor")
 
         pane.click_text("In the crystal caves")

@@ -10,7 +10,11 @@ that work in DOSBox but fault or go astray on a real processor:
   "mov %esp,%ebp" after "push %ebp", written otherwise only between a push and
   a pop of its own, and never the base of an access there. No access names SS.
 
-    check_addressing.py OBJECT...      (exit status 1 and a list on a finding)
+    check_addressing.py [--hand-written OBJECT... --] FILE...
+
+FILE is an object or a linked program; the functions that the hand-written
+objects define (assembly that sets up the machine on purpose) are left out.
+Exit status 1 and a list on a finding.
 """
 import re
 import subprocess
@@ -56,7 +60,13 @@ def instructions(path):
             yield function, code.group(1).split("#")[0].strip()
 
 
-def check(path):
+def defined_functions(path):
+    listing = subprocess.run(["nm", path], check=True, capture_output=True, text=True).stdout
+    return {fields[2] for fields in (line.split() for line in listing.splitlines())
+            if len(fields) == 3 and fields[1] in "tT"}
+
+
+def check(path, hand_written):
     findings = []
     frame = False  # EBP holds the frame pointer of the function
     saved = []  # the frame state at each push of EBP not yet popped
@@ -65,6 +75,8 @@ def check(path):
     for function, instruction in instructions(path):
         if instruction is None:
             frame, saved, leaving = False, [], False
+            continue
+        if function in hand_written:
             continue
         where = f"{path}: {function}: {instruction}"
         fields = instruction.split(None, 1)
@@ -86,13 +98,15 @@ def check(path):
             if leaving:
                 frame, saved, leaving = True, [False], False
             continue
-        if mnemonic in ("push", "pushl") and operands == ["%ebp"]:
+        if (mnemonic in ("push", "pushl") and operands == ["%ebp"]) or \
+                mnemonic in ("pushal", "pushaw", "pusha"):
             saved.append(frame)
             continue
         if mnemonic == "mov" and operands == ["%esp", "%ebp"] and saved == [False]:
             frame = True
             continue
-        if (mnemonic in ("pop", "popl") and operands == ["%ebp"]) or mnemonic in ("leave", "leavel"):
+        if (mnemonic in ("pop", "popl") and operands == ["%ebp"]) or \
+                mnemonic in ("leave", "leavel", "popal", "popaw", "popa"):
             if not saved:
                 findings.append(f"EBP popped without a push: {where}")
                 continue
@@ -111,9 +125,16 @@ def check(path):
 
 
 def main():
+    arguments = sys.argv[1:]
+    hand_written = set()
+    if arguments[:1] == ["--hand-written"]:
+        end = arguments.index("--")
+        for path in arguments[1:end]:
+            hand_written |= defined_functions(path)
+        arguments = arguments[end + 1:]
     findings = []
-    for path in sys.argv[1:]:
-        findings += check(path)
+    for path in arguments:
+        findings += check(path, hand_written)
     for finding in findings:
         print(finding, file=sys.stderr)
     return 1 if findings else 0

@@ -1,38 +1,42 @@
 #!/usr/bin/env bash
-# Builds the DOS programs and runs their tests in DOSBox, headless: the C
-# library and the machine services, the text screen on the real video BIOS,
-# the saved-game file rules on a DOS file system, the faithfulness of the real
-# display memory to the native scripted machine's (the typical run and 999
-# saved games); then, under Xvfb, the real DRAVEDIT.EXE clicked through the
-# typical run with xdotool and DOSBox's own mouse driver, and the keyboard.
-# Ends with "N passed, N failed" and a non-zero status on a failure.
+# The DOS tests in DOSBox, headless: the C library and the machine services,
+# the text screen on the real video BIOS, the saved-game file rules on a DOS
+# file system, the faithfulness of the real display memory to the native
+# scripted machine's (the typical run, browsing, 999 saved games), the start-up
+# checks, the interrupts the program takes over and the commit on an older DOS;
+# under Xvfb, the real DRAVEDIT.EXE clicked through the typical run with xdotool
+# and DOSBox's own mouse driver, and the keyboard. Each group of checks is a
+# CTest test of the DOS build (tests/dos/CMakeLists.txt); a group ends with
+# "N passed, N failed" and a non-zero status on a failure.
 #
-#   tools/dos/run-dos-tests.sh [BUILD_DIR]     (default: build-dos/ in the tree)
+#   tools/dos/run-dos-tests.sh BUILD_DIR GROUP    (BUILD_DIR: the DOS build)
 #
-# The native side of the faithfulness tests comes from the CMake build in
-# $DRAV_NATIVE_BUILD_DIR (default: build/ in the tree), built there if missing.
+# Where dosbox (or for the Xvfb groups xvfb and xdotool) is missing, a group
+# says so and ends with status 77, which CTest counts as skipped; with CI=true
+# it fails instead. The native side of the faithfulness tests comes from the
+# CMake build in $DRAV_NATIVE_BUILD_DIR (default: build/ in the tree), built
+# there if missing.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build-dos}
+build=$(cd "$1" && pwd)
+group=$2
 conf=$root/tools/dos/dosbox.conf
 passed=0
 failed=0
+skipped=77
 
-if ! command -v dosbox >/dev/null; then
+# missing WHAT PACKAGES: ends the group as skipped, or failed under CI.
+missing() {
     if [ "${CI:-}" = true ]; then
-        echo "dosbox is missing (install the dosbox package): the DOS tests cannot run" >&2
+        echo "$1 is missing (install $2): the DOS tests cannot run"
         echo "0 passed, 1 failed"
         exit 1
     fi
-    echo "DOS tests skipped: dosbox is not installed (apt-get install dosbox)"
-    exit 0
-fi
-
-"$root/tools/dos/build.sh" "$build" || {
-    echo "the DOS build failed"
-    echo "0 passed, 1 failed"
-    exit 1
+    echo "skipped: $1 is missing (apt-get install $2)"
+    exit $skipped
 }
+command -v dosbox >/dev/null || missing dosbox dosbox
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/dravdos.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # A copy that DOSBox can read when it runs as another user (see below).
@@ -179,12 +183,15 @@ test_save_files() {
     make_save "$dir/DRAV_004.SAV" "Read-only game" $(seq 1 20)
     chmod 444 "$dir/DRAV_004.SAV"
     { printf 'Short\0'; yes x | tr -d '\n' | head -c 34; } >"$dir/DRAV_005.SAV"
+    make_save "$dir/DRAV_006.SAV" "Changed game" $(seq 1 20)
+    make_save "$work/savefiles/game6" "Changed game" 42 $(seq 2 20)
     cp "$dir/DRAV_001.SAV" "$work/savefiles/game1"
     cp "$dir/DRAV_004.SAV" "$work/savefiles/game4"
     make_save "$work/savefiles/game2" "Second game" 1 2 3 4 29 -1 $(seq 7 20)
     status_batch "$dir" RUN SAVETEST.EXE
     status_batch "$dir" RUNRO "SAVETEST.EXE STORE4"
-    dos_run_unprivileged "$dir" 60 "call RUN.BAT" "call RUNRO.BAT"
+    status_batch "$dir" RUNCH "SAVETEST.EXE CHANGED"
+    dos_run_unprivileged "$dir" 60 "call RUN.BAT" "call RUNRO.BAT" "call RUNCH.BAT"
     take_log "$dir" SAVETEST
     expect "SAVETEST: storing an unchanged inventory leaves the file as it was" \
         cmp -s "$dir/DRAV_001.SAV" "$work/savefiles/game1"
@@ -194,27 +201,24 @@ test_save_files() {
         grep -q "^FATAL Error opening file.\s*$" "$dir/TESTLOG.TXT"
     expect "SAVETEST: the read-only file is unchanged" \
         cmp -s "$dir/DRAV_004.SAV" "$work/savefiles/game4"
-    expect "SAVETEST: both runs ended with the expected status" \
-        diff <(tr -d '\r ' <"$dir/STATUS.TXT") <(printf 'STATUS0\nSTATUS7\n')
+    expect "SAVETEST: a store over an inventory changed since its load ends on the message" \
+        grep -q "^FATAL Saved game file was changed by another program.\s*$" "$dir/TESTLOG.TXT"
+    expect "SAVETEST: that store wrote nothing" \
+        cmp -s "$dir/DRAV_006.SAV" "$work/savefiles/game6"
+    expect "SAVETEST: the runs ended with the expected status" \
+        diff <(tr -d '\r ' <"$dir/STATUS.TXT") <(printf 'STATUS0\nSTATUS7\nSTATUS7\n')
 }
 
-have_x() {
-    if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-        return 0
-    fi
-    if [ "${CI:-}" = true ]; then
-        fail "$1: Xvfb or xdotool is missing"
-    else
-        echo "SKIP $1: install xvfb and xdotool"
-    fi
-    return 1
+need_x() {
+    command -v Xvfb >/dev/null || missing Xvfb xvfb
+    command -v xdotool >/dev/null || missing xdotool xdotool
 }
 
 # The typical run with the real DRAVEDIT.EXE and DOSBox's own mouse driver:
 # xdotool clicks into the DOSBox window on an X server of its own. Afterwards
 # the display holds the exit screen, as on the native machine.
 test_typical_run_under_x() {
-    have_x "DRAVEDIT under Xvfb" || return
+    need_x
     local dir
     dir=$(fresh_dir xvfb)
     cp "$build/DRAVEDIT.EXE" "$build/SHOWDISP.EXE" "$dir/"
@@ -244,17 +248,15 @@ ACTIONS
     expect "DRAVEDIT under Xvfb: DRAV_001.SAV is untouched" cmp -s "$dir/DRAV_001.SAV" "$work/xvfb/game1"
     expect "DRAVEDIT under Xvfb: the program ends with status 1" \
         diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
-    if [ -f "$work/typical/native/END.BIN" ]; then
-        expect "DRAVEDIT under Xvfb: the exit screen stands on the display" \
-            cmp -s "$dir/END.BIN" "$work/typical/native/END.BIN"
-    fi
+    expect "DRAVEDIT under Xvfb: the exit screen stands on the display" \
+        cmp -s "$dir/END.BIN" "$(native_end_screen)"
 }
 
 # The keyboard, typed into the DOSBox window: a fatal error (no saved games)
 # waits for one key and takes both halves of an extended one, and the next
 # program reads the keys after it, an extended key as 0 and its code.
 test_keys_under_x() {
-    have_x "keys under Xvfb" || return
+    need_x
     local dir
     dir=$(fresh_dir keys)
     cp "$build/DRAVEDIT.EXE" "$build/KEYTEST.EXE" "$dir/"
@@ -273,7 +275,8 @@ test_keys_under_x() {
 # mouse driver (interrupt vector 33h cleared). Each writes its message to
 # standard output, ends with status 1, and leaves the exit screen.
 test_start_up_failures() {
-    local dir expected_end=$work/typical/native/END.BIN
+    local dir expected_end
+    expected_end=$(native_end_screen)
     dir=$(fresh_dir cga)
     cp "$build/DRAVEDIT.EXE" "$build/SHOWDISP.EXE" "$dir/"
     make_save "$dir/DRAV_001.SAV" "At the harbour" {1..20}
@@ -322,9 +325,11 @@ hold() { printf 'm %d %d 1 %d 1\nm %d %d 0 1 0\n' "$(cell_x "$1" "$2")" "$(cell_
 native_reference=
 find_native_reference() {
     local native=${DRAV_NATIVE_BUILD_DIR:-$root/build}
-    if [ ! -x "$native/tests/dos/dos_faithfulness_reference" ]; then
-        cmake -S "$root" -B "$native" >/dev/null &&
-            cmake --build "$native" -j "$(nproc)" --target dos_faithfulness_reference >/dev/null
+    if [ -z "$native_reference" ]; then
+        if [ ! -f "$native/CMakeCache.txt" ]; then
+            cmake -S "$root" -B "$native" >/dev/null || return 1
+        fi
+        cmake --build "$native" -j 6 --target dos_faithfulness_reference >/dev/null || return 1
     fi
     native_reference=$native/tests/dos/dos_faithfulness_reference
     [ -x "$native_reference" ]
@@ -375,11 +380,18 @@ faithful() {
     [ -z "${4:-}" ] || cp "$dir"/DRAV_*.SAV "$4"/
 }
 
-test_faithful_typical_run() {
-    local saves=$work/typical-saves script=$work/typical.script
-    mkdir -p "$saves" "$work/typical-after"
+# The two saved games of the typical run, in $work/typical-saves.
+make_typical_saves() {
+    local saves=$work/typical-saves
+    mkdir -p "$saves"
     make_save "$saves/DRAV_001.SAV" "At the harbour" 5 6 $(yes -- -1 | head -n 18)
     make_save "$saves/DRAV_002.SAV" "Snow fields" 0 18 -1 7 98 1234 -1 170 $(yes -- -1 | head -n 12)
+}
+
+test_faithful_typical_run() {
+    local saves=$work/typical-saves script=$work/typical.script
+    make_typical_saves
+    mkdir -p "$work/typical-after"
     {
         click 4 14  # line 2: DRAV_002.SAV
         click 4 65  # Edit game
@@ -464,15 +476,104 @@ test_faithful_999_saves() {
         grep -qa 'S.a.v.e.d. .g.a.m.e. .9.9.9' "$work/many/native/DUMP02.BIN"
 }
 
-test_libc
-test_video_state
-test_save_files
-test_faithful_typical_run
-test_faithful_browsing
-test_faithful_999_saves
-test_start_up_failures
-test_typical_run_under_x
-test_keys_under_x
+# The start-up code on machines it must refuse: an 8086, a 286 and a memory
+# manager in virtual 8086 mode, with the processor's answers pretended by test
+# builds of it. Each ends with its message and status 1 before the program
+# behind it (which clears the mouse vector) runs.
+test_processor() {
+    local dir machine message
+    for machine in ON8086 ON286 ONV86; do
+        dir=$(fresh_dir "$machine")
+        cp "$build/$machine.EXE" "$build/KEYTEST.EXE" "$dir/"
+        status_batch "$dir" RUN "$machine.EXE > OUT.TXT"
+        dos_run "$dir" 60 "call RUN.BAT"
+        case $machine in
+        ONV86)
+            message=$(printf '%s\r\n' \
+                "This program needs real mode, but a memory manager (EMM386 or the like) runs" \
+                "the processor in virtual 8086 mode. Start DOS without it: remove the line that" \
+                "loads it from CONFIG.SYS (HIMEM.SYS may stay), or skip that line at start-up" \
+                "(F8 on MS-DOS 6), then run the program again. It cannot run inside Windows.")
+            ;;
+        *) message=$(printf 'This program needs an 80386 or later processor.\r\n') ;;
+        esac
+        expect "$machine: the refusal on standard output" diff "$dir/OUT.TXT" <(echo "$message")
+        expect "$machine: status 1" diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
+    done
+}
+
+# The interrupts that the program takes over, raised as the BIOS, DOS and the
+# processor raise them (tests/dos/machine_test.cpp); and around a run of the
+# real program (ended by the missing mouse driver) the vectors and DOS's Ctrl-C
+# check are as they were before it.
+test_machine() {
+    local dir
+    dir=$(fresh_dir machine)
+    cp "$build/MACHINE.EXE" "$build/DRAVEDIT.EXE" "$build/NOMOUSE.EXE" "$dir/"
+    make_save "$dir/DRAV_001.SAV" "At the harbour" {1..20}
+    printf '@echo off\r\nMACHINE.EXE\r\nMACHINE.EXE VECTORS ON\r\nNOMOUSE.EXE\r\nDRAVEDIT.EXE\r\nMACHINE.EXE VECTORS\r\n' \
+        >"$dir/RUN.BAT"
+    dos_run "$dir" 60 "call RUN.BAT"
+    take_log "$dir" MACHINE
+    local vectors
+    vectors=$(grep '^VECTORS' "$dir/TESTLOG.TXT" | tr -d '\r')
+    expect "DRAVEDIT: the vectors it took are as they were after it" \
+        test "$(echo "$vectors" | wc -l)" -eq 2 -a "$(echo "$vectors" | sed 's/ BREAK.*//' | sort -u | wc -l)" -eq 1
+    expect "DRAVEDIT: DOS's Ctrl-C check, on before the program, is on after it" \
+        test "${vectors##* }" = 1
+}
+
+# The commit of a written file on a DOS before 3.3 (tests/dos/old_dos_test.cpp).
+test_old_dos() {
+    local dir
+    dir=$(fresh_dir olddos)
+    cp "$build/OLDDOS.EXE" "$dir/"
+    make_save "$dir/GAME.DAT" "A game" {1..20}
+    make_save "$work/olddos/expected" "A game" 29 30 {3..20}
+    dos_run "$dir" 60 OLDDOS.EXE
+    take_log "$dir" OLDDOS
+    expect "OLDDOS: what was written reached the file, and nothing else changed" \
+        cmp -s "$dir/GAME.DAT" "$work/olddos/expected"
+}
+
+# The exit screen as the native scripted machine leaves it, for the groups
+# that look at the display after a DOS run.
+native_end_screen() {
+    local saves=$work/end-saves out=$work/end-native
+    if [ ! -f "$out/END.BIN" ]; then
+        mkdir -p "$saves" "$out"
+        make_save "$saves/DRAV_001.SAV" "At the harbour" {1..20}
+        {
+            click 9 65  # Quit editor
+            click 17 37 # Yes
+            idle 17 37
+        } >"$work/end.script"
+        find_native_reference && "$native_reference" "$work/end.script" "$saves" "$out" >/dev/null
+    fi
+    echo "$out/END.BIN"
+}
+
+case $group in
+libc) test_libc ;;
+video_state) test_video_state ;;
+save_files) test_save_files ;;
+typical) test_faithful_typical_run ;;
+browse)
+    make_typical_saves
+    test_faithful_browsing
+    ;;
+many) test_faithful_999_saves ;;
+start_up_failures) test_start_up_failures ;;
+processor) test_processor ;;
+machine) test_machine ;;
+old_dos) test_old_dos ;;
+typical_under_x) test_typical_run_under_x ;;
+keys_under_x) test_keys_under_x ;;
+*)
+    echo "no such group: $group"
+    exit 2
+    ;;
+esac
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

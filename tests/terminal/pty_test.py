@@ -1,0 +1,265 @@
+#!/usr/bin/env python3
+"""dravedit on a raw pseudo-terminal of the test's own, for what tmux cannot
+show: a terminal that stops reading, standard output that goes elsewhere, and
+an address space too small to run in.
+
+    pty_test.py stalled|standard-output|memory DRAVEDIT
+"""
+
+import fcntl
+import os
+import resource
+import select
+import shutil
+import signal
+import struct
+import sys
+import tempfile
+import termios
+import time
+
+TIMEOUT = 10.0
+NO_SAVES = "No saved games present in current directory."
+NO_MEMORY = "Insufficient memory to operate."
+PROMPT = "Press a key..."
+EXIT_SCREEN_SIGN = "DRAVEDIT"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def saved_game(description):
+    data = bytearray((index * 37 + 11) % 256 for index in range(1200))
+    data[:80] = description.encode().ljust(80, b"\0")
+    return bytes(data)
+
+
+class PtyRun:
+    """The program in a directory of its own, its controlling terminal a
+    pseudo-terminal of 80x25 whose master side the test reads and writes."""
+
+    def __init__(self, program, files=None, stdout=None, limits=None):
+        self.directory = tempfile.mkdtemp(prefix="dravedit-pty-")
+        for name, data in (files or {}).items():
+            with open(os.path.join(self.directory, name), "wb") as file:
+                file.write(data)
+        self.output = b""
+        pid, master = os.forkpty()
+        if pid == 0:
+            try:
+                os.chdir(self.directory)
+                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+                if stdout is not None:
+                    os.dup2(stdout, 1)
+                for limit, value in (limits or {}).items():
+                    resource.setrlimit(limit, (value, value))
+                env = dict(os.environ, TERM="xterm", LANG="C.UTF-8")
+                os.execve(program, [program], env)
+            finally:
+                os._exit(127)
+        self.pid = pid
+        self.master = master
+        self.status = None
+
+    def read_for(self, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            ready, _, _ = select.select([self.master], [], [], 0.02)
+            if ready:
+                try:
+                    data = os.read(self.master, 65536)
+                except OSError:
+                    return
+                if not data:
+                    return
+                self.output += data
+
+    def wait_for(self, text):
+        end = time.monotonic() + TIMEOUT
+        while time.monotonic() < end:
+            if text.encode() in self.output:
+                return
+            if self.ended(0):
+                self.read_for(0.1)
+                check(text.encode() in self.output,
+                      f"ended without showing {text!r}: {self.output[-400:]!r}")
+                return
+            self.read_for(0.05)
+        raise Failure(f"timed out waiting for {text!r}; last output {self.output[-400:]!r}")
+
+    def ended(self, timeout):
+        end = time.monotonic() + timeout
+        while self.status is None:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                self.status = status
+                break
+            if time.monotonic() >= end:
+                return False
+            time.sleep(0.02)
+        return True
+
+    def exit_status(self):
+        check(os.WIFEXITED(self.status), f"ended by signal {os.WTERMSIG(self.status)}"
+              if os.WIFSIGNALED(self.status) else "did not exit")
+        return os.WEXITSTATUS(self.status)
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def close(self):
+        if self.status is None:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+        os.close(self.master)
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+
+def test_stalled(program):
+    """A terminal that stops reading while the program writes: SIGTERM ends
+    the program at once with status 1 and the terminal's settings back."""
+    for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        run = PtyRun(program, {"DRAV_001.SAV": saved_game("At the old mill")})
+        try:
+            run.wait_for("Quit editor")
+            run.read_for(0.3)
+            slave = os.open(os.readlink(f"/proc/{run.pid}/fd/0"), os.O_RDWR | os.O_NOCTTY)
+            termios.tcflow(slave, termios.TCOOFF)
+            # Pointer moves, each a frame that the terminal does not take.
+            for column in range(1, 80):
+                run.type(f"\x1b[<35;{column};{column % 25 + 1}M".encode())
+                time.sleep(0.002)
+            time.sleep(0.3)
+            check(not run.ended(0), "ended before the signal")
+            os.kill(run.pid, number)
+            check(run.ended(3), f"{signal.Signals(number).name} did not end a program whose "
+                  "terminal does not read")
+            check(run.exit_status() == 1, f"exit status {run.exit_status()}, not 1")
+            after = termios.tcgetattr(slave)
+            check(after[3] & termios.ICANON and after[3] & termios.ECHO,
+                  "the terminal's settings were not given back")
+            termios.tcflow(slave, termios.TCOON)
+            os.close(slave)
+        except Failure as failure:
+            raise Failure(f"{signal.Signals(number).name}: {failure}")
+        finally:
+            run.close()
+
+
+def test_standard_output(program):
+    """Standard output to a file, to /dev/full and to a pipe whose reader has
+    gone: the fatal message stands on the terminal while it waits for its key,
+    stays below the exit screen after it, and the end is the ordinary one."""
+    directory = tempfile.mkdtemp(prefix="dravedit-out-")
+    try:
+        file_path = os.path.join(directory, "out")
+        targets = {
+            "a file": lambda: os.open(file_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC),
+            "/dev/full": lambda: os.open("/dev/full", os.O_WRONLY),
+            "a pipe without reader": closed_pipe,
+        }
+        for name, opener in targets.items():
+            fd = opener()
+            run = PtyRun(program, stdout=fd)
+            os.close(fd)
+            try:
+                run.wait_for(PROMPT)
+                check(NO_SAVES.encode() in run.output, "the message is not on the terminal")
+                check(not run.ended(0.2), "ended before the key")
+                run.type(b"x")
+                check(run.ended(TIMEOUT), "did not end after the key")
+                run.read_for(0.2)
+                check(run.exit_status() == 1, f"exit status {run.exit_status()}, not 1")
+                end = run.output.rfind(EXIT_SCREEN_SIGN.encode())
+                check(end >= 0, "no exit screen")
+                check(NO_SAVES.encode() in run.output[end:], "the message is not below the exit screen")
+                if name == "a file":
+                    with open(file_path, "rb") as written:
+                        check(written.read() == (NO_SAVES + "\n\n" + PROMPT + "\n").encode(),
+                              "standard output did not receive the message")
+            except Failure as failure:
+                raise Failure(f"standard output to {name}: {failure}")
+            finally:
+                run.close()
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
+def closed_pipe():
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    return write_end
+
+
+def loads(program, limit):
+    """Whether the program gets past the dynamic loader in so much address space."""
+    run = PtyRun(program, limits={resource.RLIMIT_AS: limit})
+    try:
+        run.ended(TIMEOUT) or run.read_for(0.5)
+        run.read_for(0.1)
+        return b"error while loading shared libraries" not in run.output
+    finally:
+        run.close()
+
+
+def test_memory(program):
+    """From the least address space in which the program loads at all, up in
+    steps: every run that the loader starts ends with status 1, either on its
+    message for lack of memory or as it would with memory to spare; never on
+    an exception."""
+    low, high = 1 << 20, 64 << 20
+    check(loads(program, high), "the program does not load in 64 MiB")
+    while high - low > 16 << 10:
+        middle = (low + high) // 2
+        if loads(program, middle):
+            high = middle
+        else:
+            low = middle
+    seen_message = False
+    for limit in range(high, high + (1 << 20), 32 << 10):
+        run = PtyRun(program, limits={resource.RLIMIT_AS: limit})
+        try:
+            end = time.monotonic() + TIMEOUT
+            while not run.ended(0) and PROMPT.encode() not in run.output:
+                check(time.monotonic() < end, f"neither ended nor asked for a key at {limit}")
+                run.read_for(0.05)
+            if not run.ended(0):
+                run.type(b"x")
+            check(run.ended(TIMEOUT), f"did not end at {limit}")
+            run.read_for(0.1)
+            text = run.output.decode(errors="replace")
+            if "error while loading shared libraries" in text or (
+                    os.WIFEXITED(run.status) and os.WEXITSTATUS(run.status) == 127):
+                continue  # the loader's own margin varies from run to run
+            check("terminate called" not in text, f"an exception ended it at {limit}")
+            check(run.exit_status() == 1, f"exit status {run.exit_status()} at {limit}")
+            check(NO_MEMORY in text or NO_SAVES in text,
+                  f"neither message at {limit}: {text[-300:]!r}")
+            seen_message = seen_message or NO_MEMORY in text
+        finally:
+            run.close()
+    check(seen_message, "no limit ran out of memory")
+
+
+TESTS = {"stalled": test_stalled, "standard-output": test_standard_output, "memory": test_memory}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in TESTS:
+        sys.exit(__doc__)
+    try:
+        TESTS[sys.argv[1]](os.path.abspath(sys.argv[2]))
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        sys.exit(1)
+    print("passed")
+
+
+if __name__ == "__main__":
+    main()

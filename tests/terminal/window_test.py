@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Runs dravedit in tmux windows of other sizes than 80x25 and with other
+colour depths: the screen shown without its last row at 80x24, centred in a
+larger window with the clicks landing, the notice below 80x24, the colours
+that the environment selects.
+
+    window_test.py 80x24|100x40|too-small|colours DRAVEDIT
+
+Exits 77 (skipped) when tmux is not installed.
+"""
+
+import os
+import shutil
+import tempfile
+
+from tmux_test import (Failure, Pane, check, run_command, run_test_named_on_command_line,
+                       saved_game, test_typical_run)
+
+BACKGROUND = "\u00b7"
+NOTICE = "The window is"
+
+
+class Chooser:
+    """The program on its chooser, in a window of the size given."""
+
+    def __init__(self, name, program, columns, rows, environment=""):
+        self.directory = tempfile.mkdtemp(prefix=f"dravedit-{name}-")
+        for number, description in ((1, "At the old mill"), (2, "In the crystal caves")):
+            with open(os.path.join(self.directory, f"DRAV_00{number}.SAV"), "wb") as file:
+                file.write(saved_game(description, [-1] * 20))
+        command = run_command(f"{environment} {program}".strip(), self.directory)
+        self.pane = Pane(name, self.directory, command, columns, rows)
+        self.pane.wait_for_text("Quit editor")
+
+    def resize(self, columns, rows):
+        self.pane.tmux("resize-window", "-x", str(columns), "-y", str(rows))
+
+    def close(self):
+        self.pane.close()
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+
+def screen_at(lines, top, left):
+    """The chooser's first row, the background texture across 80 columns,
+    stands at that place, with nothing around the screen's rows that the
+    window shows."""
+    shown = min(25, len(lines) - top)
+    if shown < 24 or lines[top][left:left + 80] != BACKGROUND * 80:
+        return False
+    outside = lines[:top] + lines[top + shown:] + [line[:left] for line in lines[top:top + shown]]
+    return all(line.strip() == "" for line in outside)
+
+
+def test_80x24(program):
+    test_typical_run(program, 80, 24)
+    chooser = Chooser("80x24", program, 80, 24)
+    try:
+        lines = chooser.pane.lines()
+        check(len(lines) == 24 and lines[0] == BACKGROUND * 80,
+              "the chooser does not stand in the window's rows 1 to 24")
+        check(lines[23][9] == "\u2514", "the list's last row is not the window's last row")
+        check(not any(NOTICE in line for line in lines), "the notice is shown at 80x24")
+    finally:
+        chooser.close()
+
+
+def test_100x40(program):
+    test_typical_run(program, 100, 40)
+    chooser = Chooser("100x40", program, 100, 40)
+    try:
+        chooser.pane.wait_for("the screen centred at row 8, column 11",
+                              lambda lines: screen_at(lines, 7, 10))
+        coloured = chooser.pane.coloured_lines()
+        check("\x1b[" not in coloured[0] and coloured[7].startswith(" " * 10 + "\x1b["),
+              "the window around the screen is not in the terminal's own colours: " +
+              repr(coloured[7][:40]))
+        chooser.resize(120, 51)
+        chooser.pane.wait_for("the screen centred again at row 14, column 21",
+                              lambda lines: screen_at(lines, 13, 20))
+        chooser.pane.click_text("At the old mill")
+        chooser.pane.click_text("Edit game", 2)
+        chooser.pane.wait_for_text("Discard changes")
+    finally:
+        chooser.close()
+
+
+def test_too_small(program):
+    chooser = Chooser("too-small", program, 80, 25)
+    try:
+        for columns, rows in ((79, 24), (80, 23), (20, 10), (80, 24), (79, 30), (100, 24)):
+            chooser.resize(columns, rows)
+            if columns < 80 or rows < 24:
+                chooser.pane.wait_for_text(NOTICE)
+            else:
+                chooser.pane.wait_for(f"the chooser at {columns}x{rows}",
+                                      lambda lines: screen_at(lines, 0, (columns - 80) // 2))
+                check(not any(NOTICE in line for line in chooser.pane.lines()),
+                      f"the notice is shown at {columns}x{rows}")
+    finally:
+        chooser.close()
+
+
+# The background's colours (white on light blue) as tmux keeps them, for each
+# environment; with sixteen colours the buttons' text is bold as well.
+COLOURS = [
+    ("TERM=xterm COLORTERM=", "\x1b[97m\x1b[104m", True),
+    ("TERM=xterm-256color COLORTERM=", "\x1b[38;5;231m\x1b[48;5;63m", False),
+    ("TERM=xterm COLORTERM=truecolor", "\x1b[38;2;255;255;255m\x1b[48;2;85;85;255m", False),
+    ("TERM=screen-256color COLORTERM=24bit", "\x1b[38;2;255;255;255m\x1b[48;2;85;85;255m",
+     False),
+    ("TERM=rxvt-unicode-256color COLORTERM=rxvt-xpm", "\x1b[38;5;231m\x1b[48;5;63m", False),
+    ("TERM=rxvt-unicode COLORTERM=rxvt-xpm", "\x1b[97m\x1b[104m", True),
+]
+
+
+def test_colours(program):
+    for environment, background, bold in COLOURS:
+        chooser = Chooser("colours", program, 80, 25, environment)
+        try:
+            coloured = chooser.pane.coloured_lines()
+            check(coloured[0].startswith(background), f"the background is {coloured[0][:40]!r}")
+            button = next(line for line in coloured if "Edit game" in line)
+            check(("\x1b[1m" in button) == bold, f"the button's text is {'not ' if bold else ''}bold")
+        except Failure as failure:
+            raise Failure(f"{environment}: {failure}")
+        finally:
+            chooser.close()
+
+
+TESTS = {"80x24": test_80x24, "100x40": test_100x40, "too-small": test_too_small,
+         "colours": test_colours}
+
+
+def main():
+    run_test_named_on_command_line(TESTS, __doc__, 1, "window tests")
+
+
+if __name__ == "__main__":
+    main()
