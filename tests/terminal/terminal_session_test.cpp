@@ -56,7 +56,10 @@ int waits = 0;
 int signalWhileWaiting = 0; // delivered when the session would wait without limit
 int stops = 0;
 
+int64_t clockStepPerLook = 0; // how far the clock moves each time it is read
+
 int64_t now() {
+    clockNow += clockStepPerLook;
     return clockNow;
 }
 
@@ -183,6 +186,7 @@ class TerminalSessionTest : public ::testing::Test {
         unsetenv("COLORTERM");
         terminal::takeSignalRequests();
         clockNow = 1000000000;
+        clockStepPerLook = 0;
         waits = 0;
         signalWhileWaiting = 0;
         stops = 0;
@@ -568,25 +572,38 @@ TEST_F(TerminalSessionTest, ShowsAFatalMessageOnTheTerminalWhereverStandardOutpu
 }
 
 // A press and its release that come in one read are each seen for a whole
-// widget round; the reads cost no wait until the round after them has found
-// nothing new, and then the frame goes out in one piece.
+// widget round. The reads cost no wait until a round after them has found
+// nothing new, though the clock moves on as they look at it, whether the
+// frame changes or not; a screen that kept changing would hear from the
+// terminal once a frame interval.
 TEST_F(TerminalSessionTest, AButtonChangeLastsAWholeWidgetRound) {
+    struct Click {
+        const char* where;
+        int column, row;
+    };
     start();
-    terminal.type(mouseReport(0, 10, 5, false) + mouseReport(0, 10, 5, true));
-    waits = 0;
-    std::vector<platform::MouseReading> readings = readUntilIdle();
-    ASSERT_GE(readings.size(), static_cast<size_t>(2 * readsPerWidgetRound));
-    size_t first = 0;
-    while (first < readings.size() && readings[first].buttons != leftButton)
-        ++first;
-    size_t pressed = 0;
-    while (first + pressed < readings.size() && readings[first + pressed].buttons == leftButton)
-        ++pressed;
-    EXPECT_EQ(pressed, static_cast<size_t>(readsPerWidgetRound));
-    EXPECT_EQ(readings.back().buttons, 0);
-    EXPECT_EQ(readings.back().x, (10 - 1) * pixelsPerCell);
-    EXPECT_EQ(readings.back().y, (5 - 1) * pixelsPerCell);
-    EXPECT_EQ(waits, 2) << "one wait brought the reports, the other would sleep";
+    clockStepPerLook = 1000000; // a millisecond a look: the round takes several frame intervals
+    for (Click click : {Click{"away from the pointer", 10, 5}, Click{"where it is", 10, 5}}) {
+        SCOPED_TRACE(click.where);
+        terminal.type(mouseReport(0, click.column, click.row, false) +
+                      mouseReport(0, click.column, click.row, true));
+        waits = 0;
+        std::vector<platform::MouseReading> readings = readUntilIdle();
+        ASSERT_GE(readings.size(), static_cast<size_t>(2 * readsPerWidgetRound));
+        size_t first = 0;
+        while (first < readings.size() && readings[first].buttons != leftButton)
+            ++first;
+        size_t pressed = 0;
+        while (first + pressed < readings.size() && readings[first + pressed].buttons == leftButton)
+            ++pressed;
+        EXPECT_EQ(pressed, static_cast<size_t>(readsPerWidgetRound));
+        EXPECT_EQ(readings.back().buttons, 0);
+        EXPECT_EQ(readings.back().x, (click.column - 1) * pixelsPerCell);
+        EXPECT_EQ(readings.back().y, (click.row - 1) * pixelsPerCell);
+        // One wait brought the reports, one would sleep, and each of the two
+        // changes had one look a frame interval after it.
+        EXPECT_LE(waits, 4) << "the reads waited " << waits << " times";
+    }
 }
 
 // A terminal that takes no more output while the program is asked to end:
