@@ -320,6 +320,7 @@ TEST_F(TerminalSessionTest, GivesTheTerminalBackTheSameWayOnEveryWayOut) {
         const char* name;
         std::function<void(TerminalSessionTest&)> leave;
         std::string shownBelow;
+        std::string giveBack = mouseOff + askAttributes + leaveModes;
     };
     auto terminatedBy = [](int signalNumber) {
         return [signalNumber](TerminalSessionTest& test) {
@@ -354,6 +355,14 @@ TEST_F(TerminalSessionTest, GivesTheTerminalBackTheSameWayOnEveryWayOut) {
              EXPECT_TRUE(test.session->writeStandardOutput(text, sizeof text - 1));
          },
          "Insufficient memory to operate.\n"},
+        // Nothing may wait for memory then: the terminal is not asked for its
+        // attributes, and the message stands below the exit screen.
+        {"lack of memory",
+         [](TerminalSessionTest& test) {
+             static const char text[] = "Insufficient memory to operate.\n";
+             test.session->endForLackOfMemory(text, sizeof text - 1);
+         },
+         "Insufficient memory to operate.\n", mouseOff + leaveModes},
     };
     for (const WayOut& way : waysOut) {
         SCOPED_TRACE(way.name);
@@ -364,9 +373,8 @@ TEST_F(TerminalSessionTest, GivesTheTerminalBackTheSameWayOnEveryWayOut) {
         terminal.type(mouseReport(35, 3, 3, false) + attributesAnswer);
         end();
         std::string bytes = terminal.output();
-        std::string giveBack = mouseOff + askAttributes + leaveModes;
-        ASSERT_EQ(bytes.substr(0, giveBack.size()), giveBack);
-        EXPECT_EQ(plainText(bytes.substr(giveBack.size())), exitRows(way.shownBelow));
+        ASSERT_EQ(bytes.substr(0, way.giveBack.size()), way.giveBack);
+        EXPECT_EQ(plainText(bytes.substr(way.giveBack.size())), exitRows(way.shownBelow));
         expectGivenBack();
         EXPECT_EQ(terminal.output(), "") << "the end wrote more";
     }
@@ -604,6 +612,19 @@ TEST_F(TerminalSessionTest, AButtonChangeLastsAWholeWidgetRound) {
         // changes had one look a frame interval after it.
         EXPECT_LE(waits, 4) << "the reads waited " << waits << " times";
     }
+}
+
+TEST_F(TerminalSessionTest, EndsWhenTheTerminalHangsUp) {
+    start();
+    close(terminal.master);
+    terminal.master = -1;
+    try {
+        readUntilIdle();
+        ADD_FAILURE() << "the hang-up did not end the program";
+    } catch (const ProcessEnded& ended) {
+        EXPECT_EQ(ended.status, 1);
+    }
+    end();
 }
 
 // A terminal that takes no more output while the program is asked to end:
