@@ -320,6 +320,7 @@ TEST_F(TerminalSessionTest, GivesTheTerminalBackTheSameWayOnEveryWayOut) {
         const char* name;
         std::function<void(TerminalSessionTest&)> leave;
         std::string shownBelow;
+        std::string giveBack = mouseOff + askAttributes + leaveModes;
     };
     auto terminatedBy = [](int signalNumber) {
         return [signalNumber](TerminalSessionTest& test) {
@@ -354,6 +355,14 @@ TEST_F(TerminalSessionTest, GivesTheTerminalBackTheSameWayOnEveryWayOut) {
              EXPECT_TRUE(test.session->writeStandardOutput(text, sizeof text - 1));
          },
          "Insufficient memory to operate.\n"},
+        // Nothing may wait for memory then: the terminal is not asked for its
+        // attributes, and the message stands below the exit screen.
+        {"lack of memory",
+         [](TerminalSessionTest& test) {
+             static const char text[] = "Insufficient memory to operate.\n";
+             test.session->endForLackOfMemory(text, sizeof text - 1);
+         },
+         "Insufficient memory to operate.\n", mouseOff + leaveModes},
     };
     for (const WayOut& way : waysOut) {
         SCOPED_TRACE(way.name);
@@ -364,9 +373,8 @@ TEST_F(TerminalSessionTest, GivesTheTerminalBackTheSameWayOnEveryWayOut) {
         terminal.type(mouseReport(35, 3, 3, false) + attributesAnswer);
         end();
         std::string bytes = terminal.output();
-        std::string giveBack = mouseOff + askAttributes + leaveModes;
-        ASSERT_EQ(bytes.substr(0, giveBack.size()), giveBack);
-        EXPECT_EQ(plainText(bytes.substr(giveBack.size())), exitRows(way.shownBelow));
+        ASSERT_EQ(bytes.substr(0, way.giveBack.size()), way.giveBack);
+        EXPECT_EQ(plainText(bytes.substr(way.giveBack.size())), exitRows(way.shownBelow));
         expectGivenBack();
         EXPECT_EQ(terminal.output(), "") << "the end wrote more";
     }
@@ -606,6 +614,19 @@ TEST_F(TerminalSessionTest, AButtonChangeLastsAWholeWidgetRound) {
     }
 }
 
+TEST_F(TerminalSessionTest, EndsWhenTheTerminalHangsUp) {
+    start();
+    close(terminal.master);
+    terminal.master = -1;
+    try {
+        readUntilIdle();
+        ADD_FAILURE() << "the hang-up did not end the program";
+    } catch (const ProcessEnded& ended) {
+        EXPECT_EQ(ended.status, 1);
+    }
+    end();
+}
+
 // A terminal that takes no more output while the program is asked to end:
 // the write gives up, the program ends, the give-back drops what cannot be
 // written and puts the settings back at once.
@@ -625,6 +646,91 @@ TEST_F(TerminalSessionTest, EndsOnATerminateRequestWhileOutputIsBlocked) {
     end();
     expectGivenBack();
     tcflow(terminal.slave, TCOON);
+}
+
+// A screen's loop as far as keys go: one keystroke read a round, then the
+// widgets' mouse reads; 0 once the session would sleep with no key typed.
+uint16_t nextKeystroke(TerminalSession& session) {
+    constexpr int widgetsPerRound = 10;
+    try {
+        for (;;) {
+            if (uint16_t keystroke = session.readKeystrokeIfTyped())
+                return keystroke;
+            for (int i = 0; i < widgetsPerRound; ++i)
+                session.readMouse();
+        }
+    } catch (const WaitsForInput&) {
+    }
+    return 0;
+}
+
+// Keys come to the program as the BIOS gives them, a lone escape once its
+// wait is over, and a read does not sleep while a key waits to be read.
+TEST_F(TerminalSessionTest, HandsOutTypedKeysAsBiosKeystrokes) {
+    start();
+    terminal.type("\x1b[Bq\r");
+    EXPECT_EQ(nextKeystroke(*session), 0x5000);
+    EXPECT_EQ(nextKeystroke(*session), 0x1071);
+    EXPECT_EQ(nextKeystroke(*session), 0x1C0D);
+    EXPECT_EQ(nextKeystroke(*session), 0);
+
+    terminal.type("\x1b");
+    EXPECT_EQ(nextKeystroke(*session), 0x011B);
+    EXPECT_EQ(nextKeystroke(*session), 0);
+
+    // The screen acts on a key after the widget that reads the mouse first:
+    // a whole round passes before the session may sleep again.
+    terminal.type("y");
+    EXPECT_EQ(nextKeystroke(*session), 0x1579);
+    EXPECT_NO_THROW({
+        for (int i = 0; i < readsPerWidgetRound; ++i)
+            session->readMouse();
+    });
+}
+
+TEST_F(TerminalSessionTest, DropsTheKeysTypedBeforeAFatalMessage) {
+    start();
+    terminal.type("q");
+    session->readMouse();
+    terminal.type("\x1b[A");
+    showFatalMessage();
+    session->discardTypedKeys();
+    EXPECT_EQ(session->readKeystrokeIfTyped(), 0);
+    terminal.type("x");
+    EXPECT_EQ(session->readKey(), 'x');
+}
+
+TEST_F(TerminalSessionTest, GivesTheWheelsTurnsOnceEnabled) {
+    start();
+    terminal.type(mouseReport(65, 10, 5, false));
+    EXPECT_EQ(readUntilIdle().front().buttons, 0) << "no wheel before it is enabled";
+    ASSERT_TRUE(session->enableMouseWheel());
+    terminal.type(mouseReport(65, 10, 5, false) + mouseReport(65, 10, 5, false) +
+                  mouseReport(64, 12, 5, false));
+    std::vector<platform::MouseReading> readings = readUntilIdle();
+    ASSERT_GE(readings.size(), 2u);
+    EXPECT_EQ(readings[0].buttons, 0x0200);
+    EXPECT_EQ(readings[1].buttons, 0xFF00);
+    EXPECT_EQ(readings[1].x, (12 - 1) * pixelsPerCell);
+    EXPECT_EQ(readings.back().buttons, 0);
+}
+
+// TERM=linux draws but sends no mouse reports: the program runs by keys, with
+// no pointer standing still on the screen.
+TEST_F(TerminalSessionTest, ATerminalWithoutMouseReportsShowsNoPointer) {
+    setenv("TERM", "linux", 1);
+    open(terminal.slave, true);
+    ASSERT_NE(session->readDisplayCombination(), 0);
+    session->setTextMode3();
+    session->loadGlyphSet();
+    EXPECT_FALSE(session->mouseReportable());
+    session->resetMouse();
+    EXPECT_FALSE(session->enableMouseWheel());
+    session->showPointer();
+    session->enterPhase(ProgramPhase::running);
+    readUntilIdle();
+    EXPECT_EQ(terminal.output().find("\x1b[37m\x1b[47m"), std::string::npos)
+        << "the pointer's colours are drawn somewhere";
 }
 
 } // namespace
