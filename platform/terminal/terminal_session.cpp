@@ -337,6 +337,8 @@ void TerminalSession::presentFrame() {
         flushOutput();
         return;
     }
+    // Whatever waited is on the terminal once this returns.
+    changeSeenAt = noChangeSeen;
     if (windowTooSmall || (writer.placement().rows < screenRows && !lastRowLosesNothing(display))) {
         if (!noticeShown) {
             out += tooSmallNotice;
@@ -363,7 +365,6 @@ void TerminalSession::presentFrame() {
         flushOutput();
         return;
     }
-    changeSeenAt = noChangeSeen;
     writer.writeFrame(frame, glyphSet, out);
     if (cursorMoved) {
         // Where a message written to standard output is to begin, in its colours.

@@ -13,7 +13,8 @@
 //   DRAV_FAULT_ONWARD   1: every one from that one on fails, as on a disk that
 //                       has gone bad, whatever the C library tries again
 //   DRAV_FAULT_LOG      a file that gets one line for every operation on a
-//                       saved-game file, and "FAULT ..." where one was made to fail
+//                       saved-game file, one for every reading of a directory
+//                       begun, and "FAULT ..." where one was made to fail
 //   DRAV_FAULT_FIFO_AT  n: just before the n-th open of a saved-game file a FIFO
 //                       is renamed over it, as another program might do between
 //                       a look-up of the name and the open
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -321,6 +323,12 @@ FILE* fopen64(const char* path, const char* mode) {
         return openSaveStream(path, mode);
     static auto realFopen = real<FILE* (*)(const char*, const char*)>("fopen64");
     return realFopen(path, mode);
+}
+
+DIR* opendir(const char* path) {
+    logLine("opendir %s", path);
+    static auto realOpendir = real<DIR* (*)(const char*)>("opendir");
+    return realOpendir(path);
 }
 
 // The program opens a saved game itself and makes a stream of the descriptor.

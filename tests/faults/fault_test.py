@@ -298,7 +298,38 @@ def test_description_without_nul(program):
         run.close()
 
 
-def test_real_files(program, _library):
+def test_names_in_small_letters(program, library):
+    """Saves named in small letters among other files: each scan of the
+    chooser reads the directory once, however many saves it lists."""
+    files = {f"drav_{n:03d}.sav": saved_game(f"Game {n}", [n] + [-1] * 19) for n in range(1, 6)}
+    files.update({f"other{n}.dat": b"" for n in range(20)})
+    run = Run("small-letters", files)
+    run.start(program, {"LD_PRELOAD": library, "ASAN_OPTIONS": "verify_asan_link_order=0",
+                        "DRAV_FAULT_LOG": run.path("log")})
+    try:
+        check(run.chooser_lines() == [f"Game {n}" for n in range(1, 6)],
+              f"the list is {run.chooser_lines()}")
+        readings = run.log().count("opendir")
+        check(readings == 1, f"the scan read the directory {readings} times")
+        open_game(run, 3)
+        run.pane.wait_for_text("Edit item")
+        run.pane.click_text("Discard changes", 2)
+        run.pane.wait_for_text("Quit editor")
+        check(run.chooser_lines() == [f"Game {n}" for n in range(1, 6)],
+              f"the list is {run.chooser_lines()} after the discard")
+        readings = run.log().count("opendir")
+        # One for the load of game 3 by its name in small letters, one for the new scan.
+        check(readings == 3, f"the directory was read {readings} times by two scans and a load")
+        run.quit_from_chooser()
+        run.check_files()
+    except Failure as failure:
+        raise Failure(f"names in small letters: {failure}\nfile operations:\n{run.log()}")
+    finally:
+        run.close()
+
+
+def test_real_files(program, library):
+    test_names_in_small_letters(program, library)
     test_removed_files(program)
     test_not_files(program)
     test_short_files(program)

@@ -422,4 +422,50 @@ TEST_F(SavedGameFilesDeathTest, aFifoInPlaceOfASaveIsNoSaveAndNothingWaits) {
                 "Error opening file\\.");
 }
 
+// The chooser's scan answers from one reading of the directory: the same
+// answers as one search per name.
+TEST_F(SavedGameFilesTest, aScanFindsWhatSearchesOfEachNameFind) {
+    writeFile("DRAV_001.SAV", textBytes(std::string("exact\0", 6)));
+    writeFile("drav_001.sav", textBytes(std::string("small\0", 6)));
+    writeFile("drav_002.sav", textBytes(std::string("second\0", 7)));
+    writeFile("Drav_003.Sav", textBytes(std::string("third\0", 6)));
+    std::filesystem::create_directory("DRAV_004.SAV");
+    writeFile("drav_004.sav", textBytes(std::string("behind a directory\0", 19)));
+    ASSERT_EQ(mkfifo("DRAV_005.SAV", 0644), 0);
+    writeFile(".drav_006.sav", {});
+    writeFile("DRAV_007.SAV.bak", {});
+    std::filesystem::create_symlink("drav_002.sav", "DRAV_008.SAV");
+
+    struct Answer {
+        bool exists;
+        std::string description;
+    };
+    auto answers = [this] {
+        std::vector<Answer> all;
+        for (int16_t n = 1; n <= 9; ++n) {
+            char name[saveFileNameBytes];
+            saveFileName(n, name);
+            bool exists = saveFileExists(name);
+            all.push_back({exists, exists ? description(n) : ""});
+        }
+        return all;
+    };
+    std::vector<Answer> searched = answers();
+    beginSavedGameScan();
+    std::vector<Answer> scanned = answers();
+    endSavedGameScan();
+
+    const Answer expected[] = {
+        {true, "exact"}, {true, "second"}, {true, "third"}, {true, "behind a directory"},
+        {false, ""},     {false, ""},      {false, ""},     {true, "second"},
+        {false, ""}};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(searched[i].exists, expected[i].exists);
+        EXPECT_EQ(searched[i].description, expected[i].description);
+        EXPECT_EQ(scanned[i].exists, expected[i].exists);
+        EXPECT_EQ(scanned[i].description, expected[i].description);
+    }
+}
+
 } // namespace
