@@ -13,6 +13,8 @@ void showFatalError(const char* message) {
     fputs(message, stdout);
     fputs(messagePressAKey, stdout);
     fflush(stdout);
+    // Only a key pressed once the message stands may answer it.
+    platform::discardTypedKeys();
     if (platform::readKeyWithoutEcho() == 0)
         platform::readKeyWithoutEcho(); // the second half of an extended key
     platform::endProcess(1);

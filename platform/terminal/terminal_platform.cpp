@@ -83,7 +83,10 @@ void giveBackAtExit() {
     session().giveBackAtExit();
 }
 
+// The handlers from the start, so that a signal ends the program the ordinary
+// way and a failing write fails as a write even before the terminal is taken.
 terminal::TerminalSession* startSession() {
+    terminal::installSignalHandlers();
     terminal::SessionPorts ports{openTerminal(),
                                  STDOUT_FILENO,
                                  isatty(STDOUT_FILENO) == 1,

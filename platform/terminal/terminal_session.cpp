@@ -342,6 +342,8 @@ void TerminalSession::presentFrame() {
         flushOutput();
         return;
     }
+    // Whatever waited is on the terminal once this returns.
+    changeSeenAt = noChangeSeen;
     if (windowTooSmall || (writer.placement().rows < screenRows && !lastRowLosesNothing(display))) {
         if (!noticeShown) {
             out += tooSmallNotice;
@@ -368,7 +370,6 @@ void TerminalSession::presentFrame() {
         flushOutput();
         return;
     }
-    changeSeenAt = noChangeSeen;
     writer.writeFrame(frame, glyphSet, out);
     if (cursorMoved) {
         // Where a message written to standard output is to begin, in its colours.

@@ -121,6 +121,20 @@ INSTANTIATE_TEST_SUITE_P(
         return "case" + std::to_string(info.index);
     });
 
+class FatalMessageKeys : public ScreenFilesTest {};
+
+// With no saved game 1 the chooser ends on a fatal message; a key typed while
+// the screen was being built must leave the message standing.
+TEST_F(FatalMessageKeys, AKeyTypedBeforeTheMessageDoesNotAcknowledgeIt) {
+    EXPECT_EXIT(
+        {
+            scripted::typeKeystroke(enter);
+            bool stillWaiting = runsOutOfScript([] { chooseSavedGame(); });
+            exit(stillWaiting && scripted::pendingKeystrokes() == 0 ? 7 : 0);
+        },
+        testing::ExitedWithCode(7), "");
+}
+
 class ButtonKeys : public GlobalScreenTest {};
 
 // As after a click: the button stands pressed when the screen acts, and it

@@ -56,7 +56,10 @@ int waits = 0;
 int signalWhileWaiting = 0; // delivered when the session would wait without limit
 int stops = 0;
 
+int64_t clockStepPerLook = 0; // how far the clock moves each time it is read
+
 int64_t now() {
+    clockNow += clockStepPerLook;
     return clockNow;
 }
 
@@ -183,6 +186,7 @@ class TerminalSessionTest : public ::testing::Test {
         unsetenv("COLORTERM");
         terminal::takeSignalRequests();
         clockNow = 1000000000;
+        clockStepPerLook = 0;
         waits = 0;
         signalWhileWaiting = 0;
         stops = 0;
@@ -316,6 +320,7 @@ TEST_F(TerminalSessionTest, GivesTheTerminalBackTheSameWayOnEveryWayOut) {
         const char* name;
         std::function<void(TerminalSessionTest&)> leave;
         std::string shownBelow;
+        std::string giveBack = mouseOff + askAttributes + leaveModes;
     };
     auto terminatedBy = [](int signalNumber) {
         return [signalNumber](TerminalSessionTest& test) {
@@ -350,6 +355,14 @@ TEST_F(TerminalSessionTest, GivesTheTerminalBackTheSameWayOnEveryWayOut) {
              EXPECT_TRUE(test.session->writeStandardOutput(text, sizeof text - 1));
          },
          "Insufficient memory to operate.\n"},
+        // Nothing may wait for memory then: the terminal is not asked for its
+        // attributes, and the message stands below the exit screen.
+        {"lack of memory",
+         [](TerminalSessionTest& test) {
+             static const char text[] = "Insufficient memory to operate.\n";
+             test.session->endForLackOfMemory(text, sizeof text - 1);
+         },
+         "Insufficient memory to operate.\n", mouseOff + leaveModes},
     };
     for (const WayOut& way : waysOut) {
         SCOPED_TRACE(way.name);
@@ -360,9 +373,8 @@ TEST_F(TerminalSessionTest, GivesTheTerminalBackTheSameWayOnEveryWayOut) {
         terminal.type(mouseReport(35, 3, 3, false) + attributesAnswer);
         end();
         std::string bytes = terminal.output();
-        std::string giveBack = mouseOff + askAttributes + leaveModes;
-        ASSERT_EQ(bytes.substr(0, giveBack.size()), giveBack);
-        EXPECT_EQ(plainText(bytes.substr(giveBack.size())), exitRows(way.shownBelow));
+        ASSERT_EQ(bytes.substr(0, way.giveBack.size()), way.giveBack);
+        EXPECT_EQ(plainText(bytes.substr(way.giveBack.size())), exitRows(way.shownBelow));
         expectGivenBack();
         EXPECT_EQ(terminal.output(), "") << "the end wrote more";
     }
@@ -568,25 +580,51 @@ TEST_F(TerminalSessionTest, ShowsAFatalMessageOnTheTerminalWhereverStandardOutpu
 }
 
 // A press and its release that come in one read are each seen for a whole
-// widget round; the reads cost no wait until the round after them has found
-// nothing new, and then the frame goes out in one piece.
+// widget round. The reads cost no wait until a round after them has found
+// nothing new, though the clock moves on as they look at it, whether the
+// frame changes or not; a screen that kept changing would hear from the
+// terminal once a frame interval.
 TEST_F(TerminalSessionTest, AButtonChangeLastsAWholeWidgetRound) {
+    struct Click {
+        const char* where;
+        int column, row;
+    };
     start();
-    terminal.type(mouseReport(0, 10, 5, false) + mouseReport(0, 10, 5, true));
-    waits = 0;
-    std::vector<platform::MouseReading> readings = readUntilIdle();
-    ASSERT_GE(readings.size(), static_cast<size_t>(2 * readsPerWidgetRound));
-    size_t first = 0;
-    while (first < readings.size() && readings[first].buttons != leftButton)
-        ++first;
-    size_t pressed = 0;
-    while (first + pressed < readings.size() && readings[first + pressed].buttons == leftButton)
-        ++pressed;
-    EXPECT_EQ(pressed, static_cast<size_t>(readsPerWidgetRound));
-    EXPECT_EQ(readings.back().buttons, 0);
-    EXPECT_EQ(readings.back().x, (10 - 1) * pixelsPerCell);
-    EXPECT_EQ(readings.back().y, (5 - 1) * pixelsPerCell);
-    EXPECT_EQ(waits, 2) << "one wait brought the reports, the other would sleep";
+    clockStepPerLook = 1000000; // a millisecond a look: the round takes several frame intervals
+    for (Click click : {Click{"away from the pointer", 10, 5}, Click{"where it is", 10, 5}}) {
+        SCOPED_TRACE(click.where);
+        terminal.type(mouseReport(0, click.column, click.row, false) +
+                      mouseReport(0, click.column, click.row, true));
+        waits = 0;
+        std::vector<platform::MouseReading> readings = readUntilIdle();
+        ASSERT_GE(readings.size(), static_cast<size_t>(2 * readsPerWidgetRound));
+        size_t first = 0;
+        while (first < readings.size() && readings[first].buttons != leftButton)
+            ++first;
+        size_t pressed = 0;
+        while (first + pressed < readings.size() && readings[first + pressed].buttons == leftButton)
+            ++pressed;
+        EXPECT_EQ(pressed, static_cast<size_t>(readsPerWidgetRound));
+        EXPECT_EQ(readings.back().buttons, 0);
+        EXPECT_EQ(readings.back().x, (click.column - 1) * pixelsPerCell);
+        EXPECT_EQ(readings.back().y, (click.row - 1) * pixelsPerCell);
+        // One wait brought the reports, one would sleep, and each of the two
+        // changes had one look a frame interval after it.
+        EXPECT_LE(waits, 4) << "the reads waited " << waits << " times";
+    }
+}
+
+TEST_F(TerminalSessionTest, EndsWhenTheTerminalHangsUp) {
+    start();
+    close(terminal.master);
+    terminal.master = -1;
+    try {
+        readUntilIdle();
+        ADD_FAILURE() << "the hang-up did not end the program";
+    } catch (const ProcessEnded& ended) {
+        EXPECT_EQ(ended.status, 1);
+    }
+    end();
 }
 
 // A terminal that takes no more output while the program is asked to end:
@@ -608,6 +646,91 @@ TEST_F(TerminalSessionTest, EndsOnATerminateRequestWhileOutputIsBlocked) {
     end();
     expectGivenBack();
     tcflow(terminal.slave, TCOON);
+}
+
+// A screen's loop as far as keys go: one keystroke read a round, then the
+// widgets' mouse reads; 0 once the session would sleep with no key typed.
+uint16_t nextKeystroke(TerminalSession& session) {
+    constexpr int widgetsPerRound = 10;
+    try {
+        for (;;) {
+            if (uint16_t keystroke = session.readKeystrokeIfTyped())
+                return keystroke;
+            for (int i = 0; i < widgetsPerRound; ++i)
+                session.readMouse();
+        }
+    } catch (const WaitsForInput&) {
+    }
+    return 0;
+}
+
+// Keys come to the program as the BIOS gives them, a lone escape once its
+// wait is over, and a read does not sleep while a key waits to be read.
+TEST_F(TerminalSessionTest, HandsOutTypedKeysAsBiosKeystrokes) {
+    start();
+    terminal.type("\x1b[Bq\r");
+    EXPECT_EQ(nextKeystroke(*session), 0x5000);
+    EXPECT_EQ(nextKeystroke(*session), 0x1071);
+    EXPECT_EQ(nextKeystroke(*session), 0x1C0D);
+    EXPECT_EQ(nextKeystroke(*session), 0);
+
+    terminal.type("\x1b");
+    EXPECT_EQ(nextKeystroke(*session), 0x011B);
+    EXPECT_EQ(nextKeystroke(*session), 0);
+
+    // The screen acts on a key after the widget that reads the mouse first:
+    // a whole round passes before the session may sleep again.
+    terminal.type("y");
+    EXPECT_EQ(nextKeystroke(*session), 0x1579);
+    EXPECT_NO_THROW({
+        for (int i = 0; i < readsPerWidgetRound; ++i)
+            session->readMouse();
+    });
+}
+
+TEST_F(TerminalSessionTest, DropsTheKeysTypedBeforeAFatalMessage) {
+    start();
+    terminal.type("q");
+    session->readMouse();
+    terminal.type("\x1b[A");
+    showFatalMessage();
+    session->discardTypedKeys();
+    EXPECT_EQ(session->readKeystrokeIfTyped(), 0);
+    terminal.type("x");
+    EXPECT_EQ(session->readKey(), 'x');
+}
+
+TEST_F(TerminalSessionTest, GivesTheWheelsTurnsOnceEnabled) {
+    start();
+    terminal.type(mouseReport(65, 10, 5, false));
+    EXPECT_EQ(readUntilIdle().front().buttons, 0) << "no wheel before it is enabled";
+    ASSERT_TRUE(session->enableMouseWheel());
+    terminal.type(mouseReport(65, 10, 5, false) + mouseReport(65, 10, 5, false) +
+                  mouseReport(64, 12, 5, false));
+    std::vector<platform::MouseReading> readings = readUntilIdle();
+    ASSERT_GE(readings.size(), 2u);
+    EXPECT_EQ(readings[0].buttons, 0x0200);
+    EXPECT_EQ(readings[1].buttons, 0xFF00);
+    EXPECT_EQ(readings[1].x, (12 - 1) * pixelsPerCell);
+    EXPECT_EQ(readings.back().buttons, 0);
+}
+
+// TERM=linux draws but sends no mouse reports: the program runs by keys, with
+// no pointer standing still on the screen.
+TEST_F(TerminalSessionTest, ATerminalWithoutMouseReportsShowsNoPointer) {
+    setenv("TERM", "linux", 1);
+    open(terminal.slave, true);
+    ASSERT_NE(session->readDisplayCombination(), 0);
+    session->setTextMode3();
+    session->loadGlyphSet();
+    EXPECT_FALSE(session->mouseReportable());
+    session->resetMouse();
+    EXPECT_FALSE(session->enableMouseWheel());
+    session->showPointer();
+    session->enterPhase(ProgramPhase::running);
+    readUntilIdle();
+    EXPECT_EQ(terminal.output().find("\x1b[37m\x1b[47m"), std::string::npos)
+        << "the pointer's colours are drawn somewhere";
 }
 
 } // namespace
