@@ -15,7 +15,7 @@ constexpr uint16_t allButtons = 7;
 constexpr size_t longestRead = 16;
 
 bool sameEvent(const terminal::InputEvent& a, const terminal::InputEvent& b) {
-    if (a.kind != b.kind || a.code != b.code)
+    if (a.kind != b.kind || a.code != b.code || a.keystroke != b.keystroke)
         return false;
     if (a.kind != terminal::InputEvent::Kind::mouse)
         return true;
