@@ -27,9 +27,9 @@ changed cells, each with and without a clear in each background used:
 - colour by colour: the runs of changed cells that one colour state writes,
   those of each state in screen order, the states in the best order (the
   cheapest next where there are many), so that each colour is set once.
-Each search is exact over what it tries: a shortest path with the cursor
+The first two are exact over what they try: a shortest path with the cursor
 moves between cells, the cells written again in between and the colour state
-as it goes. Each keeps its path as the bytes themselves, which the bench plays
+as it goes. Each search keeps its path as the bytes themselves, which the bench plays
 to the model terminal to see that they make the screen. The least is thus
 output that does the job; a shorter one may exist that none of the searches
 tries.
