@@ -204,11 +204,27 @@ note_break_key:
 ignore_break:
     iret
 
+# A disk error (DOS calls INT 24h) is put to the user by the handler there was,
+# as ever; but where the answer would be Abort, which ends the program behind
+# its shut-down's back, the call fails instead, and the program reports the
+# failure and ends the ordinary way.
+    .set answer_abort, 2
+    .set answer_fail, 3
+critical_error:
+    pushf
+    lcall *%cs:previous_int24
+    cmpb $answer_abort, %al
+    jne 1f
+    movb $answer_fail, %al
+1:  iret
+
 previous_int0d:
     .long 0
 previous_int1b:
     .long 0
 previous_int23:
+    .long 0
+previous_int24:
     .long 0
 previous_break_check:
     .byte 0
@@ -241,6 +257,7 @@ take_interrupt_vectors:
     take_vector 0x0D, limit_fault, previous_int0d
     take_vector 0x1B, note_break_key, previous_int1b
     take_vector 0x23, ignore_break, previous_int23
+    take_vector 0x24, critical_error, previous_int24
     movw $0x3300, %ax
     int $0x21
     movb %dl, %cs:previous_break_check
@@ -268,6 +285,7 @@ dosRestoreInterruptVectors:
     restore_vector 0x0D, previous_int0d
     restore_vector 0x1B, previous_int1b
     restore_vector 0x23, previous_int23
+    restore_vector 0x24, previous_int24
     movw $0x3301, %ax
     movb %cs:previous_break_check, %dl
     int $0x21

@@ -1,7 +1,7 @@
 // What the start-up code takes over from the machine, tried by raising the
 // interrupts as the BIOS, DOS and the processor would:
-//   INT 1Bh (the BIOS on Ctrl-Break), INT 23h (DOS on Ctrl-C), INT 0Dh (the
-//   processor on a segment limit fault, or IRQ 5).
+//   INT 1Bh (the BIOS on Ctrl-Break), INT 23h (DOS on Ctrl-C), INT 24h (DOS on
+//   a disk error), INT 0Dh (the processor on a segment limit fault, or IRQ 5).
 // With the argument VECTORS it only logs the interrupt vectors and DOS's
 // Ctrl-C check as they were before it started, and with VECTORS ON it turns
 // the check on afterwards, so that the script can compare them around another
@@ -76,6 +76,19 @@ void checkCtrlBreak() {
     platform::discardTypedKeys();
     check(platform::readKeystrokeIfTyped() == 0 && dos::dosBreakPressed == 0,
           "Ctrl-Break before the keys are discarded is discarded too");
+}
+
+// As DOS does on a disk error it cannot mend: the answer in AL, never Abort.
+void checkDiskError() {
+    uint16_t ax = 0x1A00; // a write to drive A:
+    uint16_t di = 0x0002; // drive not ready
+    __asm__ volatile("pushl %%ebp\n\t"
+                     "int $0x24\n\t"
+                     "popl %%ebp"
+                     : "+a"(ax), "+D"(di)
+                     :
+                     : "ebx", "ecx", "edx", "esi", "memory", "cc");
+    check((ax & 0xFF) != 2, "a disk error's question returns to the program, never with Abort");
 }
 
 void checkCtrlC() {
@@ -166,10 +179,11 @@ void checkLimitFaultHandler() {
 void logVectors() {
     dos::dosRestoreInterruptVectors();
     char line[80];
-    snprintf(line, sizeof line, "VECTORS %08lX %08lX %08lX BREAK %u",
+    snprintf(line, sizeof line, "VECTORS %08lX %08lX %08lX %08lX BREAK %u",
              static_cast<unsigned long>(dos::interruptVector(0x0D)),
              static_cast<unsigned long>(dos::interruptVector(0x1B)),
-             static_cast<unsigned long>(dos::interruptVector(0x23)), dosBreakCheck());
+             static_cast<unsigned long>(dos::interruptVector(0x23)),
+             static_cast<unsigned long>(dos::interruptVector(0x24)), dosBreakCheck());
     logLine(line);
 }
 
@@ -187,6 +201,7 @@ int main() {
     logLine("START MACHINE");
     checkCtrlBreak();
     checkCtrlC();
+    checkDiskError();
     checkLimitFaultHandler();
     return finishChecks("MACHINE");
 }

@@ -299,7 +299,7 @@ test_keys_under_x() {
 }
 
 # The typical run by keys alone in the real DRAVEDIT.EXE: game 2, slot 5, Food,
-# cheese, save, quit.
+# cheese, save, quit; a Ctrl-C on the way changes nothing.
 test_typical_run_by_keys() {
     need_x
     local dir
@@ -313,8 +313,8 @@ test_typical_run_by_keys() {
     printf '@echo off\r\ncall EDIT.BAT\r\nSHOWDISP.EXE END.BIN\r\n' >"$dir/RUN.BAT"
     {
         echo "wait DRAVEDIT"
-        printf 'key %s\n' Down Return Down Down Down Down Return 1 Down Down Down Down Down Return \
-            F2 Escape y
+        printf 'key %s\n' Down Return ctrl+c Down Down Down Down Return 1 Down Down Down Down Down \
+            Return F2 Escape y
     } >"$work/bykeys/actions"
     "$root/tests/dos/under_x.sh" "$conf" "$dir" "$work/bykeys/actions" >"$work/bykeys/x.log" 2>&1 ||
         sed 's/^/    /' "$work/bykeys/x.log"
