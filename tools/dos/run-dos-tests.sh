@@ -217,18 +217,33 @@ need_x() {
 # The typical run with the real DRAVEDIT.EXE and DOSBox's own mouse driver:
 # xdotool clicks into the DOSBox window on an X server of its own. Afterwards
 # the display holds the exit screen, as on the native machine.
-test_typical_run_under_x() {
+# typical_run_under_x NAME WHAT: the typical run in the DOSBox window, as the
+# actions on standard input do it.
+typical_run_under_x() {
     need_x
-    local dir
-    dir=$(fresh_dir xvfb)
+    local dir name=$1 what=$2
+    dir=$(fresh_dir "$name")
     cp "$build/DRAVEDIT.EXE" "$build/SHOWDISP.EXE" "$dir/"
     make_save "$dir/DRAV_001.SAV" "At the harbour" 5 6 $(yes -- -1 | head -n 18)
     make_save "$dir/DRAV_002.SAV" "Snow fields" 0 18 -1 7 98 1234 -1 170 $(yes -- -1 | head -n 12)
-    cp "$dir/DRAV_001.SAV" "$work/xvfb/game1"
-    make_save "$work/xvfb/game2" "Snow fields" 0 18 -1 7 29 1234 -1 170 $(yes -- -1 | head -n 12)
+    cp "$dir/DRAV_001.SAV" "$work/$name/game1"
+    make_save "$work/$name/game2" "Snow fields" 0 18 -1 7 29 1234 -1 170 $(yes -- -1 | head -n 12)
     status_batch "$dir" EDIT DRAVEDIT.EXE
     printf '@echo off\r\ncall EDIT.BAT\r\nSHOWDISP.EXE END.BIN\r\n' >"$dir/RUN.BAT"
-    cat >"$work/xvfb/actions" <<'ACTIONS'
+    cat >"$work/$name/actions"
+    "$root/tests/dos/under_x.sh" "$conf" "$dir" "$work/$name/actions" >"$work/$name/x.log" 2>&1 ||
+        sed 's/^/    /' "$work/$name/x.log"
+    expect "$what: the typical run makes slot 5 of DRAV_002.SAV item 29, nothing else" \
+        cmp -s "$dir/DRAV_002.SAV" "$work/$name/game2"
+    expect "$what: DRAV_001.SAV is untouched" cmp -s "$dir/DRAV_001.SAV" "$work/$name/game1"
+    expect "$what: the program ends with status 1" \
+        diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
+    expect "$what: the exit screen stands on the display" \
+        cmp -s "$dir/END.BIN" "$(native_end_screen)"
+}
+
+test_typical_run_under_x() {
+    typical_run_under_x xvfb "DRAVEDIT under Xvfb" <<'ACTIONS'
 wait DRAVEDIT
 click 4 14
 click 4 65
@@ -241,15 +256,30 @@ click 9 65
 click 9 65
 click 17 37
 ACTIONS
-    "$root/tests/dos/under_x.sh" "$conf" "$dir" "$work/xvfb/actions" >"$work/xvfb/x.log" 2>&1 ||
-        sed 's/^/    /' "$work/xvfb/x.log"
-    expect "DRAVEDIT under Xvfb: the typical run makes slot 5 of DRAV_002.SAV item 29, nothing else" \
-        cmp -s "$dir/DRAV_002.SAV" "$work/xvfb/game2"
-    expect "DRAVEDIT under Xvfb: DRAV_001.SAV is untouched" cmp -s "$dir/DRAV_001.SAV" "$work/xvfb/game1"
-    expect "DRAVEDIT under Xvfb: the program ends with status 1" \
-        diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
-    expect "DRAVEDIT under Xvfb: the exit screen stands on the display" \
-        cmp -s "$dir/END.BIN" "$(native_end_screen)"
+}
+
+# The same by the keys alone: game 2, slot 5, Food, cheese, save, quit.
+test_typical_run_by_keys_under_x() {
+    typical_run_under_x xvfb-keys "DRAVEDIT by keys under Xvfb" <<'ACTIONS'
+wait DRAVEDIT
+key Down
+key Return
+key Down
+key Down
+key Down
+key Down
+key Return
+key 1
+key Down
+key Down
+key Down
+key Down
+key Down
+key Return
+key F2
+key Escape
+key y
+ACTIONS
 }
 
 # The keyboard, typed into the DOSBox window: a fatal error (no saved games)
@@ -568,6 +598,7 @@ processor) test_processor ;;
 machine) test_machine ;;
 old_dos) test_old_dos ;;
 typical_under_x) test_typical_run_under_x ;;
+typical_keys_under_x) test_typical_run_by_keys_under_x ;;
 keys_under_x) test_keys_under_x ;;
 *)
     echo "no such group: $group"
