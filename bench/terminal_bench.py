@@ -3,29 +3,32 @@
 measured in the same run, the ratio and the target.
 
     terminal_bench.py DRAVEDIT --echo-floor PROGRAM --start-floor PROGRAM
-                      [--dos-build DIR]
+                      [--dos-build DIR] [--show-output]
 
 - Output: the program on a pseudo-terminal of 80x25, worked with mouse reports;
   the bytes it writes for its first frame, the pointer moving one cell each
   way, a line selection and each screen switch, beside the least any writer
   needs for the same change of what the terminal shows (least_output.py). A
   click counts with the frame of its press and the frame of its release.
-- Click: the time from a click on a line of the chooser to the last byte of
-  its frame, beside a program that echoes a byte on the same kind of terminal.
-- System calls per click and per pointer move, counted by strace over bursts
-  of them, less the same run without them.
+- Click: the time from the press of a click on a line of the chooser to the
+  last byte of its frame, beside a program that echoes a byte on the same kind
+  of terminal, by turns, each after a pause.
+- System calls per click (its press, then its release 10 ms after the press's
+  frame) and per pointer move, counted by strace over bursts of them, less the
+  same run without them.
 - Start: with 999 saved games, the time from the start to the first complete
   frame, beside a program that opens and reads the description of each and
   writes a frame; the same with the names in lower case among 5,000 other
   files, beside the names as the program writes them. Peak memory.
-- DOS: DOSBox running the DOS build (with its mouse following a script) from
-  the start over the list of 999 saved games to the end, beside DOSBox that
-  runs nothing.
+- DOS: DOSBox running DRAVEDIT.EXE from the start over the list of 999 saved
+  games to the end ("q" and "y" typed for it beforehand), beside DOSBox that
+  runs nothing; and the same with one saved game.
 - Idle: the program in tmux on each screen, nothing happening for 10 seconds:
   the processor time that each takes and how often it wakes up.
 """
 
 import argparse
+import copy
 import fcntl
 import os
 import re
@@ -47,7 +50,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from tmux_run import BUTTON_COLUMN, EDIT_GAME_ROW, LIST_COLUMN, LIST_ROW  # noqa: E402
 from tmux_test import Pane  # noqa: E402
 
-from least_output import least_bytes  # noqa: E402
+from least_output import least_output, shown  # noqa: E402
 from terminal_screen import COLUMNS, ROWS, Screen  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
@@ -63,11 +66,12 @@ MANY_GAMES = 999
 OTHER_FILES = 5000
 FEW_GAMES = 5
 STARTS = 9
-CLICKS = 40
-ECHOES = 200
+CLICKS = 60
+ECHOES = 300
 BURST = 40
 DOS_RUNS = 3
 QUIET = 0.15                 # seconds without output that end its burst
+QUICK_CLICK = 0.01           # seconds from a press's frame to the release
 FURNITURE = 5                # a Misc item: the picker opens on the long Misc list
 QUESTION = "Do you really want to quit?"
 GAME_ONE = "Saved game 1 in the valley"
@@ -178,30 +182,58 @@ def find_text(screen, text, first_row=1):
     raise SystemExit(f"{text!r} is not on the screen:\n" + "\n".join(screen.text()))
 
 
+def unknown_screen():
+    """A terminal in a state that a writer from an unknown one must not rely
+    on: the screen full of another glyph, the cursor and colours elsewhere."""
+    screen = Screen()
+    screen.feed(b"\x1b[1;33;45m" + b"".join(b"\x1b[%dH" % (row + 1) + b"X" * COLUMNS
+                                              for row in range(ROWS)) + b"\x1b[8;8H")
+    return screen
+
+
+def check_least(replay, least, after):
+    """The least output, played to the terminal as it was, must make what the
+    terminal shows after: else the least is not a way to get there."""
+    replay.feed(least)
+    for row in range(ROWS):
+        for column in range(COLUMNS):
+            if shown(replay.cells[row][column]) != shown(after["cells"][row][column]):
+                raise SystemExit(f"the least output {least!r} leaves row {row + 1}, column "
+                                 f"{column + 1} showing {replay.cells[row][column]} instead of "
+                                 f"{after['cells'][row][column]}")
+
+
 def bench_output(program, colour_term=None, lang="C.UTF-8", whole=True):
-    """Rows of (what, bytes written, least bytes, cells changed)."""
+    """Rows of (what, bytes written, least bytes, cells changed, [(output,
+    least output)] of each step)."""
     directory = tempfile.mkdtemp(prefix="dravedit-bench-")
     write_saves(directory, FEW_GAMES)
     utf8 = "UTF-8" in lang
     screen = Screen()
+    shown_steps = []
     run = PtyProgram([program], directory, environment(colour_term, lang))
     rows = []
 
     def step(data, unknown_before=False):
         before = None if unknown_before else screen.snapshot()
+        replay = unknown_screen() if unknown_before else copy.deepcopy(screen)
         if data:
             run.send(data)
         output = run.output()
         modes = screen.feed(output)
-        least, cells = least_bytes(before, screen.snapshot(), utf8)
-        return len(output), least + modes, cells
+        after = screen.snapshot()
+        least, cells = least_output(before, after, utf8)
+        check_least(replay, least, after)
+        shown_steps.append((output, least))
+        return len(output), len(least) + modes, cells
 
     def measure(what, *events, unknown_before=False):
         total = [0, 0, 0]
+        shown_steps.clear()
         for data in events or (None,):
             for i, figure in enumerate(step(data, unknown_before)):
                 total[i] += figure
-        rows.append((what, *total))
+        rows.append((what, *total, list(shown_steps)))
 
     def click_at(text, first_row=1, offset=1):
         row, column = find_text(screen, text, first_row)
@@ -233,10 +265,10 @@ def bench_output(program, colour_term=None, lang="C.UTF-8", whole=True):
     return rows
 
 
-def last_byte_after(run, data):
+def last_byte_after(run, data, quiet=0.05):
     sent = time.perf_counter()
     run.send(data)
-    chunks = run.chunks(quiet=0.1, first_wait=2.0)
+    chunks = run.chunks(quiet=quiet, first_wait=2.0)
     if not chunks:
         raise SystemExit("no output after an event")
     return chunks[-1][0] - sent
@@ -244,47 +276,45 @@ def last_byte_after(run, data):
 
 def bench_click(program, echo_floor):
     """Medians of the time from a click on a line of the chooser to the last
-    byte of its frame, and of a byte's echo."""
+    byte of its frame, and of a byte's echo, taken by turns so that both see
+    the same machine."""
     directory = tempfile.mkdtemp(prefix="dravedit-click-")
     write_saves(directory, FEW_GAMES)
+    echo = run = None
     try:
         echo = PtyProgram([echo_floor], directory)
-        time.sleep(0.2)
-        echoes = []
-        for _ in range(ECHOES):
-            sent = time.perf_counter()
-            echo.send(b"x")
-            select.select([echo.master], [], [], 2.0)
-            os.read(echo.master, 16)
-            echoes.append(time.perf_counter() - sent)
-        echo.send(b"q")
-        echo.stop()
         run = PtyProgram([program], directory)
         run.output()
-        clicks = []
+        clicks, echoes = [], []
         for n in range(CLICKS):
+            for _ in range(ECHOES // CLICKS):
+                echoes.append(last_byte_after(echo, b"x"))
             row = LIST_ROW + (n + 1) % 2
             run.send(motion(row, LIST_COLUMN))
             run.output(quiet=0.1, first_wait=2.0)
-            clicks.append(last_byte_after(run, press(row, LIST_COLUMN) +
-                                          release(row, LIST_COLUMN)))
-        run.stop()
+            clicks.append(last_byte_after(run, press(row, LIST_COLUMN), quiet=QUICK_CLICK))
+            run.send(release(row, LIST_COLUMN))
+            run.output(quiet=0.1, first_wait=0.1)
     finally:
+        for program_run in (echo, run):
+            if program_run is not None:
+                program_run.stop()
         shutil.rmtree(directory, ignore_errors=True)
     return statistics.median(clicks), statistics.median(echoes)
 
 
 def traced_calls(program, directory, events):
     """The system calls of a run of the program on the chooser under strace,
-    with the events sent one after another, each once the frame before it
-    is out."""
+    with the events (bytes, seconds of quiet that end its output, seconds
+    that its output may take to begin) sent one after another, each once the
+    output of the one before it is out."""
     counts = os.path.join(directory, "..", f"calls-{os.getpid()}-{len(events)}")
     run = PtyProgram(["strace", "-f", "-c", "-o", counts, program], directory)
     try:
         run.output(first_wait=10.0)
-        for data in events:
+        for data, quiet, first_wait in events:
             run.send(data)
-            run.output(quiet=0.1, first_wait=2.0)
+            run.output(quiet=quiet, first_wait=first_wait)
         traced = program_below(run.process.pid, program)
     finally:
         run.stop(traced)
@@ -313,8 +343,11 @@ def bench_calls(program):
     os.mkdir(directory)
     write_saves(directory, FEW_GAMES)
     lines = [(LIST_ROW + (n + 1) % 2, LIST_COLUMN) for n in range(BURST)]
-    moves = [motion(*line) for line in lines]
-    clicks = [event for line in lines for event in (motion(*line), press(*line) + release(*line))]
+    moves = [(motion(*line), 0.1, 2.0) for line in lines]
+    # A quick click: the release, which draws nothing, follows the press's frame.
+    clicks = [event for line in lines for event in
+              ((motion(*line), 0.1, 2.0), (press(*line), QUICK_CLICK, 2.0),
+               (release(*line), 0.1, 0.1))]
     try:
         quiet = traced_calls(program, directory, [])
         moving = traced_calls(program, directory, moves)
@@ -385,13 +418,17 @@ def bench_start(program, start_floor):
     return start, statistics.median(floors), case_blind, peak
 
 
-def dos_programs(build):
-    """The DOS build's programs, built afresh from the sources."""
+def dos_program(build):
+    """DRAVEDIT.EXE, built afresh from the sources with the DOS toolchain."""
     if shutil.which("dosbox") is None:
         return None
-    subprocess.run([os.path.join(ROOT, "tools", "dos", "build.sh"), build], check=True,
+    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+        subprocess.run(["cmake", "-S", ROOT, "-B", build, "--toolchain",
+                        os.path.join(ROOT, "tools", "dos", "toolchain.cmake")],
+                       check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "--target", "DRAVEDIT", "-j6"], check=True,
                    stdout=subprocess.DEVNULL)
-    return build
+    return os.path.join(build, "DRAVEDIT.EXE")
 
 
 def dosbox_seconds(directory, commands):
@@ -408,44 +445,54 @@ def dosbox_seconds(directory, commands):
     return time.perf_counter() - started
 
 
-def cell_point(row, column):
-    return (column - 1) * 8 + 4, (row - 1) * 8 + 4
+# A DOS program that types "q" (quit the editor) and "y" (yes) into the BIOS
+# keyboard buffer for the next program, by INT 16h AH=05h:
+#   mov ah,05h / mov cx,1071h / int 16h / mov ah,05h / mov cx,1579h / int 16h /
+#   mov ax,4C00h / int 21h
+TYPE_QUIT_AND_YES = bytes.fromhex("B405B97110CD16B405B97915CD16B8004CCD21")
+# The program ends with status 1 when quit; anything above is a fault.
+DOS_RUN = "@echo off\nTYPEKEYS.COM\nDRAVEDIT.EXE\nif errorlevel 2 echo FAULT>>FAULT.TXT\n"
+
+
+def dos_directory(top, name, program, games):
+    directory = os.path.join(top, name)
+    os.mkdir(directory)
+    write_saves(directory, games)
+    shutil.copy(program, directory)
+    with open(os.path.join(directory, "TYPEKEYS.COM"), "wb") as file:
+        file.write(TYPE_QUIT_AND_YES)
+    with open(os.path.join(directory, "RUN.BAT"), "w", newline="\r\n") as file:
+        file.write(DOS_RUN)
+    return directory
+
+
+def dos_faulted(directory):
+    fault = os.path.join(directory, "FAULT.TXT")
+    # The shell makes the file of a redirection whether or not the line runs.
+    return os.path.exists(fault) and "FAULT" in open(fault, errors="replace").read()
 
 
 def bench_dos(build):
-    """Seconds of DOSBox with the program over 999 saved games, and of DOSBox
-    alone."""
-    build = dos_programs(build)
-    if build is None:
+    """Seconds of DOSBox with the program from its start over the list of 999
+    saved games to its end, typed "q" and "y"; of the same with one saved
+    game; and of DOSBox alone."""
+    program = dos_program(build)
+    if program is None:
         return None
     top = tempfile.mkdtemp(prefix="dravedit-dos-")
-    directory = os.path.join(top, "C")
-    os.mkdir(directory)
-    write_saves(directory, MANY_GAMES)
-    shutil.copy(os.path.join(build, "SCRIPTED.EXE"), directory)
-    # Rest on "Quit editor", click it, then "Yes".
-    script = []
-    for row, column in ((9, 65), (17, 37)):
-        x, y = cell_point(row, column)
-        script += [f"m {x} {y} 0 30 0", f"m {x} {y} 1 30 0", f"m {x} {y} 0 1 0"]
-    script.append(script[-1].replace(" 1 0", " 30 0"))
-    with open(os.path.join(directory, "SCRIPT.TXT"), "w", newline="\r\n") as file:
-        file.write("\n".join(script) + "\n")
-    # The program ends with status 1 when quit; anything above is a fault.
-    with open(os.path.join(directory, "RUN.BAT"), "w", newline="\r\n") as file:
-        file.write("@echo off\nSCRIPTED.EXE\nif errorlevel 2 echo FAULT>FAULT.TXT\n")
     try:
-        alone, listing = [], []
+        many = dos_directory(top, "many", program, MANY_GAMES)
+        one = dos_directory(top, "one", program, 1)
+        alone, listing, single = [], [], []
         for _ in range(DOS_RUNS):
-            alone.append(dosbox_seconds(directory, []))
-            listing.append(dosbox_seconds(directory, ["call RUN.BAT"]))
-        fault = os.path.join(directory, "FAULT.TXT")
-        # The shell makes the file of a redirection whether or not the line runs.
-        if os.path.exists(fault) and "FAULT" in open(fault, errors="replace").read():
-            raise SystemExit("the DOS program did not end where its script says")
+            alone.append(dosbox_seconds(many, []))
+            listing.append(dosbox_seconds(many, ["call RUN.BAT"]))
+            single.append(dosbox_seconds(one, ["call RUN.BAT"]))
+        if dos_faulted(many) or dos_faulted(one):
+            raise SystemExit("DRAVEDIT.EXE did not end on the keys typed for it")
     finally:
         shutil.rmtree(top, ignore_errors=True)
-    return statistics.median(listing), statistics.median(alone)
+    return statistics.median(listing), statistics.median(single), statistics.median(alone)
 
 
 def on_cpu_and_wakeups(pid):
@@ -511,6 +558,10 @@ def bench_idle(program):
              after[screen][1] - before[screen][1]) for screen in screens], elapsed
 
 
+def progress(what):
+    print(f"bench: {what}...", file=sys.stderr, flush=True)
+
+
 def verdict(good):
     return "met" if good else "MISSED"
 
@@ -528,23 +579,32 @@ def main():
     parser.add_argument("--echo-floor", required=True)
     parser.add_argument("--start-floor", required=True)
     parser.add_argument("--dos-build", default=os.path.join(ROOT, "build-dos"))
+    parser.add_argument("--show-output", action="store_true",
+                        help="after the table, the output and the least output of each "
+                             "transition above its target")
     arguments = parser.parse_args()
     program = os.path.abspath(arguments.program)
 
+    progress("output of each transition")
     output = bench_output(program)
     output += [(f"first frame, {name}", *row[1:])
                for name, settings in (("true colour", {"colour_term": "truecolor"}),
                                       ("no UTF-8", {"lang": "C"}))
                for row in bench_output(program, whole=False, **settings)]
+    progress("click latency")
     click, echo = bench_click(program, os.path.abspath(arguments.echo_floor))
+    progress("system calls")
     calls = bench_calls(program)
+    progress("start-up")
     start, start_floor, case_blind, peak = bench_start(
         program, os.path.abspath(arguments.start_floor))
+    progress("DOSBox")
     dos = bench_dos(os.path.abspath(arguments.dos_build))
+    progress("idle")
     idle = bench_idle(program)
 
     table = []
-    for what, written, least, cells in output:
+    for what, written, least, cells, _ in output:
         table.append(ratio_row(f"output bytes, {what} ({cells} cells)", written, least, "d",
                                OUTPUT_TARGET))
     table.append(ratio_row("click to last byte, ms (floor: echo)", click * 1000, echo * 1000,
@@ -565,10 +625,12 @@ def main():
     if dos is None:
         table.append(("DOS", "skipped: dosbox is not installed", "", "", "", ""))
     else:
-        listing, alone = dos
-        table.append((f"DOSBox over {MANY_GAMES} games, s (floor: DOSBox alone)",
+        listing, single, alone = dos
+        table.append((f"DOSBox, start to end over {MANY_GAMES} games, s (floor: DOSBox alone)",
                       f"{listing:.2f}", f"{alone:.2f}", f"+{listing - alone:.2f} s",
                       f"<= +{DOS_TARGET} s", verdict(listing - alone <= DOS_TARGET)))
+        table.append(("DOSBox, start to end over 1 game, s (floor: DOSBox alone)",
+                      f"{single:.2f}", f"{alone:.2f}", f"+{single - alone:.2f} s", "", ""))
     if idle is None:
         table.append(("idle", "skipped: tmux is not installed", "", "", "", ""))
     else:
@@ -583,6 +645,12 @@ def main():
     widths = [max(len(row[i]) for row in table + [heading]) for i in range(len(heading))]
     for row in [heading] + table:
         print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
+    if arguments.show_output:
+        for what, written, least, _, steps in output:
+            if written > least * OUTPUT_TARGET:
+                print(f"\n{what}:")
+                for written_bytes, least_bytes in steps:
+                    print(f"  written {written_bytes!r}\n  least   {least_bytes!r}")
 
 
 if __name__ == "__main__":
