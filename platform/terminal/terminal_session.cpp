@@ -442,8 +442,8 @@ void TerminalSession::suspend() {
 }
 
 // What came from the terminal since it was last asked, waiting for it at most
-// timeoutNanoseconds. A request noted already is served first: the wake that it sent may have been
-// taken by another wait, such as that of a write.
+// timeoutNanoseconds. A request noted already is served first: the wake that
+// it sent may have been taken by another wait, such as that of a write.
 void TerminalSession::awaitInput(int64_t timeoutNanoseconds, bool readingKey) {
     if (signalRequestsWaiting()) {
         serviceSignals(readingKey);
