@@ -12,18 +12,27 @@ a parameter of 1 left out), CHA, VPA, CUU, CUD, CUF, CUB, CR, LF and BS, and
 may write unchanged cells again to move right over them; and ESC [ 2 J, which
 clears the screen to the background colour set. After the last column the
 cursor's column is unknown (it stays there in an 80-column window and moves on
-in a wider one), and LF never scrolls. A colour change is one SGR that sets the
+in a wider one). LF is one byte that keeps the column, as a terminal takes it
+(where the terminal driver turns it into CR LF on the way, that is the
+writer's setting), and never scrolls. A colour change is one SGR that sets the
 colours and boldness that differ, or resets (an empty first parameter, one
 byte) and sets what differs from the terminal's own colours; from an unknown
 state the first SGR resets.
 
-The cells are written in any order where few cells change; else each row in
-one pass from the left, the rows in any order where few rows change, else in
-screen order. Over these the least is found exactly: a shortest path over the
-changed cells, with the cursor moves between them, the cells written again in
-between and the colour state as it goes. The path is kept as the bytes
-themselves, so that the bench can play them to the model terminal and see
-that they make the screen.
+The least is the shortest of several searches over the ways to write the
+changed cells, each with and without a clear in each background used:
+- rows: each row in one pass from the left, the colour state carried along,
+  the rows in the best order where few rows change, else in screen order;
+- cells in any order, where few cells change;
+- colour by colour: the runs of changed cells that one colour state writes,
+  those of each state in screen order, the states in the best order (the
+  cheapest next where there are many), so that each colour is set once.
+The first two are exact over what they try: a shortest path with the cursor
+moves between cells, the cells written again in between and the colour state
+as it goes. Each search keeps its path as the bytes themselves, which the bench plays
+to the model terminal to see that they make the screen. The least is thus
+output that does the job; a shorter one may exist that none of the searches
+tries.
 """
 
 from terminal_screen import COLUMNS, DEFAULT_BACKGROUND, DEFAULT_FOREGROUND, ROWS, colour_code
@@ -34,6 +43,8 @@ FULL_BLOCK = "\u2588"
 # up to which every order of the rows is tried.
 ANY_ORDER_CELLS = 8
 ANY_ORDER_ROWS = 6
+# Colour states up to which every order of them is tried.
+ANY_ORDER_GROUPS = 10
 CLEAR = b"\x1b[2J"
 LAST_ROW, LAST_COLUMN = ROWS - 1, COLUMNS - 1
 PLAIN_INK = (DEFAULT_FOREGROUND, False)
@@ -349,6 +360,103 @@ def least_in_any_order(changed, keys, row, column, states, colours, utf8):
     return best_of(done)
 
 
+def combined(requirement, ways):
+    """The colours (ink or None, background or None) that a run needs with one
+    more cell, written its cheapest way that fits, or None."""
+    ink, background = requirement
+    for glyph, way_ink, way_background in sorted(ways, key=lambda way: len(way[0])):
+        if way_ink is not None and ink is not None and way_ink != ink:
+            continue
+        if way_background is not None and background is not None and \
+                way_background != background:
+            continue
+        return (ink if way_ink is None else way_ink,
+                background if way_background is None else way_background), glyph
+    return None
+
+
+def least_by_colour(changed, keys, row, column, states, colours, utf8):
+    """The least path that writes the changed cells colour by colour: the runs
+    of changed cells that one colour state writes, those of each state in
+    screen order, the states in the best order (or the cheapest next where
+    many), so that each colour is set once rather than on every row."""
+    runs = []
+    for r in range(ROWS):
+        c = 0
+        while c < COLUMNS:
+            if not changed[r][c]:
+                c += 1
+                continue
+            requirement, text, start = (None, None), b"", c
+            while c < COLUMNS and changed[r][c]:
+                fitting = combined(requirement, ways_to_write(keys[r][c], utf8))
+                if fitting is None:
+                    break
+                requirement, glyph = fitting
+                text += glyph
+                c += 1
+            runs.append((requirement, r, start, c, text))
+    groups = {}
+    for requirement, *run in runs:
+        groups.setdefault(requirement, []).append(run)
+    # A run that needs only a background joins the colours of text on it.
+    for requirement in [key for key in groups if key[0] is None]:
+        hosts = [key for key in groups if key[0] is not None and key[1] == requirement[1]]
+        if hosts:
+            host = max(hosts, key=lambda key: len(groups[key]))
+            groups[host] = sorted(groups[host] + groups.pop(requirement))
+    order = list(groups)
+    bodies = []
+    for requirement in order:
+        body = b""
+        for i, (r, start, end, text) in enumerate(groups[requirement]):
+            if i:
+                previous_row, previous_end = groups[requirement][i - 1][0], \
+                    groups[requirement][i - 1][2]
+                body += move(previous_row, previous_end if previous_end < COLUMNS else None, r,
+                             start)
+            body += text
+        first_row, first_column = groups[requirement][0][:2]
+        last_row, last_end = groups[requirement][-1][0], groups[requirement][-1][2]
+        bodies.append((body, (first_row, first_column),
+                       (last_row, last_end if last_end < COLUMNS else None)))
+
+    def enter(index, state, where):
+        """The paths' steps into group index from a colour state and place."""
+        ink, background = order[index]
+        body, (first_row, first_column), end = bodies[index]
+        found = []
+        for new_state, sgr in colours.changes(state, ink, background):
+            found.append((new_state, move(*where, first_row, first_column) + sgr + body, end))
+        return found
+
+    start_place = (row, column)
+    done = {(0, None, state): (path, start_place) for state, path in states.items()}
+    if len(order) > ANY_ORDER_GROUPS:
+        # The cheapest next group each time, from the best state so far.
+        (mask, _, state), (path, where) = min(done.items(), key=lambda item: item[1][0][0])
+        left = set(range(len(order)))
+        while left:
+            options = [(extend(path, step), new_state, index, end) for index in left
+                       for new_state, step, end in enter(index, state, where)]
+            path, state, index, where = min(options, key=lambda option: option[0][0])
+            left.remove(index)
+        return path
+    for _ in order:
+        following = {}
+        for (mask, _, state), (path, where) in done.items():
+            for index in range(len(order)):
+                if mask & 1 << index:
+                    continue
+                for new_state, step, end in enter(index, state, where):
+                    key = (mask | 1 << index, index, new_state)
+                    candidate = extend(path, step)
+                    if key not in following or candidate[0] < following[key][0][0]:
+                        following[key] = (candidate, end)
+        done = following
+    return min((path for path, _ in done.values()), key=lambda path: path[0])
+
+
 def least_output(before, after, utf8=True):
     """The least bytes from the screen before (a Screen snapshot, or None when
     what the terminal shows, where its cursor is and its colours are unknown)
@@ -368,7 +476,9 @@ def least_output(before, after, utf8=True):
     count = sum(map(sum, changed))
     if count == 0:
         return b"", 0
-    best = least_over_rows(changed, keys, row, column, {state: START}, colours, utf8)
+    searches = [least_over_rows, least_by_colour]
+    best = min((search(changed, keys, row, column, {state: START}, colours, utf8)
+                for search in searches), key=lambda path: path[0])
     if count <= ANY_ORDER_CELLS:
         best = min(best, least_in_any_order(changed, keys, row, column, {state: START}, colours,
                                             utf8), key=lambda path: path[0])
@@ -383,6 +493,6 @@ def least_output(before, after, utf8=True):
         if not any(map(any, differ)):
             best = min(best, best_of(states), key=lambda path: path[0])
             continue
-        best = min(best, least_over_rows(differ, keys, row, column, states, colours, utf8),
-                   key=lambda path: path[0])
+        best = min([best] + [search(differ, keys, row, column, states, colours, utf8)
+                             for search in searches], key=lambda path: path[0])
     return path_bytes(best), count

@@ -605,8 +605,12 @@ def main():
 
     table = []
     for what, written, least, cells, _ in output:
-        table.append(ratio_row(f"output bytes, {what} ({cells} cells)", written, least, "d",
-                               OUTPUT_TARGET))
+        row = ratio_row(f"output bytes, {what} ({cells} cells)", written, least, "d",
+                        OUTPUT_TARGET)
+        if written < least:
+            # A writer that beats the least found a way the least does not try.
+            row = row[:-1] + ("met, BELOW THE LEAST",)
+        table.append(row)
     table.append(ratio_row("click to last byte, ms (floor: echo)", click * 1000, echo * 1000,
                            ".3f", CLICK_TARGET))
     if calls is None:

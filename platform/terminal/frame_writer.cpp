@@ -431,32 +431,109 @@ void FrameWriter::writeCheapestFirst(const Look* looks, int* cells, int count, s
     }
 }
 
-// A few changed cells are written in whichever of the two orders is shorter.
+// The changed cells one group of colours after another, each group in screen
+// order, the groups in the order that costs the fewest colour changes: first
+// each time the one whose colours are the cheapest to set from those set. A
+// blank goes with the cells of its background that show a foreground.
+void FrameWriter::writeByColours(const Look* looks, std::string& out) {
+    constexpr int anyForeground = 16;
+    constexpr int groupCount = (anyForeground + 1) * 16;
+    auto keyOf = [](int foreground, int background) {
+        return (foreground == noForeground ? anyForeground : foreground) * 16 + background;
+    };
+    int shownCells = place.rows * screenColumns;
+    int inkedCells[groupCount] = {};
+    for (int i = 0; i < shownCells; ++i) {
+        if (shown[i] != looks[i] && foregroundOf(looks[i]) != noForeground)
+            ++inkedCells[keyOf(foregroundOf(looks[i]), backgroundOf(looks[i]))];
+    }
+    int16_t groupOf[screenCells];
+    int left[groupCount] = {};
+    int firstCell[groupCount];
+    for (int i = 0; i < shownCells; ++i) {
+        groupOf[i] = -1;
+        if (shown[i] == looks[i])
+            continue;
+        int background = backgroundOf(looks[i]);
+        int key = keyOf(foregroundOf(looks[i]), background);
+        if (foregroundOf(looks[i]) == noForeground) {
+            for (int foreground = 0; foreground < anyForeground; ++foreground) {
+                int inked = keyOf(foreground, background);
+                if (inkedCells[inked] > 0 &&
+                    (key / 16 == anyForeground || inkedCells[inked] > inkedCells[key]))
+                    key = inked;
+            }
+        }
+        groupOf[i] = static_cast<int16_t>(key);
+        if (left[key]++ == 0)
+            firstCell[key] = i;
+    }
+    for (;;) {
+        int cheapest = -1;
+        size_t leastCost = 0;
+        for (int key = 0; key < groupCount; ++key) {
+            if (left[key] == 0)
+                continue;
+            Pen state = pen;
+            int foreground = key / 16 == anyForeground ? noForeground : key / 16;
+            size_t cost =
+                colourChange(foreground, key % 16, foreground != noForeground, state).size();
+            if (cheapest < 0 || cost < leastCost ||
+                (cost == leastCost && firstCell[key] < firstCell[cheapest])) {
+                cheapest = key;
+                leastCost = cost;
+            }
+        }
+        if (cheapest < 0)
+            return;
+        int foreground = cheapest / 16 == anyForeground ? noForeground : cheapest / 16;
+        selectColours(foreground, cheapest % 16, foreground != noForeground, out);
+        for (int i = firstCell[cheapest]; i < shownCells; ++i) {
+            if (groupOf[i] != cheapest)
+                continue;
+            moveTo(place.top + i / screenColumns, place.left + i % screenColumns, looks, out);
+            writeLook(i, looks[i], unknownLook, out);
+            groupOf[i] = -1;
+        }
+        left[cheapest] = 0;
+    }
+}
+
+// Of the orders tried, the one that costs the fewest bytes: screen order, the
+// cheapest cell each time where few cells changed, by groups of colours.
 void FrameWriter::writeChanges(const Look* looks, std::string& out) {
     int changed[reorderedCells];
     int count = 0;
-    for (int i = 0; i < place.rows * screenColumns && count <= reorderedCells; ++i) {
+    for (int i = 0; i < place.rows * screenColumns; ++i) {
         if (shown[i] != looks[i]) {
             if (count < reorderedCells)
                 changed[count] = i;
             ++count;
         }
     }
+    FrameWriter best = *this;
+    std::string bestBytes;
+    best.writeInScanOrder(looks, bestBytes);
     if (count > 1 && count <= reorderedCells) {
-        FrameWriter scanning = *this;
-        std::string scanned;
-        scanning.writeInScanOrder(looks, scanned);
-        std::string reordered;
-        writeCheapestFirst(looks, changed, count, reordered);
-        if (costOf(scanned) < costOf(reordered)) {
-            *this = scanning;
-            out += scanned;
-        } else {
-            out += reordered;
+        FrameWriter reordered = *this;
+        std::string bytes;
+        reordered.writeCheapestFirst(looks, changed, count, bytes);
+        if (costOf(bytes) < costOf(bestBytes)) {
+            best = reordered;
+            bestBytes = bytes;
         }
-    } else {
-        writeInScanOrder(looks, out);
     }
+    if (count > 1) {
+        FrameWriter grouped = *this;
+        std::string bytes;
+        grouped.writeByColours(looks, bytes);
+        if (costOf(bytes) < costOf(bestBytes)) {
+            best = grouped;
+            bestBytes = bytes;
+        }
+    }
+    *this = best;
+    out += bestBytes;
     screenKnown = true;
 }
 

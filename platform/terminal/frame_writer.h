@@ -82,6 +82,7 @@ class FrameWriter {
     void writeChanges(const Look* looks, std::string& out);
     void writeInScanOrder(const Look* looks, std::string& out);
     void writeCheapestFirst(const Look* looks, int* cells, int count, std::string& out);
+    void writeByColours(const Look* looks, std::string& out);
     void writeLook(int index, Look look, Look next, std::string& out);
     std::string colourChange(int wantedForeground, int wantedBackground, bool shownForeground,
                              Pen& state) const;
@@ -100,7 +101,7 @@ class FrameWriter {
 
     ColourDepth colours;
     GlyphEncoding encoding;
-    bool lineFeedReturns = true;
+    bool lineFeedReturns = false;
     int windowColumns = screenColumns;
     int windowRows = screenRows;
     ScreenPlacement place{0, 0, screenRows};

@@ -18,12 +18,20 @@ bool TerminalDevice::enterProgramMode() {
     termios settings = original;
     settings.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
     settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
     if (tcsetattr(fd, TCSANOW, &settings) != 0)
         return false;
     fcntl(fd, F_SETFL, originalFlags | O_NONBLOCK);
     return true;
+}
+
+bool TerminalDevice::lineFeedReturns() const {
+    termios now{};
+    if (tcgetattr(fd, &now) != 0)
+        return true;
+    return (now.c_oflag & OPOST) != 0 && (now.c_oflag & ONLCR) != 0;
 }
 
 // TCSANOW rather than TCSAFLUSH, which would wait for a stalled terminal to

@@ -23,10 +23,14 @@ class TerminalDevice {
     int descriptor() const { return fd; }
 
     // Keystrokes one by one, without echo, as they come; the interrupt and stop
-    // keys still raise their signals, and output keeps its line ends. Reads and
-    // writes stop blocking. The settings found the first time are the ones
-    // that restore puts back.
+    // keys still raise their signals. A line feed written only moves down, as
+    // the frames' shortest move down; text ends its lines with carriage
+    // return and line feed itself. Reads and writes stop blocking. The
+    // settings found the first time are the ones that restore puts back.
     bool enterProgramMode();
+    // Whether the terminal's output processing, as it stands, turns a line
+    // feed into carriage return and line feed.
+    bool lineFeedReturns() const;
     // Puts back the settings and the blocking found, at once, without waiting
     // for output to drain, and discards input not yet read.
     void restore();

@@ -2,6 +2,7 @@
 #include "platform/terminal/terminal_signals.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -282,20 +283,25 @@ bool TerminalSession::writeStandardOutput(const char* bytes, size_t size) {
     return writeAllTo(ports.standardOutput, bytes, size);
 }
 
-// Standard output's lines begin in the screen's first column, wherever the
-// window has the screen.
+// Standard output's text as the terminal in the program's modes needs it: its
+// line feeds made into carriage return and line feed, each line beginning in
+// the screen's first column wherever the window has the screen. In pieces
+// rather than in a copy, since the message may be that memory ran out.
 bool TerminalSession::writePlaced(const char* bytes, size_t size) {
+    char lineEnd[24];
     int left = writer.placement().left;
-    if (left == 0)
-        return device.write(bytes, size);
-    std::string placed;
-    std::string toColumn = "\x1b[" + std::to_string(left + 1) + 'G';
+    int length = left == 0 ? snprintf(lineEnd, sizeof lineEnd, "\r\n")
+                           : snprintf(lineEnd, sizeof lineEnd, "\r\n\x1b[%dG", left + 1);
+    bool written = true;
+    size_t start = 0;
     for (size_t i = 0; i < size; ++i) {
-        placed += bytes[i];
-        if (bytes[i] == '\n')
-            placed += toColumn;
+        if (bytes[i] != '\n')
+            continue;
+        written = device.write(bytes + start, i - start) && written;
+        written = device.write(lineEnd, static_cast<size_t>(length)) && written;
+        start = i + 1;
     }
-    return device.write(placed.data(), placed.size());
+    return device.write(bytes + start, size - start) && written;
 }
 
 TerminalSession::Window TerminalSession::windowNow() {
@@ -312,8 +318,7 @@ void TerminalSession::checkWindow(bool presentNow) {
     Window window = windowNow();
     windowTooSmall = !windowShowsScreen(window.columns, window.rows);
     writer.setWindow(window.columns, window.rows);
-    const termios& settings = device.originalSettings();
-    writer.setLineFeedReturns((settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0);
+    writer.setLineFeedReturns(device.lineFeedReturns());
     noticeShown = false;
     lastFrameValid = false;
     cursorMoved = cursorMoved || messageShown;

@@ -145,9 +145,9 @@ TEST(FrameWriter, TakesTheShortestMoveAndOnlyTheColoursACellShows) {
         {"pointer left", Frame(backgroundDot).pointer(12, 40), Frame(backgroundDot).pointer(12, 39),
          "\b\b\xc2\xb7\x1b[97;104m\xc2\xb7", Frame(backgroundDot)},
         {"pointer down", Frame(backgroundDot).pointer(12, 40), Frame(backgroundDot).pointer(13, 40),
-         "\x1b[B\b\xc2\xb7\x1b[A\b\x1b[97;104m\xc2\xb7", Frame(backgroundDot)},
+         "\n\b\xc2\xb7\x1b[A\b\x1b[97;104m\xc2\xb7", Frame(backgroundDot)},
         {"pointer up", Frame(backgroundDot).pointer(12, 40), Frame(backgroundDot).pointer(11, 40),
-         "\x1b[A\b\xc2\xb7\x1b[B\b\x1b[97;104m\xc2\xb7", Frame(backgroundDot)},
+         "\x1b[A\b\xc2\xb7\n\b\x1b[97;104m\xc2\xb7", Frame(backgroundDot)},
         {"absolute move", Frame(), Frame().set(5, 10, cell('X', 0x07)), "\x1b[5;10HX"},
         {"home", Frame(), Frame().set(1, 1, cell('X', 0x07)), "\x1b[HX"},
         {"the first row", Frame(), Frame().set(1, 30, cell('X', 0x07)), "\x1b[;30HX"},
@@ -170,23 +170,23 @@ TEST(FrameWriter, TakesTheShortestMoveAndOnlyTheColoursACellShows) {
          Frame().set(6, 70, cell('a', 0x07)).set(6, 72, cell('b', 0x1F)).set(6, 2, cell('c', 0x1F)),
          "\x1b[6;70Ha \x1b[97;44mb\x1b[2Gc"},
         {"down and along", Frame(), Frame().set(3, 5, cell('a', 0x07)).set(4, 5, cell('b', 0x07)),
-         "\x1b[3;5Ha\x1b[B\bb"},
+         "\x1b[3;5Ha\n\bb"},
         {"a line feed to the start of the next row", Frame(),
-         Frame().set(3, 5, cell('a', 0x07)).set(4, 1, cell('b', 0x07)), "\x1b[3;5Ha\nb"},
-        // With the terminal's output turning each into two bytes, two line
-        // feeds cost as much as an absolute move.
+         Frame().set(3, 5, cell('a', 0x07)).set(4, 1, cell('b', 0x07)), "\x1b[3;5Ha\n\rb"},
         {"two rows down to the start", Frame(),
-         Frame().set(3, 5, cell('a', 0x07)).set(5, 1, cell('b', 0x07)), "\x1b[5Hb\x1b[3;5Ha"},
+         Frame().set(3, 5, cell('a', 0x07)).set(5, 1, cell('b', 0x07)), "\x1b[3;5Ha\n\n\rb"},
+        {"three rows down to the start", Frame(),
+         Frame().set(3, 5, cell('a', 0x07)).set(6, 1, cell('b', 0x07)), "\x1b[3;5Ha\x1b[6Hb"},
         {"up to a row keeping the column", Frame(),
          Frame().set(20, 60, cell('a', 0x0E)).set(3, 61, cell('b', 0x1E)),
          "\x1b[20;60H\x1b[93ma\x1b[3d\x1b[44mb"},
         {"the last column, then the next row", Frame(),
-         Frame().set(6, 80, cell('a', 0x07)).set(7, 1, cell('b', 0x07)), "\x1b[6;80Ha\nb"},
-        {"the last column, then along the row", Frame(),
-         Frame().set(6, 80, cell('a', 0x07)).set(6, 79, cell('b', 0x0E)),
-         "\x1b[6;80Ha\x1b[79G\x1b[93mb"},
+         Frame().set(6, 80, cell('a', 0x07)).set(7, 1, cell('b', 0x07)), "\x1b[6;80Ha\n\rb"},
+        // After the last column the cursor may stand anywhere on the row.
+        {"the last column, then along the next row", Frame(),
+         Frame().set(6, 80, cell('a', 0x07)).set(7, 78, cell('b', 0x07)), "\x1b[6;80Ha\n\x1b[78Gb"},
         {"down to the bottom row by line feed", Frame(),
-         Frame().set(24, 1, cell('a', 0x07)).set(25, 1, cell('b', 0x07)), "\x1b[24Ha\nb"},
+         Frame().set(24, 1, cell('a', 0x07)).set(25, 1, cell('b', 0x07)), "\x1b[24Ha\n\bb"},
         {"foreground only", Frame(), Frame().set(9, 9, cell('X', 0x0E)), "\x1b[9;9H\x1b[93mX"},
         {"background only", Frame(), Frame().set(9, 9, cell('X', 0x47)), "\x1b[9;9H\x1b[41mX"},
         {"a blank takes the next cell's foreground", Frame(),
@@ -211,16 +211,24 @@ TEST(FrameWriter, TakesTheShortestMoveAndOnlyTheColoursACellShows) {
     }
 }
 
-TEST(FrameWriter, LineFeedsKeepTheColumnWhereTheTerminalDoesNotReturn) {
+// Where the terminal's output turns a line feed into two bytes that end at the
+// start of the next row, a line feed costs two and moves there.
+TEST(FrameWriter, LineFeedsReturnWhereTheTerminalMakesThemSo) {
     FrameWriter writer(ColourDepth::ansi16, GlyphEncoding::utf8);
-    writer.setLineFeedReturns(false);
+    writer.setLineFeedReturns(true);
     std::string out;
     writer.clearScreen(greyBlank, out);
     out.clear();
     Frame frame;
-    frame.set(3, 5, cell('a', 0x07)).set(4, 6, cell('b', 0x07)).set(6, 1, cell('c', 0x07));
+    frame.set(3, 5, cell('a', 0x07)).set(4, 1, cell('b', 0x07)).set(5, 2, cell('c', 0x07));
+    frame.set(6, 80, cell('d', 0x07)).set(7, 1, cell('e', 0x07));
     writer.writeFrame(frame.cells.data(), GlyphSet::program, out);
-    EXPECT_EQ(out, "\x1b[3;5Ha\nb\n\n\rc");
+    EXPECT_EQ(out, "\x1b[3;5Ha\nb\x1b[Bc\x1b[6;80Hd\ne");
+    Emulator terminal(screenColumns, screenRows, true);
+    terminal.feed(out);
+    EXPECT_EQ(terminal.fault, "");
+    EXPECT_EQ(terminal.at(4, 1).text, "c");
+    EXPECT_EQ(terminal.at(6, 0).text, "e");
 }
 
 TEST(FrameWriter, ClearsFirstInTheColoursThatMakeTheFrameShortest) {

@@ -23,7 +23,7 @@ struct Emulator {
     Shown pen;
     std::string fault;
 
-    Emulator(int columns, int rows, bool lineFeedReturns = true)
+    Emulator(int columns, int rows, bool lineFeedReturns = false)
         : columns(columns), rows(rows), lineFeedReturns(lineFeedReturns),
           cells(static_cast<size_t>(columns * rows)) {}
 

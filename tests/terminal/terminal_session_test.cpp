@@ -398,7 +398,7 @@ TEST_F(TerminalSessionTest, ShowsTheNoticeInATooSmallWindowAndTheScreenAgainAfte
         readUntilIdle();
         std::string bytes = terminal.output();
         if (!size.fits) {
-            EXPECT_EQ(bytes, onTheTerminal(tooSmallNotice));
+            EXPECT_EQ(bytes, tooSmallNotice);
         } else {
             EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos) << "not cleared";
             EXPECT_NE(plainText(bytes).find("HELLO"), std::string::npos) << "not redrawn";
@@ -419,7 +419,7 @@ TEST_F(TerminalSessionTest, ShowsTheNoticeAt80x24WhileTheLastRowHoldsSomething) 
     write(24, 70, "ROW 25");
     session->showPointer();
     readUntilIdle();
-    EXPECT_EQ(terminal.output(), onTheTerminal(tooSmallNotice));
+    EXPECT_EQ(terminal.output(), tooSmallNotice);
     Cell* cells = session->displayMemory();
     for (int i = 24 * screenColumns; i < screenCells; ++i)
         cells[i] = 0x9FB0;
