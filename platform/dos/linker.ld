@@ -41,9 +41,14 @@ SECTIONS
         __bss_end = .;
     }
 
-    __stack_top = 0xFFFC;
+    /* The stack right after the bss, and the heap after the stack, so that
+       the program asks DOS for no more memory than it fills. The deepest
+       measured run takes under 1 KB of stack; the rest is for the interrupt
+       handlers of the BIOS, the mouse driver and resident programs, which run
+       on it. */
+    __stack_top = ALIGN(__bss_end + 0x2000, 16);
     ASSERT(__code_size <= 0x10000, "the code exceeds its 64 KB segment")
-    ASSERT(__bss_end + 0x3000 <= __stack_top, "data, bss and 12 KB of stack exceed one 64 KB segment")
+    ASSERT(__stack_top <= 0xFFF0, "data, bss and 8 KB of stack exceed one 64 KB segment")
 
     /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.gnu.*) *(.debug*) }
 }

@@ -4,8 +4,8 @@
 #
 # The compiled code addresses memory with 32-bit offsets from DS, so the
 # program runs in unreal mode: DS, ES, FS and GS keep their real-mode bases
-# but get a 4 GB limit, loaded in protected mode. That lets the heap lie above
-# the first 64 KB of the data segment. SS keeps its 64 KB limit: the compiler
+# but get a 4 GB limit, loaded in protected mode. That lets the heap, which
+# follows the stack, reach past the first 64 KB of the data segment. SS keeps its 64 KB limit: the compiler
 # keeps EBP as the frame pointer, so that nothing but the stack is addressed
 # through SS (a check of the build makes sure).
 #
@@ -100,7 +100,7 @@ refuse:
     call take_interrupt_vectors
 
     # DOS gave the program the largest free block; ask how large it is and
-    # keep all of it. The heap runs from DS:10000h to its end.
+    # keep all of it. The heap runs from the top of the stack to its end.
     pushw %es
     movw %bx, %es
     movw $0xFFFF, %bx
@@ -116,7 +116,7 @@ refuse:
     subl %ebx, %eax
     shll $4, %eax
     movl %eax, dosHeapEnd
-    movl $0x10000, dosHeapStart
+    movl $__stack_top, dosHeapStart
 
     movl $__init_array_start, %esi
 3:  cmpl $__init_array_end, %esi

@@ -51,7 +51,7 @@ void testBlockRoutinesAboveSixtyFourKilobytes() {
     check(a != nullptr && b != nullptr, "malloc gives blocks of more than 64 KB");
     if (a == nullptr || b == nullptr)
         return;
-    check(reinterpret_cast<uint32_t>(a) >= 0x10000, "the heap lies above DS:10000h");
+    check(reinterpret_cast<uint32_t>(b) >= 0x10000, "the second block lies above DS:10000h");
     fill(a, 70000, 3);
     memcpy(b, a, 70000);
     check(filled(b, 70000, 3), "memcpy moves 70000 bytes in the heap");

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int stepCapacity = 512;
-
 struct Script {
     MouseScriptStep* steps = nullptr;
     int count = 0;
@@ -34,6 +32,9 @@ Script script;
     exit(5);
 }
 
+// The steps take no more memory than their lines need, and the text goes
+// before the program's own blocks are made, so that a run in little memory
+// measures the program rather than its script.
 void load() {
     FILE* file = fopen("SCRIPT.TXT", "rb");
     if (file == nullptr)
@@ -42,12 +43,18 @@ void load() {
     long size = ftell(file);
     fseek(file, 0, SEEK_SET);
     auto* text = static_cast<char*>(malloc(static_cast<size_t>(size) + 1));
-    script.steps = static_cast<MouseScriptStep*>(malloc(stepCapacity * sizeof(MouseScriptStep)));
-    if (text == nullptr || script.steps == nullptr)
+    if (text == nullptr)
         giveUp("NO MEMORY FOR THE SCRIPT");
     text[fread(text, 1, static_cast<size_t>(size), file)] = '\0';
     fclose(file);
-    script.count = parseMouseScript(text, script.steps, stepCapacity);
+    int lines = 1;
+    for (const char* c = text; *c != '\0'; ++c)
+        lines += *c == '\n';
+    script.steps =
+        static_cast<MouseScriptStep*>(malloc(static_cast<size_t>(lines) * sizeof(MouseScriptStep)));
+    if (script.steps == nullptr)
+        giveUp("NO MEMORY FOR THE SCRIPT");
+    script.count = parseMouseScript(text, script.steps, lines);
     free(text);
     if (script.count < 0)
         giveUp("BAD SCRIPT");

@@ -1,6 +1,7 @@
 // Wraps the flat image of a small-model program in a 32-byte MZ header with no
 // relocations: CS is the load segment, SS (= DS) the paragraph after the code,
-// and enough memory is asked for to give the data segment its full 64 KB.
+// and enough memory is asked for to reach the top of the stack; the heap after
+// it takes what DOS gives beyond.
 //
 // mz_header IMAGE EXE CODE_PARAGRAPHS ENTRY STACK_TOP
 #include <cstdint>
@@ -13,7 +14,6 @@ namespace {
 constexpr uint32_t headerBytes = 32;
 constexpr uint32_t pageBytes = 512;
 constexpr uint32_t paragraphBytes = 16;
-constexpr uint32_t dataSegmentBytes = 0x10000;
 
 void putWord(std::vector<uint8_t>& header, size_t at, uint32_t value) {
     header[at] = static_cast<uint8_t>(value & 0xFF);
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     uint32_t entry = number(argv[4]);
     uint32_t stackTop = number(argv[5]);
     uint32_t imageBytes = static_cast<uint32_t>(image.size());
-    uint32_t memoryEnd = codeParagraphs * paragraphBytes + dataSegmentBytes;
+    uint32_t memoryEnd = codeParagraphs * paragraphBytes + stackTop;
     if (codeParagraphs * paragraphBytes > 0x10000 || imageBytes > memoryEnd || entry > 0xFFFF ||
         stackTop > 0xFFFF) {
         fprintf(stderr, "%s: the image does not fit the small model\n", argv[1]);

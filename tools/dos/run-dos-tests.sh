@@ -376,7 +376,9 @@ first_difference() {
 
 # faithful NAME SAVES_DIR SCRIPT_FILE: SCRIPTED.EXE in DOSBox and the native
 # reference follow the script on copies of the saved games; every dump of the
-# real display memory must equal the native one, and so must the end.
+# real display memory must equal the native one, and so must the end. The DOS
+# commands in $faithful_prelude run first.
+faithful_prelude=
 faithful() {
     local name=$1 saves=$2 script=$3 dir
     dir=$(fresh_dir "$name")
@@ -384,7 +386,12 @@ faithful() {
     cp "$build/SCRIPTED.EXE" "$build/SHOWDISP.EXE" "$dir/"
     sed 's/$/\r/' "$script" >"$dir/SCRIPT.TXT"
     status_batch "$dir" RUN SCRIPTED.EXE
-    printf '@echo off\r\ncall RUN.BAT\r\nSHOWDISP.EXE END.BIN\r\n' >"$dir/ALL.BAT"
+    cp "$build/TAKEMEM.EXE" "$dir/"
+    {
+        printf '@echo off\r\n'
+        [ -z "$faithful_prelude" ] || printf '%s\r\n' "$faithful_prelude"
+        printf 'call RUN.BAT\r\nSHOWDISP.EXE END.BIN\r\n'
+    } >"$dir/ALL.BAT"
     dos_run "$dir" 240 "call ALL.BAT"
     mkdir -p "$work/$name/native"
     if ! find_native_reference; then
@@ -482,9 +489,10 @@ test_faithful_browsing() {
 }
 
 # 999 saved games: the list of their descriptions, some 46 KB, and its copy in
-# the list widget lie in the heap above the first 64 KB of the data segment.
-test_faithful_999_saves() {
-    local saves=$work/many-saves script=$work/many.script n name description
+# the list widget reach past the first 64 KB of the data segment.
+# 999 saved games, whose descriptions take the whole 45 cells the chooser shows.
+make_many_saves() {
+    local saves=$work/many-saves n name description
     mkdir -p "$saves"
     for ((n = 1; n <= 999; n++)); do
         printf -v name 'DRAV_%03d.SAV' "$n"
@@ -500,10 +508,29 @@ test_faithful_999_saves() {
         click 9 65      # Quit editor
         click 17 37     # Yes
         idle 17 37
-    } >"$script"
-    faithful many "$saves" "$script"
+    } >"$work/many.script"
+}
+
+# 999 saved games: the list of their descriptions, some 46 KB, and its copy in
+# the list widget reach past the first 64 KB of the data segment.
+test_faithful_999_saves() {
+    make_many_saves
+    faithful many "$work/many-saves" "$work/many.script"
     expect "many: the last line of the list is saved game 999" \
         grep -qa 'S.a.v.e.d. .g.a.m.e. .9.9.9' "$work/many/native/DUMP02.BIN"
+}
+
+# The same with no more conventional memory free than the README says the
+# editor needs, the rest taken by a resident program as drivers would take it.
+least_free_memory_kb=${DRAV_DOS_FREE_KB:-160}
+test_999_saves_in_little_memory() {
+    make_many_saves
+    faithful_prelude="TAKEMEM.EXE $least_free_memory_kb"$'\r\n'"mem > MEM.TXT"
+    faithful little "$work/many-saves" "$work/many.script"
+    local free
+    free=$(grep -o '[0-9]* Kb free conventional' "$work/little/C/MEM.TXT" | grep -o '^[0-9]*')
+    expect "little: at most $least_free_memory_kb KB of conventional memory were free" \
+        test -n "$free" -a "${free:-9999}" -le "$least_free_memory_kb"
 }
 
 # The start-up code on machines it must refuse: an 8086, a 286 and a memory
@@ -593,6 +620,7 @@ browse)
     test_faithful_browsing
     ;;
 many) test_faithful_999_saves ;;
+many_in_little_memory) test_999_saves_in_little_memory ;;
 start_up_failures) test_start_up_failures ;;
 processor) test_processor ;;
 machine) test_machine ;;

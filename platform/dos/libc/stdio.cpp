@@ -12,7 +12,11 @@ struct FILE {
     bool textOutput; // line feeds go out as CR LF, as the DOS console needs
     int bufferMode;
     size_t buffered;
-    char buffer[BUFSIZ];
+    // Only standard output has a buffer of its own: the program's files are
+    // written unbuffered, and every stream's buffer would cost its bytes in the
+    // data segment whether used or not.
+    char* buffer;
+    size_t capacity;
 };
 
 namespace {
@@ -20,9 +24,11 @@ namespace {
 constexpr int streamCapacity = 10;
 constexpr int firstFileStream = 2;
 
+char standardOutputBuffer[BUFSIZ];
+
 FILE streams[streamCapacity] = {
-    {dos::standardOutputHandle, true, false, true, _IOFBF, 0, {}},
-    {2, true, false, true, _IONBF, 0, {}},
+    {dos::standardOutputHandle, true, false, true, _IOFBF, 0, standardOutputBuffer, BUFSIZ},
+    {2, true, false, true, _IONBF, 0, nullptr, 0},
 };
 
 bool writeOut(FILE* stream, const char* bytes, size_t count) {
@@ -45,7 +51,7 @@ bool flushBuffer(FILE* stream) {
 bool putByte(FILE* stream, char byte) {
     if (stream->bufferMode == _IONBF)
         return writeOut(stream, &byte, 1);
-    if (stream->buffered == BUFSIZ && !flushBuffer(stream))
+    if (stream->buffered == stream->capacity && !flushBuffer(stream))
         return false;
     stream->buffer[stream->buffered++] = byte;
     return true;
@@ -130,7 +136,7 @@ FILE* fopen(const char* name, const char* mode) {
     }
     if (handle < 0)
         return nullptr;
-    *stream = FILE{handle, true, false, false, _IONBF, 0, {}};
+    *stream = FILE{handle, true, false, false, _IONBF, 0, nullptr, 0};
     return stream;
 }
 
@@ -186,10 +192,17 @@ int fflush(FILE* stream) {
     return flushBuffer(stream) ? 0 : EOF;
 }
 
-int setvbuf(FILE* stream, char* /*buffer*/, int mode, size_t /*size*/) {
+// A stream without a buffer of its own takes the one given, or stays unbuffered.
+int setvbuf(FILE* stream, char* buffer, int mode, size_t size) {
     if (mode != _IONBF && mode != _IOLBF && mode != _IOFBF)
         return -1;
     flushBuffer(stream);
+    if (mode != _IONBF && stream->capacity == 0) {
+        if (buffer == nullptr || size == 0)
+            return -1;
+        stream->buffer = buffer;
+        stream->capacity = size;
+    }
     stream->bufferMode = mode;
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-// Set by the start-up code: the heap from DS:10000h to the end of the
+// Set by the start-up code: the heap from the top of the stack to the end of the
 // program's memory block.
 extern "C" uint32_t dosHeapStart;
 extern "C" uint32_t dosHeapEnd;
