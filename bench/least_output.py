@@ -362,9 +362,11 @@ def least_in_any_order(changed, keys, row, column, states, colours, utf8):
 
 def combined(requirement, ways):
     """The colours (ink or None, background or None) that a run needs with one
-    more cell, written its cheapest way that fits, or None."""
+    more cell written its cheapest way, or None where that way does not fit
+    (a dearer way would cost more than a new run in most screens)."""
     ink, background = requirement
-    for glyph, way_ink, way_background in sorted(ways, key=lambda way: len(way[0])):
+    cheapest = min(len(way[0]) for way in ways)
+    for glyph, way_ink, way_background in [way for way in ways if len(way[0]) == cheapest]:
         if way_ink is not None and ink is not None and way_ink != ink:
             continue
         if way_background is not None and background is not None and \
@@ -406,6 +408,19 @@ def least_by_colour(changed, keys, row, column, states, colours, utf8):
             host = max(hosts, key=lambda key: len(groups[key]))
             groups[host] = sorted(groups[host] + groups.pop(requirement))
     order = list(groups)
+
+    def bridge(requirement, r, start, end):
+        """The unchanged cells start..end-1 of row r written again in the
+        colours of the requirement, or None."""
+        text = b""
+        for c in range(start, end):
+            fitting = combined(requirement, ways_to_write(keys[r][c], utf8)) \
+                if not changed[r][c] else None
+            if fitting is None or fitting[0] != requirement:
+                return None
+            text += fitting[1]
+        return text
+
     bodies = []
     for requirement in order:
         body = b""
@@ -413,8 +428,13 @@ def least_by_colour(changed, keys, row, column, states, colours, utf8):
             if i:
                 previous_row, previous_end = groups[requirement][i - 1][0], \
                     groups[requirement][i - 1][2]
-                body += move(previous_row, previous_end if previous_end < COLUMNS else None, r,
-                             start)
+                step = move(previous_row, previous_end if previous_end < COLUMNS else None, r,
+                            start)
+                if previous_row == r:
+                    again = bridge(requirement, r, previous_end, start)
+                    if again is not None:
+                        step = shortest([step, again])
+                body += step
             body += text
         first_row, first_column = groups[requirement][0][:2]
         last_row, last_end = groups[requirement][-1][0], groups[requirement][-1][2]

@@ -7,9 +7,12 @@ measured in the same run, the ratio and the target.
 
 - Output: the program on a pseudo-terminal of 80x25, worked with mouse reports;
   the bytes it writes for its first frame, the pointer moving one cell each
-  way, a line selection and each screen switch, beside the least any writer
-  needs for the same change of what the terminal shows (least_output.py). A
-  click counts with the frame of its press and the frame of its release.
+  way, a line selection and each screen switch, beside the least output found
+  for the same change of what the terminal shows (least_output.py), which the
+  bench plays back to its model of the terminal to see that it does the job.
+  A click counts with the frame of its press and the frame of its release.
+  In 256 colours and in 16; the first frame also in true colour and without
+  UTF-8.
 - Click: the time from the press of a click on a line of the chooser to the
   last byte of its frame, beside a program that echoes a byte on the same kind
   of terminal, by turns, each after a pause.
@@ -66,8 +69,8 @@ MANY_GAMES = 999
 OTHER_FILES = 5000
 FEW_GAMES = 5
 STARTS = 9
-CLICKS = 60
-ECHOES = 300
+CLICKS = 100
+ECHOES = 500
 BURST = 40
 DOS_RUNS = 3
 QUIET = 0.15                 # seconds without output that end its burst
@@ -87,8 +90,8 @@ def write_saves(directory, count, name="DRAV_{:03d}.SAV"):
             file.write(data)
 
 
-def environment(colour_term=None, lang="C.UTF-8"):
-    env = dict(os.environ, LANG=lang, TERM="xterm-256color")
+def environment(colour_term=None, lang="C.UTF-8", term="xterm-256color"):
+    env = dict(os.environ, LANG=lang, TERM=term)
     for name in ("COLORTERM", "LC_ALL", "LC_CTYPE"):
         env.pop(name, None)
     if colour_term:
@@ -203,15 +206,15 @@ def check_least(replay, least, after):
                                  f"{after['cells'][row][column]}")
 
 
-def bench_output(program, colour_term=None, lang="C.UTF-8", whole=True):
+def bench_output(program, whole=True, **settings):
     """Rows of (what, bytes written, least bytes, cells changed, [(output,
     least output)] of each step)."""
     directory = tempfile.mkdtemp(prefix="dravedit-bench-")
     write_saves(directory, FEW_GAMES)
-    utf8 = "UTF-8" in lang
+    utf8 = "UTF-8" in settings.get("lang", "C.UTF-8")
     screen = Screen()
     shown_steps = []
-    run = PtyProgram([program], directory, environment(colour_term, lang))
+    run = PtyProgram([program], directory, environment(**settings))
     rows = []
 
     def step(data, unknown_before=False):
@@ -587,6 +590,7 @@ def main():
 
     progress("output of each transition")
     output = bench_output(program)
+    output += [(f"16 colours, {row[0]}", *row[1:]) for row in bench_output(program, term="xterm")]
     output += [(f"first frame, {name}", *row[1:])
                for name, settings in (("true colour", {"colour_term": "truecolor"}),
                                       ("no UTF-8", {"lang": "C"}))

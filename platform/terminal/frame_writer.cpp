@@ -19,6 +19,7 @@ constexpr int noForeground = 0xFF;
 constexpr int glyphsPerSet = 256;
 constexpr int trackGlyph = 2 * glyphsPerSet;
 
+constexpr uint8_t spaceCode = 0x20;
 constexpr uint8_t upArrow = 0x18;
 constexpr uint8_t lightShade = 0xB0;
 constexpr uint8_t fullBlock = 0xDB;
@@ -80,7 +81,7 @@ bool isBlank(const char* text) {
 }
 
 bool isBlankCode(uint8_t character) {
-    return character == 0x00 || character == ' ' || character == 0xFF;
+    return character == 0x00 || character == spaceCode || character == 0xFF;
 }
 
 } // namespace
@@ -379,7 +380,7 @@ void FrameWriter::clearIn(uint8_t attribute, std::string& out) {
     setColours(attribute, out);
     out += eraseWindow;
     for (Look& look : shown)
-        look = makeLook(sameGlyph[0][' '], noForeground, attribute >> 4);
+        look = makeLook(sameGlyph[0][spaceCode], noForeground, attribute >> 4);
     screenKnown = true;
 }
 
