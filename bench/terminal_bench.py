@@ -3,7 +3,7 @@
 measured in the same run, the ratio and the target.
 
     terminal_bench.py DRAVEDIT --echo-floor PROGRAM --start-floor PROGRAM
-                      [--dos-build DIR] [--show-output]
+                      [--dos-build DIR] [--markdown] [--show-output]
 
 - Output: the program on a pseudo-terminal of 80x25, worked with mouse reports;
   the bytes it writes for its first frame, the pointer moving one cell each
@@ -582,6 +582,7 @@ def main():
     parser.add_argument("--echo-floor", required=True)
     parser.add_argument("--start-floor", required=True)
     parser.add_argument("--dos-build", default=os.path.join(ROOT, "build-dos"))
+    parser.add_argument("--markdown", action="store_true", help="the table in Markdown")
     parser.add_argument("--show-output", action="store_true",
                         help="after the table, the output and the least output of each "
                              "transition above its target")
@@ -620,10 +621,13 @@ def main():
     if calls is None:
         table.append(("system calls", "skipped: strace is not installed", "", "", "", ""))
     else:
-        for what, figure, target in (("click", calls[0], CLICK_CALLS_TARGET),
-                                     ("pointer move", calls[1], MOVE_CALLS_TARGET)):
-            table.append((f"system calls per {what}", f"{figure:.1f}", "", "", f"<= {target}",
-                          verdict(figure <= target)))
+        # The least: a wait, a read and a write for an event that draws, a
+        # wait and a read for one that does not (the release).
+        for what, figure, floor, target in (
+                ("click (floor: wait, read, write; wait, read)", calls[0], 5, CLICK_CALLS_TARGET),
+                ("pointer move (floor: wait, read, write)", calls[1], 3, MOVE_CALLS_TARGET)):
+            table.append((f"system calls per {what}", f"{figure:.1f}", str(floor),
+                          f"{figure / floor:.2f}x", f"<= {target}", verdict(figure <= target)))
     table.append(ratio_row(f"start to first frame, {MANY_GAMES} games, ms "
                            "(floor: open and read each)", start * 1000, start_floor * 1000,
                            ".1f", START_TARGET))
@@ -650,9 +654,15 @@ def main():
     table.append((f"peak memory, {MANY_GAMES} games", f"{peak} KiB", "", "", "", ""))
 
     heading = ("measure", "figure", "floor", "ratio", "target", "")
-    widths = [max(len(row[i]) for row in table + [heading]) for i in range(len(heading))]
-    for row in [heading] + table:
-        print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
+    if arguments.markdown:
+        print("| " + " | ".join(heading) + " |")
+        print("|" + "---|" * len(heading))
+        for row in table:
+            print("| " + " | ".join(cell.replace("|", "\\|") for cell in row) + " |")
+    else:
+        widths = [max(len(row[i]) for row in table + [heading]) for i in range(len(heading))]
+        for row in [heading] + table:
+            print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
     if arguments.show_output:
         for what, written, least, _, steps in output:
             if written > least * OUTPUT_TARGET:
