@@ -254,7 +254,10 @@ ACTIONS
 
 # The keyboard, typed into the DOSBox window: a fatal error (no saved games)
 # waits for one key and takes both halves of an extended one, and the next
-# program reads the keys after it, an extended key as 0 and its code.
+# program reads the keys after it, an extended key as 0 and its code. Ctrl-C
+# at "Press a key..." counts as the key. A key typed before the fatal message
+# (while KEYTEST WAIT runs) never acknowledges it: the key after it does, and
+# the program after reads only what follows.
 test_keys_under_x() {
     need_x
     local dir
@@ -269,6 +272,59 @@ test_keys_under_x() {
         diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
     expect "keys under Xvfb: one key at a time, without echo, an extended key as 0 and its code" \
         grep -q '^KEYS 7A 00 4D 71' "$dir/TESTLOG.TXT"
+
+    dir=$(fresh_dir ctrlc)
+    cp "$build/DRAVEDIT.EXE" "$build/KEYTEST.EXE" "$dir/"
+    status_batch "$dir" EDIT "DRAVEDIT.EXE"
+    printf '@echo off\r\ncall EDIT.BAT\r\nKEYTEST.EXE\r\n' >"$dir/RUN.BAT"
+    printf 'wait DRAVEDIT\nkey ctrl+c\nwait KEYTEST\nkey z\nkey q\n' >"$work/ctrlc/actions"
+    "$root/tests/dos/under_x.sh" "$conf" "$dir" "$work/ctrlc/actions" >"$work/ctrlc/x.log" 2>&1 ||
+        sed 's/^/    /' "$work/ctrlc/x.log"
+    expect "keys under Xvfb: Ctrl-C at \"Press a key...\" is the key, status 1" \
+        diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
+    expect "keys under Xvfb: Ctrl-C was taken as that key and nothing more" \
+        grep -q '^KEYS 7A 71' "$dir/TESTLOG.TXT"
+
+    dir=$(fresh_dir stale)
+    cp "$build/DRAVEDIT.EXE" "$build/KEYTEST.EXE" "$dir/"
+    status_batch "$dir" EDIT "DRAVEDIT.EXE"
+    printf '@echo off\r\nKEYTEST.EXE WAIT\r\ncall EDIT.BAT\r\nKEYTEST.EXE\r\n' >"$dir/RUN.BAT"
+    printf 'wait KEYTEST\nkey x\nwait DRAVEDIT\nkey z\nwait KEYTEST\nkey q\n' >"$work/stale/actions"
+    "$root/tests/dos/under_x.sh" "$conf" "$dir" "$work/stale/actions" >"$work/stale/x.log" 2>&1 ||
+        sed 's/^/    /' "$work/stale/x.log"
+    expect "keys under Xvfb: a key typed before the fatal message does not acknowledge it" \
+        diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
+    expect "keys under Xvfb: the key after the message does, and nothing is left over" \
+        grep -q '^KEYS 71' "$dir/TESTLOG.TXT"
+}
+
+# The typical run by keys alone in the real DRAVEDIT.EXE: game 2, slot 5, Food,
+# cheese, save, quit.
+test_typical_run_by_keys() {
+    need_x
+    local dir
+    dir=$(fresh_dir bykeys)
+    cp "$build/DRAVEDIT.EXE" "$build/SHOWDISP.EXE" "$dir/"
+    make_save "$dir/DRAV_001.SAV" "At the harbour" 5 6 $(yes -- -1 | head -n 18)
+    make_save "$dir/DRAV_002.SAV" "Snow fields" 0 18 -1 7 98 1234 -1 170 $(yes -- -1 | head -n 12)
+    cp "$dir/DRAV_001.SAV" "$work/bykeys/game1"
+    make_save "$work/bykeys/game2" "Snow fields" 0 18 -1 7 29 1234 -1 170 $(yes -- -1 | head -n 12)
+    status_batch "$dir" EDIT DRAVEDIT.EXE
+    printf '@echo off\r\ncall EDIT.BAT\r\nSHOWDISP.EXE END.BIN\r\n' >"$dir/RUN.BAT"
+    {
+        echo "wait DRAVEDIT"
+        printf 'key %s\n' Down Return Down Down Down Down Return 1 Down Down Down Down Down Return \
+            F2 Escape y
+    } >"$work/bykeys/actions"
+    "$root/tests/dos/under_x.sh" "$conf" "$dir" "$work/bykeys/actions" >"$work/bykeys/x.log" 2>&1 ||
+        sed 's/^/    /' "$work/bykeys/x.log"
+    expect "typical run by keys: slot 5 of DRAV_002.SAV becomes item 29, nothing else" \
+        cmp -s "$dir/DRAV_002.SAV" "$work/bykeys/game2"
+    expect "typical run by keys: DRAV_001.SAV is untouched" cmp -s "$dir/DRAV_001.SAV" "$work/bykeys/game1"
+    expect "typical run by keys: the program ends with status 1" \
+        diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
+    expect "typical run by keys: the exit screen stands on the display" \
+        cmp -s "$dir/END.BIN" "$(native_end_screen)"
 }
 
 # The two start-up checks on machines that fail them: a CGA adapter, and no
@@ -597,6 +653,7 @@ machine) test_machine ;;
 old_dos) test_old_dos ;;
 typical_under_x) test_typical_run_under_x ;;
 keys_under_x) test_keys_under_x ;;
+typical_by_keys) test_typical_run_by_keys ;;
 *)
     echo "no such group: $group"
     exit 2
