@@ -217,12 +217,12 @@ def bench_output(program, whole=True, **settings):
     run = PtyProgram([program], directory, environment(**settings))
     rows = []
 
-    def step(data, unknown_before=False):
+    def step(data, unknown_before=False, first_wait=5.0):
         before = None if unknown_before else screen.snapshot()
         replay = unknown_screen() if unknown_before else copy.deepcopy(screen)
         if data:
             run.send(data)
-        output = run.output()
+        output = run.output(first_wait=first_wait)
         modes = screen.feed(output)
         after = screen.snapshot()
         least, cells = least_output(before, after, utf8)
@@ -246,8 +246,10 @@ def bench_output(program, whole=True, **settings):
     try:
         measure("first frame", unknown_before=True)
         if whole:
-            # The driver's reset put the pointer in the middle of the screen.
+            # The pointer first to a known cell in the middle of the screen.
             row, column = ROWS // 2 + 1, COLUMNS // 2 + 1
+            step(motion(row, column - 2), first_wait=0.5)
+            step(motion(row, column), first_wait=0.5)
             for what, place in (("right", (row, column + 1)), ("down", (row + 1, column + 1)),
                                 ("left", (row + 1, column)), ("up", (row, column))):
                 measure(f"pointer moves one cell {what}", motion(*place))
