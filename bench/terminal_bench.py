@@ -34,7 +34,6 @@ import argparse
 import copy
 import fcntl
 import os
-import re
 import select
 import shutil
 import signal
