@@ -3,7 +3,7 @@
 measured in the same run, the ratio and the target.
 
     terminal_bench.py DRAVEDIT --echo-floor PROGRAM --start-floor PROGRAM
-                      [--dos-build DIR] [--show-output]
+                      [--dos-build DIR] [--markdown] [--show-output]
 
 - Output: the program on a pseudo-terminal of 80x25, worked with mouse reports;
   the bytes it writes for its first frame, the pointer moving one cell each
@@ -34,7 +34,6 @@ import argparse
 import copy
 import fcntl
 import os
-import re
 import select
 import shutil
 import signal
@@ -217,12 +216,12 @@ def bench_output(program, whole=True, **settings):
     run = PtyProgram([program], directory, environment(**settings))
     rows = []
 
-    def step(data, unknown_before=False):
+    def step(data, unknown_before=False, first_wait=5.0):
         before = None if unknown_before else screen.snapshot()
         replay = unknown_screen() if unknown_before else copy.deepcopy(screen)
         if data:
             run.send(data)
-        output = run.output()
+        output = run.output(first_wait=first_wait)
         modes = screen.feed(output)
         after = screen.snapshot()
         least, cells = least_output(before, after, utf8)
@@ -246,8 +245,10 @@ def bench_output(program, whole=True, **settings):
     try:
         measure("first frame", unknown_before=True)
         if whole:
-            # The driver's reset put the pointer in the middle of the screen.
+            # The pointer first to a known cell in the middle of the screen.
             row, column = ROWS // 2 + 1, COLUMNS // 2 + 1
+            step(motion(row, column - 2), first_wait=0.5)
+            step(motion(row, column), first_wait=0.5)
             for what, place in (("right", (row, column + 1)), ("down", (row + 1, column + 1)),
                                 ("left", (row + 1, column)), ("up", (row, column))):
                 measure(f"pointer moves one cell {what}", motion(*place))
@@ -582,6 +583,7 @@ def main():
     parser.add_argument("--echo-floor", required=True)
     parser.add_argument("--start-floor", required=True)
     parser.add_argument("--dos-build", default=os.path.join(ROOT, "build-dos"))
+    parser.add_argument("--markdown", action="store_true", help="the table in Markdown")
     parser.add_argument("--show-output", action="store_true",
                         help="after the table, the output and the least output of each "
                              "transition above its target")
@@ -620,10 +622,13 @@ def main():
     if calls is None:
         table.append(("system calls", "skipped: strace is not installed", "", "", "", ""))
     else:
-        for what, figure, target in (("click", calls[0], CLICK_CALLS_TARGET),
-                                     ("pointer move", calls[1], MOVE_CALLS_TARGET)):
-            table.append((f"system calls per {what}", f"{figure:.1f}", "", "", f"<= {target}",
-                          verdict(figure <= target)))
+        # The least: a wait, a read and a write for an event that draws, a
+        # wait and a read for one that does not (the release).
+        for what, figure, floor, target in (
+                ("click (floor: wait, read, write; wait, read)", calls[0], 5, CLICK_CALLS_TARGET),
+                ("pointer move (floor: wait, read, write)", calls[1], 3, MOVE_CALLS_TARGET)):
+            table.append((f"system calls per {what}", f"{figure:.1f}", str(floor),
+                          f"{figure / floor:.2f}x", f"<= {target}", verdict(figure <= target)))
     table.append(ratio_row(f"start to first frame, {MANY_GAMES} games, ms "
                            "(floor: open and read each)", start * 1000, start_floor * 1000,
                            ".1f", START_TARGET))
@@ -650,9 +655,15 @@ def main():
     table.append((f"peak memory, {MANY_GAMES} games", f"{peak} KiB", "", "", "", ""))
 
     heading = ("measure", "figure", "floor", "ratio", "target", "")
-    widths = [max(len(row[i]) for row in table + [heading]) for i in range(len(heading))]
-    for row in [heading] + table:
-        print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
+    if arguments.markdown:
+        print("| " + " | ".join(heading) + " |")
+        print("|" + "---|" * len(heading))
+        for row in table:
+            print("| " + " | ".join(cell.replace("|", "\\|") for cell in row) + " |")
+    else:
+        widths = [max(len(row[i]) for row in table + [heading]) for i in range(len(heading))]
+        for row in [heading] + table:
+            print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
     if arguments.show_output:
         for what, written, least, _, steps in output:
             if written > least * OUTPUT_TARGET:

@@ -52,7 +52,8 @@ class Screen:
         self.cells = None
         self.clear()
         self.pending = b""
-        self.mode_bytes = 0
+        self.last_glyph = " "
+        self.saved = (0, 0, False, DEFAULT_FOREGROUND, DEFAULT_BACKGROUND, False, False)
 
     # What the screen shows, for comparing two moments.
     def snapshot(self):
@@ -147,7 +148,6 @@ class Screen:
                     break
                 self.put(data[at:at + length].decode("utf-8", "replace"))
                 at += length
-        self.mode_bytes += modes
         return modes
 
     def put(self, text):
