@@ -15,7 +15,7 @@ measured in the same run, the ratio and the target.
   UTF-8.
 - Click: the time from the press of a click on a line of the chooser to the
   last byte of its frame, beside a program that echoes a byte on the same kind
-  of terminal, by turns, each after a pause.
+  of terminal, in pairs, each after the same pause.
 - System calls per click (its press, then its release 10 ms after the press's
   frame) and per pointer move, counted by strace over bursts of them, less the
   same run without them.
@@ -69,7 +69,7 @@ OTHER_FILES = 5000
 FEW_GAMES = 5
 STARTS = 9
 CLICKS = 100
-ECHOES = 500
+PAUSE = 0.05                 # seconds without output before a timed event
 BURST = 40
 DOS_RUNS = 3
 QUIET = 0.15                 # seconds without output that end its burst
@@ -279,9 +279,9 @@ def last_byte_after(run, data, quiet=0.05):
 
 
 def bench_click(program, echo_floor):
-    """Medians of the time from a click on a line of the chooser to the last
-    byte of its frame, and of a byte's echo, taken by turns so that both see
-    the same machine."""
+    """Medians of the time from the press of a click on a line of the chooser
+    to the last byte of its frame, and of a byte's echo: in pairs, each after
+    the same pause, so that both find the machine alike."""
     directory = tempfile.mkdtemp(prefix="dravedit-click-")
     write_saves(directory, FEW_GAMES)
     echo = run = None
@@ -291,12 +291,12 @@ def bench_click(program, echo_floor):
         run.output()
         clicks, echoes = [], []
         for n in range(CLICKS):
-            for _ in range(ECHOES // CLICKS):
-                echoes.append(last_byte_after(echo, b"x"))
             row = LIST_ROW + (n + 1) % 2
             run.send(motion(row, LIST_COLUMN))
             run.output(quiet=0.1, first_wait=2.0)
-            clicks.append(last_byte_after(run, press(row, LIST_COLUMN), quiet=QUICK_CLICK))
+            time.sleep(PAUSE)
+            echoes.append(last_byte_after(echo, b"x", quiet=PAUSE))
+            clicks.append(last_byte_after(run, press(row, LIST_COLUMN), quiet=PAUSE))
             run.send(release(row, LIST_COLUMN))
             run.output(quiet=0.1, first_wait=0.1)
     finally:
