@@ -58,8 +58,9 @@ wait_for() {
     sleep 1
 }
 
-# In a 640x400 window DOSBox scales text mode as 720 pixels wide: the middle
-# of text cell (row, column) is at these window pixels.
+# DOSBox's mouse spreads the 640x400 window over 720x200 pixels in text mode
+# (tools/dos/dosbox.conf), so the middle of text cell (row, column), 8 by 8 of
+# those pixels, is at these window pixels.
 click() {
     local row=$1 column=$2
     local x=$((((8 * (column - 1) + 4) * 639 * 2 / 720 + 1) / 2))
