@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr const char* saveFileNamePattern = "DRAV_%03i.SAV";
+// The name of a saved game: its number in three digits from firstDigitAt.
+constexpr char saveFileNameForm[saveFileNameBytes] = "DRAV_000.SAV";
+constexpr int firstDigitAt = 5;
 // Every name that saveFileName gives, and a few more.
 constexpr const char* saveFileScanPattern = "DRAV_???.SAV";
 
@@ -76,7 +78,12 @@ void saveFileName(int16_t n, char (&name)[saveFileNameBytes]) {
     // Only 1 to 999 are game numbers; any other gives the unused number 0, which
     // keeps the name within its 12 characters.
     int number = n >= firstGameNumber && n <= lastGameNumber ? n : 0;
-    snprintf(name, sizeof name, saveFileNamePattern, number);
+    // Written digit by digit: a formatted print for each of up to 999 names
+    // of a scan costs more than the lookups it names.
+    memcpy(name, saveFileNameForm, sizeof name);
+    name[firstDigitAt] = static_cast<char>('0' + number / 100);
+    name[firstDigitAt + 1] = static_cast<char>('0' + number / 10 % 10);
+    name[firstDigitAt + 2] = static_cast<char>('0' + number % 10);
 }
 
 void beginSavedGameScan() {

@@ -1,7 +1,6 @@
 #include "platform/files.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -31,18 +30,24 @@ struct DirectoryScan {
 
 DirectoryScan scan;
 
+// The C locale's letter case, which the program never changes from: a call
+// of tolower for each byte of every name in the directory would cost more
+// than the comparisons.
+char smallLetter(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string folded(const char* name) {
     std::string result(name);
     for (char& c : result)
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        c = smallLetter(c);
     return result;
 }
 
 bool matchesPattern(const char* name, const std::string& pattern) {
     size_t i = 0;
     for (; name[i] != '\0' && i < pattern.size(); ++i) {
-        if (pattern[i] != '?' && tolower(static_cast<unsigned char>(pattern[i])) !=
-                                     tolower(static_cast<unsigned char>(name[i])))
+        if (pattern[i] != '?' && smallLetter(pattern[i]) != smallLetter(name[i]))
             return false;
     }
     return name[i] == '\0' && i == pattern.size();
@@ -97,12 +102,18 @@ std::vector<DirectoryEntry> candidatesByReading(const char* name) {
     return candidates;
 }
 
-std::vector<DirectoryEntry> exactFirst(const char* name, std::vector<DirectoryEntry> candidates) {
+// Offers the candidates to take, the exact name first, the others in their
+// order, until take accepts one; whether one was taken.
+template <typename Take>
+bool takeExactFirst(const char* name, const std::vector<DirectoryEntry>& candidates, Take take) {
     auto exact = std::find_if(candidates.begin(), candidates.end(),
                               [name](const DirectoryEntry& e) { return e.name == name; });
-    if (exact != candidates.end())
-        std::rotate(candidates.begin(), exact, exact + 1);
-    return candidates;
+    if (exact != candidates.end() && take(*exact))
+        return true;
+    for (auto entry = candidates.begin(); entry != candidates.end(); ++entry)
+        if (entry != exact && take(*entry))
+            return true;
+    return false;
 }
 
 void identify(const struct stat& status, FileIdentity& identity) {
@@ -181,10 +192,12 @@ bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize) {
     if (strchr(name, '/') != nullptr)
         return false;
     if (const std::vector<DirectoryEntry>* scanned = scannedCandidates(name)) {
-        for (const DirectoryEntry& entry : exactFirst(name, *scanned))
-            if (isOrdinaryVisibleEntry(entry))
-                return copyName(entry.name.c_str(), foundName, foundNameSize);
-        return false;
+        const DirectoryEntry* found = nullptr;
+        takeExactFirst(name, *scanned, [&found](const DirectoryEntry& entry) {
+            found = isOrdinaryVisibleEntry(entry) ? &entry : nullptr;
+            return found != nullptr;
+        });
+        return found != nullptr && copyName(found->name.c_str(), foundName, foundNameSize);
     }
     if (isOrdinaryVisibleFile(name))
         return copyName(name, foundName, foundNameSize);
@@ -200,22 +213,21 @@ FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identi
     int descriptor = -1;
     struct stat status;
     Opened opened = Opened::notOrdinary;
-    std::vector<DirectoryEntry> candidates;
-    const std::vector<DirectoryEntry>* scanned = scannedCandidates(name);
-    if (scanned != nullptr) {
-        candidates = exactFirst(name, *scanned);
+    auto take = [&](const DirectoryEntry& entry) {
+        if (mayBeOrdinary(entry))
+            opened = openIfOrdinary(entry.name.c_str(), access, descriptor, status);
+        return opened != Opened::notOrdinary;
+    };
+    if (const std::vector<DirectoryEntry>* scanned = scannedCandidates(name)) {
+        takeExactFirst(name, *scanned, take);
     } else {
         // The exact name is tried before the directory is read: it is the usual case.
         opened = openIfOrdinary(name, access, descriptor, status);
-        if (opened == Opened::notOrdinary)
-            candidates = candidatesByReading(name);
-    }
-    for (const DirectoryEntry& entry : candidates) {
-        if (opened != Opened::notOrdinary)
-            break;
-        bool triedAlready = scanned == nullptr && entry.name == name;
-        if (!triedAlready && mayBeOrdinary(entry))
-            opened = openIfOrdinary(entry.name.c_str(), access, descriptor, status);
+        if (opened == Opened::notOrdinary) {
+            for (const DirectoryEntry& entry : candidatesByReading(name))
+                if (entry.name != name && take(entry))
+                    break;
+        }
     }
     if (opened != Opened::file)
         return nullptr;

@@ -1,6 +1,7 @@
 #include "platform/terminal/frame_writer.h"
 
 #include <cstring>
+#include <unordered_map>
 
 namespace terminal {
 namespace {
@@ -113,12 +114,12 @@ bool lastRowLosesNothing(const Cell* screen) {
 
 FrameWriter::FrameWriter(ColourDepth colours, GlyphEncoding encoding)
     : colours(colours), encoding(encoding), shown{} {
+    // Each glyph is named by the first one that the terminal shows alike.
+    std::unordered_map<std::string, uint16_t> firstWithText;
     for (int glyph = 0; glyph < trackGlyph; ++glyph) {
-        const char* text = glyphTextById(glyph, encoding);
-        int same = 0;
-        while (strcmp(glyphTextById(same, encoding), text) != 0)
-            ++same;
-        sameGlyph[glyph / glyphsPerSet][glyph % glyphsPerSet] = static_cast<uint16_t>(same);
+        auto entry =
+            firstWithText.emplace(glyphTextById(glyph, encoding), static_cast<uint16_t>(glyph));
+        sameGlyph[glyph / glyphsPerSet][glyph % glyphsPerSet] = entry.first->second;
     }
 }
 
@@ -148,6 +149,13 @@ bool FrameWriter::wantsBold(int wantedBackground) const {
 
 std::string FrameWriter::colourChange(int wantedForeground, int wantedBackground,
                                       bool shownForeground, Pen& state) const {
+    // Most cells of a frame need no change: they are decided without building
+    // any text.
+    bool known = state.foreground >= 0 && state.background >= 0 && state.bold >= 0;
+    if (known && wantedBackground == state.background &&
+        (!shownForeground || (wantedForeground == state.foreground &&
+                              state.bold == (wantsBold(wantedBackground) ? 1 : 0))))
+        return {};
     std::string parameters;
     auto add = [&parameters](const std::string& parameter) {
         if (!parameters.empty())
@@ -388,7 +396,7 @@ void FrameWriter::clearScreen(Cell blank, std::string& out) {
     clearIn(attributeOf(blank), out);
 }
 
-void FrameWriter::writeInScanOrder(const Look* looks, std::string& out) {
+void FrameWriter::writeInScanOrder(const Look* looks, std::string& out, size_t limit) {
     for (int row = 0; row < place.rows; ++row) {
         for (int column = 0; column < screenColumns; ++column) {
             int i = row * screenColumns + column;
@@ -398,6 +406,8 @@ void FrameWriter::writeInScanOrder(const Look* looks, std::string& out) {
             Look next = column + 1 < screenColumns && shown[i + 1] != looks[i + 1] ? looks[i + 1]
                                                                                    : unknownLook;
             writeLook(i, looks[i], next, out);
+            if (out.size() >= limit)
+                return;
         }
     }
 }
@@ -436,7 +446,7 @@ void FrameWriter::writeCheapestFirst(const Look* looks, int* cells, int count, s
 // order, the groups in the order that costs the fewest colour changes: first
 // each time the one whose colours are the cheapest to set from those set. A
 // blank goes with the cells of its background that show a foreground.
-void FrameWriter::writeByColours(const Look* looks, std::string& out) {
+void FrameWriter::writeByColours(const Look* looks, std::string& out, size_t limit) {
     constexpr int anyForeground = 16;
     constexpr int groupCount = (anyForeground + 1) * 16;
     auto keyOf = [](int foreground, int background) {
@@ -495,6 +505,8 @@ void FrameWriter::writeByColours(const Look* looks, std::string& out) {
             moveTo(place.top + i / screenColumns, place.left + i % screenColumns, looks, out);
             writeLook(i, looks[i], unknownLook, out);
             groupOf[i] = -1;
+            if (out.size() >= limit)
+                return;
         }
         left[cheapest] = 0;
     }
@@ -502,7 +514,7 @@ void FrameWriter::writeByColours(const Look* looks, std::string& out) {
 
 // Of the orders tried, the one that costs the fewest bytes: screen order, the
 // cheapest cell each time where few cells changed, by groups of colours.
-void FrameWriter::writeChanges(const Look* looks, std::string& out) {
+void FrameWriter::writeChanges(const Look* looks, std::string& out, size_t limit) {
     int changed[reorderedCells];
     int count = 0;
     for (int i = 0; i < place.rows * screenColumns; ++i) {
@@ -514,7 +526,8 @@ void FrameWriter::writeChanges(const Look* looks, std::string& out) {
     }
     FrameWriter best = *this;
     std::string bestBytes;
-    best.writeInScanOrder(looks, bestBytes);
+    size_t budget = limit == noLimit ? noLimit : limit > out.size() ? limit - out.size() : 0;
+    best.writeInScanOrder(looks, bestBytes, budget);
     if (count > 1 && count <= reorderedCells) {
         FrameWriter reordered = *this;
         std::string bytes;
@@ -527,7 +540,8 @@ void FrameWriter::writeChanges(const Look* looks, std::string& out) {
     if (count > 1) {
         FrameWriter grouped = *this;
         std::string bytes;
-        grouped.writeByColours(looks, bytes);
+        grouped.writeByColours(looks, bytes,
+                               costOf(bestBytes) < budget ? costOf(bestBytes) : budget);
         if (costOf(bytes) < costOf(bestBytes)) {
             best = grouped;
             bestBytes = bytes;
@@ -571,7 +585,7 @@ void FrameWriter::clearFirst(const Cell* frame, const Look* looks, std::string& 
         FrameWriter trial = *this;
         std::string bytes;
         trial.clearIn(static_cast<uint8_t>(most), bytes);
-        trial.writeChanges(looks, bytes);
+        trial.writeChanges(looks, bytes, found ? costOf(best) : noLimit);
         if (!found || costOf(bytes) < costOf(best)) {
             best = bytes;
             bestWriter = trial;

@@ -79,10 +79,13 @@ class FrameWriter {
         int bold = -1;
     };
 
-    void writeChanges(const Look* looks, std::string& out);
-    void writeInScanOrder(const Look* looks, std::string& out);
+    // An order may give up once its output reaches limit bytes: it can then no
+    // longer be the shortest, and what it wrote is thrown away.
+    static constexpr size_t noLimit = SIZE_MAX;
+    void writeChanges(const Look* looks, std::string& out, size_t limit = noLimit);
+    void writeInScanOrder(const Look* looks, std::string& out, size_t limit);
     void writeCheapestFirst(const Look* looks, int* cells, int count, std::string& out);
-    void writeByColours(const Look* looks, std::string& out);
+    void writeByColours(const Look* looks, std::string& out, size_t limit);
     void writeLook(int index, Look look, Look next, std::string& out);
     std::string colourChange(int wantedForeground, int wantedBackground, bool shownForeground,
                              Pen& state) const;
