@@ -10,6 +10,7 @@ Exits 77 (skipped) when tmux is not installed.
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -97,8 +98,48 @@ class Pane:
         self.click(row, column + offset)
 
     def close(self):
+        processes = self.processes()
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True, check=False)
         shutil.rmtree(self.socket_directory, ignore_errors=True)
+        end_processes(processes)
+
+    def processes(self):
+        """The pane's process and all below it: a program that outlives the
+        server (a sanitizer's leak check can stall in a hung-up session) must
+        not be left running."""
+        try:
+            found = [int(self.show("#{pane_pid}"))]
+        except (Failure, ValueError):
+            return []
+        for process in found:
+            try:
+                with open(f"/proc/{process}/task/{process}/children") as children:
+                    found += [int(child) for child in children.read().split()]
+            except OSError:
+                pass
+        return found
+
+
+def end_processes(processes):
+    """Gives the processes a moment to end after their terminal is gone, then
+    kills what is left."""
+    deadline = time.monotonic() + 2
+    while processes and time.monotonic() < deadline:
+        processes = [process for process in processes if running(process)]
+        time.sleep(POLL)
+    for process in processes:
+        try:
+            os.kill(process, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+def running(process):
+    try:
+        with open(f"/proc/{process}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 def find(lines, text):
