@@ -107,9 +107,10 @@ def start(name, screen, program):
     return run
 
 
-def test_signals(program):
-    for screen in SCREENS:
-        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+def check_each_signal_ends(program, screens, numbers):
+    """Each signal, sent on each screen, ends the program the ordinary way."""
+    for screen in screens:
+        for number in numbers:
             name = f"{signal.Signals(number).name}-{screen}"
             run = start(name, screen, program)
             try:
@@ -119,6 +120,10 @@ def test_signals(program):
                 raise Failure(f"{name}: {failure}")
             finally:
                 run.close()
+
+
+def test_signals(program):
+    check_each_signal_ends(program, SCREENS, (signal.SIGINT, signal.SIGTERM, signal.SIGHUP))
 
 
 # Signals whose default would end the program, besides the requests to end:
@@ -128,17 +133,7 @@ OTHER_SIGNALS = (signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGXCPU,
 
 
 def test_other_signals(program):
-    for screen in ("chooser", "fatal"):
-        for number in OTHER_SIGNALS:
-            name = f"{signal.Signals(number).name}-{screen}"
-            run = start(name, screen, program)
-            try:
-                os.kill(run.pid(), number)
-                check_given_back_and_unchanged(run)
-            except Failure as failure:
-                raise Failure(f"{name}: {failure}")
-            finally:
-                run.close()
+    check_each_signal_ends(program, ("chooser", "fatal"), OTHER_SIGNALS)
 
 
 def test_file_size(program):

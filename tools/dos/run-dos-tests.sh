@@ -241,8 +241,7 @@ click 9 65
 click 9 65
 click 17 37
 ACTIONS
-    "$root/tests/dos/under_x.sh" "$conf" "$dir" "$work/xvfb/actions" >"$work/xvfb/x.log" 2>&1 ||
-        sed 's/^/    /' "$work/xvfb/x.log"
+    play_under_x xvfb "$dir"
     expect "DRAVEDIT under Xvfb: the typical run makes slot 5 of DRAV_002.SAV item 29, nothing else" \
         cmp -s "$dir/DRAV_002.SAV" "$work/xvfb/game2"
     expect "DRAVEDIT under Xvfb: DRAV_001.SAV is untouched" cmp -s "$dir/DRAV_001.SAV" "$work/xvfb/game1"
@@ -250,6 +249,25 @@ ACTIONS
         diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
     expect "DRAVEDIT under Xvfb: the exit screen stands on the display" \
         cmp -s "$dir/END.BIN" "$(native_end_screen)"
+}
+
+# Plays $work/NAME/actions to DOSBox running DIR's RUN.BAT under Xvfb; shows
+# the log when the play itself fails.
+play_under_x() {
+    local name=$1 dir=$2
+    "$root/tests/dos/under_x.sh" "$conf" "$dir" "$work/$name/actions" >"$work/$name/x.log" 2>&1 ||
+        sed 's/^/    /' "$work/$name/x.log"
+}
+
+# A fresh directory with DRAVEDIT.EXE, whose status EDIT.BAT records, and
+# KEYTEST.EXE, and a RUN.BAT of the lines given (joined by \r\n).
+key_test_dir() {
+    local name=$1 lines=$2 dir
+    dir=$(fresh_dir "$name")
+    cp "$build/DRAVEDIT.EXE" "$build/KEYTEST.EXE" "$dir/"
+    status_batch "$dir" EDIT "DRAVEDIT.EXE"
+    printf "@echo off\\r\\n$lines\\r\\n" >"$dir/RUN.BAT"
+    echo "$dir"
 }
 
 # The keyboard, typed into the DOSBox window: a fatal error (no saved games)
@@ -261,37 +279,25 @@ ACTIONS
 test_keys_under_x() {
     need_x
     local dir
-    dir=$(fresh_dir keys)
-    cp "$build/DRAVEDIT.EXE" "$build/KEYTEST.EXE" "$dir/"
-    status_batch "$dir" EDIT "DRAVEDIT.EXE"
-    printf '@echo off\r\ncall EDIT.BAT\r\nKEYTEST.EXE\r\n' >"$dir/RUN.BAT"
+    dir=$(key_test_dir keys 'call EDIT.BAT\r\nKEYTEST.EXE')
     printf 'wait DRAVEDIT\nkey Right\nwait KEYTEST\nkey z\nkey Right\nkey q\n' >"$work/keys/actions"
-    "$root/tests/dos/under_x.sh" "$conf" "$dir" "$work/keys/actions" >"$work/keys/x.log" 2>&1 ||
-        sed 's/^/    /' "$work/keys/x.log"
+    play_under_x keys "$dir"
     expect "keys under Xvfb: the fatal error ends on one extended key with status 1" \
         diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
     expect "keys under Xvfb: one key at a time, without echo, an extended key as 0 and its code" \
         grep -q '^KEYS 7A 00 4D 71' "$dir/TESTLOG.TXT"
 
-    dir=$(fresh_dir ctrlc)
-    cp "$build/DRAVEDIT.EXE" "$build/KEYTEST.EXE" "$dir/"
-    status_batch "$dir" EDIT "DRAVEDIT.EXE"
-    printf '@echo off\r\ncall EDIT.BAT\r\nKEYTEST.EXE\r\n' >"$dir/RUN.BAT"
+    dir=$(key_test_dir ctrlc 'call EDIT.BAT\r\nKEYTEST.EXE')
     printf 'wait DRAVEDIT\nkey ctrl+c\nwait KEYTEST\nkey z\nkey q\n' >"$work/ctrlc/actions"
-    "$root/tests/dos/under_x.sh" "$conf" "$dir" "$work/ctrlc/actions" >"$work/ctrlc/x.log" 2>&1 ||
-        sed 's/^/    /' "$work/ctrlc/x.log"
+    play_under_x ctrlc "$dir"
     expect "keys under Xvfb: Ctrl-C at \"Press a key...\" is the key, status 1" \
         diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
     expect "keys under Xvfb: Ctrl-C was taken as that key and nothing more" \
         grep -q '^KEYS 7A 71' "$dir/TESTLOG.TXT"
 
-    dir=$(fresh_dir stale)
-    cp "$build/DRAVEDIT.EXE" "$build/KEYTEST.EXE" "$dir/"
-    status_batch "$dir" EDIT "DRAVEDIT.EXE"
-    printf '@echo off\r\nKEYTEST.EXE WAIT\r\ncall EDIT.BAT\r\nKEYTEST.EXE\r\n' >"$dir/RUN.BAT"
+    dir=$(key_test_dir stale 'KEYTEST.EXE WAIT\r\ncall EDIT.BAT\r\nKEYTEST.EXE')
     printf 'wait KEYTEST\nkey x\nwait DRAVEDIT\nkey z\nwait KEYTEST\nkey q\n' >"$work/stale/actions"
-    "$root/tests/dos/under_x.sh" "$conf" "$dir" "$work/stale/actions" >"$work/stale/x.log" 2>&1 ||
-        sed 's/^/    /' "$work/stale/x.log"
+    play_under_x stale "$dir"
     expect "keys under Xvfb: a key typed before the fatal message does not acknowledge it" \
         diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
     expect "keys under Xvfb: the key after the message does, and nothing is left over" \
@@ -316,8 +322,7 @@ test_typical_run_by_keys() {
         printf 'key %s\n' Down Return ctrl+c Down Down Down Down Return 1 Down Down Down Down Down \
             Return F2 Escape y
     } >"$work/bykeys/actions"
-    "$root/tests/dos/under_x.sh" "$conf" "$dir" "$work/bykeys/actions" >"$work/bykeys/x.log" 2>&1 ||
-        sed 's/^/    /' "$work/bykeys/x.log"
+    play_under_x bykeys "$dir"
     expect "typical run by keys: slot 5 of DRAV_002.SAV becomes item 29, nothing else" \
         cmp -s "$dir/DRAV_002.SAV" "$work/bykeys/game2"
     expect "typical run by keys: DRAV_001.SAV is untouched" cmp -s "$dir/DRAV_001.SAV" "$work/bykeys/game1"
