@@ -64,10 +64,13 @@ constexpr const char giveBackBytes[] = DRAV_MOUSE_OFF DRAV_LEAVE_MODES;
 #undef DRAV_MOUSE_OFF
 #undef DRAV_LEAVE_MODES
 // Short lines, so that the notice still reads in a window of 20 columns.
+// The size it names is the one that shows what the screen holds now: 80x24
+// while its last row loses nothing by being left out.
 constexpr const char* tooSmallNotice = "\x1b[0m\x1b[2J\x1b[H"
                                        "The window is\r\n"
-                                       "too small.\r\n"
-                                       "It needs 80x25.";
+                                       "too small.\r\n";
+constexpr const char* sizeWithLastRow = "It needs 80x25.";
+constexpr const char* sizeWithoutLastRow = "It needs 80x24.";
 
 bool environmentSays(const char* name, const char* const* values) {
     const char* value = getenv(name);
@@ -344,11 +347,14 @@ void TerminalSession::presentFrame() {
     }
     // Whatever waited is on the terminal once this returns.
     changeSeenAt = noChangeSeen;
-    if (windowTooSmall || (writer.placement().rows < screenRows && !lastRowLosesNothing(display))) {
-        if (!noticeShown) {
+    bool lastRowNeeded = !lastRowLosesNothing(display);
+    if (windowTooSmall || (writer.placement().rows < screenRows && lastRowNeeded)) {
+        if (!noticeShown || noticeNeedsLastRow != lastRowNeeded) {
             out += tooSmallNotice;
+            out += lastRowNeeded ? sizeWithLastRow : sizeWithoutLastRow;
             writer.forgetScreen();
             noticeShown = true;
+            noticeNeedsLastRow = lastRowNeeded;
             lastFrameValid = false;
         }
         flushOutput();

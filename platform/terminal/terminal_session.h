@@ -110,9 +110,10 @@ class TerminalSession {
     bool lastFrameValid = false;
     GlyphSet glyphSet = GlyphSet::standard;
 
-    bool holding = false;        // the terminal is in the program's modes
-    bool windowTooSmall = false; // fewer than 80 columns or 24 rows
-    bool noticeShown = false;    // the terminal shows the too-small notice
+    bool holding = false;            // the terminal is in the program's modes
+    bool windowTooSmall = false;     // fewer than 80 columns or 24 rows
+    bool noticeShown = false;        // the terminal shows the too-small notice
+    bool noticeNeedsLastRow = false; // the notice names 80x25 rather than 80x24
     bool outOfMemory = false;
     const char* lackOfMemoryText = nullptr; // shown below the exit screen
     size_t lackOfMemoryTextSize = 0;

@@ -44,6 +44,11 @@ const std::string tooSmallNotice = "\x1b[0m\x1b[2J\x1b[H"
                                    "The window is\r\n"
                                    "too small.\r\n"
                                    "It needs 80x25.";
+// The same while the screen's last row is blank or the background.
+const std::string tooSmallNoticeWithoutLastRow = "\x1b[0m\x1b[2J\x1b[H"
+                                                 "The window is\r\n"
+                                                 "too small.\r\n"
+                                                 "It needs 80x24.";
 const std::string fatalMessage = "No saved games present in current directory.\n";
 const std::string prompt = "\nPress a key...\n";
 
@@ -398,7 +403,7 @@ TEST_F(TerminalSessionTest, ShowsTheNoticeInATooSmallWindowAndTheScreenAgainAfte
         readUntilIdle();
         std::string bytes = terminal.output();
         if (!size.fits) {
-            EXPECT_EQ(bytes, tooSmallNotice);
+            EXPECT_EQ(bytes, tooSmallNoticeWithoutLastRow);
         } else {
             EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos) << "not cleared";
             EXPECT_NE(plainText(bytes).find("HELLO"), std::string::npos) << "not redrawn";
