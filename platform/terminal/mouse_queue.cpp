@@ -49,8 +49,8 @@ MouseQueue::MouseQueue(int readsPerChange)
                                           static_cast<uint16_t>(screenRows / 2 * pixelsPerCell), 0,
                                           false, 0} {}
 
-// A turn needs no reads of its own beyond the one that gives it, but it comes
-// in its place among the button changes, with the pointer where it was made.
+// A turn comes in its place among the button changes, with the pointer where
+// it was made.
 void MouseQueue::applyTurn(const MouseReport& report) {
     int buttonNumber = report.buttonCode & buttonNumberBits;
     if (!wheelEnabled || buttonNumber > wheelDown || (report.buttonCode & extraButtonBit) != 0)
@@ -98,8 +98,11 @@ void MouseQueue::apply(const MouseReport& report) {
     }
 }
 
+// A turn is given by one read, but its cell stays for a whole round like a
+// button change: the list under it reads it before a later report moves the
+// pointer away, whichever widget happened to read the turn.
 platform::MouseReading MouseQueue::next() {
-    bool currentMayGo = current.movedOnly || current.turn != 0 || readsOfCurrent >= readsPerChange;
+    bool currentMayGo = current.movedOnly || readsOfCurrent >= readsPerChange;
     if (!pending.empty() && currentMayGo) {
         current = pending.front();
         pending.pop_front();

@@ -19,7 +19,8 @@ class MouseQueue {
 
     void apply(const MouseReport& report);
     // From now on the wheel's turns (xterm buttons 64 up, 65 down) come in the
-    // reads' BH, each turn in one read only.
+    // reads' BH, each turn in one read only, its cell kept as long as a button
+    // change's.
     void enableWheel() { wheelEnabled = true; }
     // The state for one driver read: the oldest button change not yet read,
     // else the pointer where it is now.

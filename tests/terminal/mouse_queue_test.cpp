@@ -124,7 +124,7 @@ TEST(MouseQueue, IgnoresTheWheelAndExtraButtons) {
     expectReading(queue, 0, 320, 96);
 }
 
-TEST(MouseQueue, GivesEachTurnOfAnEnabledWheelInOneRead) {
+TEST(MouseQueue, GivesEachTurnOfAnEnabledWheelInOneReadAtItsCellForAWholeRound) {
     MouseReport up{64, 12, 5, false};
     MouseReport down{65, 12, 5, false};
     MouseReport left{66, 12, 5, false};
@@ -140,11 +140,16 @@ TEST(MouseQueue, GivesEachTurnOfAnEnabledWheelInOneRead) {
     queue.apply(down);
     queue.apply(left);
     expectReading(queue, 0x0200, 88, 32);
-    expectReading(queue, 0, 88, 32);
+    for (int read = 0; read < 2; ++read)
+        expectReading(queue, 0, 88, 32);
     queue.apply(up);
     queue.apply(press(0, 20, 5));
     queue.apply(up);
+    // The press waits until every widget of the round has read with the
+    // pointer where the turn was made.
     expectReading(queue, 0xFF00, 88, 32);
+    for (int read = 0; read < 2; ++read)
+        expectReading(queue, 0, 88, 32);
     for (int read = 0; read < 3; ++read)
         expectReading(queue, 1, 152, 32);
     // The turn came after the press, where it was made.

@@ -713,10 +713,16 @@ TEST_F(TerminalSessionTest, GivesTheWheelsTurnsOnceEnabled) {
     terminal.type(mouseReport(65, 10, 5, false) + mouseReport(65, 10, 5, false) +
                   mouseReport(64, 12, 5, false));
     std::vector<platform::MouseReading> readings = readUntilIdle();
-    ASSERT_GE(readings.size(), 2u);
+    ASSERT_GE(readings.size(), static_cast<size_t>(readsPerWidgetRound + 1));
     EXPECT_EQ(readings[0].buttons, 0x0200);
-    EXPECT_EQ(readings[1].buttons, 0xFF00);
-    EXPECT_EQ(readings[1].x, (12 - 1) * pixelsPerCell);
+    // The next turn, made on another cell, waits for a whole round, so that
+    // every widget has read with the pointer where the first was made.
+    for (int read = 1; read < readsPerWidgetRound; ++read) {
+        EXPECT_EQ(readings[read].buttons, 0);
+        EXPECT_EQ(readings[read].x, (10 - 1) * pixelsPerCell);
+    }
+    EXPECT_EQ(readings[readsPerWidgetRound].buttons, 0xFF00);
+    EXPECT_EQ(readings[readsPerWidgetRound].x, (12 - 1) * pixelsPerCell);
     EXPECT_EQ(readings.back().buttons, 0);
 }
 
