@@ -11,7 +11,6 @@ namespace {
 constexpr uint16_t peekKeystroke = 0x0100;
 constexpr uint16_t takeKeystroke = 0x0000;
 constexpr uint16_t breakKeystroke = 0x0000;
-constexpr uint8_t extendedKeyMark = 0xE0;
 
 // The second half of an extended key that readKeyWithoutEcho has still to give.
 uint8_t pendingScanCode = 0;
@@ -66,9 +65,9 @@ uint8_t readKeyWithoutEcho() {
     }
     if (keystroke == breakKeystroke)
         dos::dosBreakPressed = 0;
-    auto character = static_cast<uint8_t>(keystroke & 0xFF);
-    auto scanCode = static_cast<uint8_t>(keystroke >> 8);
-    if (character == 0 || (character == extendedKeyMark && scanCode != 0)) {
+    uint8_t character = characterOf(keystroke);
+    uint8_t scanCode = scanCodeOf(keystroke);
+    if (character == 0 || (character == characterExtended && scanCode != 0)) {
         pendingScanCode = scanCode;
         scanCodePending = true;
         return 0;
