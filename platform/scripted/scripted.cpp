@@ -426,10 +426,7 @@ uint8_t readKeyWithoutEcho() {
         m.extendedSecondHalf = 0;
         return second;
     }
-    if (!m.mouseSteps.empty() && m.mouseSteps.front().keystroke != 0) {
-        uint16_t typed = m.mouseSteps.front().keystroke;
-        m.mouseSteps.pop_front();
-        m.readsSinceKeystrokeCame = 0;
+    if (uint16_t typed = readKeystrokeIfTyped(); typed != 0) {
         uint8_t character = characterOf(typed);
         if (character != 0 && character != characterExtended)
             return character;
