@@ -67,6 +67,11 @@ bool isOrdinaryVisibleFile(const char* name) {
     return name[0] != '.' && stat(name, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+void sortByName(std::vector<DirectoryEntry>& entries) {
+    std::sort(entries.begin(), entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+}
+
 // A link may lead to an ordinary file, and some file systems give no type.
 bool mayBeOrdinary(const DirectoryEntry& entry) {
     return entry.name[0] != '.' &&
@@ -87,7 +92,7 @@ bool copyName(const char* name, char* foundName, size_t foundNameSize) {
 }
 
 // The names in the directory that differ from name in letter case only, the
-// exact one first, the others in byte order.
+// exact one among them, in byte order.
 std::vector<DirectoryEntry> candidatesByReading(const char* name) {
     std::vector<DirectoryEntry> candidates;
     DIR* directory = opendir(".");
@@ -97,8 +102,7 @@ std::vector<DirectoryEntry> candidatesByReading(const char* name) {
         if (strcasecmp(entry->d_name, name) == 0)
             candidates.push_back({entry->d_name, entry->d_type});
     closedir(directory);
-    std::sort(candidates.begin(), candidates.end(),
-              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    sortByName(candidates);
     return candidates;
 }
 
@@ -178,8 +182,7 @@ void beginDirectoryScan(const char* pattern) {
             scan.byFoldedName[folded(entry->d_name)].push_back({entry->d_name, entry->d_type});
     closedir(directory);
     for (auto& group : scan.byFoldedName)
-        std::sort(group.second.begin(), group.second.end(),
-                  [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+        sortByName(group.second);
     scan.active = true;
 }
 

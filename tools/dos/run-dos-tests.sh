@@ -259,15 +259,20 @@ play_under_x() {
         sed 's/^/    /' "$work/$name/x.log"
 }
 
-# A fresh directory with DRAVEDIT.EXE, whose status EDIT.BAT records, and
-# KEYTEST.EXE, and a RUN.BAT of the lines given (joined by \r\n).
-key_test_dir() {
-    local name=$1 lines=$2 dir
+# One keyboard case: a fresh directory with DRAVEDIT.EXE, whose status
+# EDIT.BAT records, and KEYTEST.EXE, and a RUN.BAT of LINES (joined by \r\n);
+# ACTIONS are typed into it. The fatal error must end with status 1 and
+# KEYTEST must log KEYS.
+key_case() { # key_case NAME LINES ACTIONS STATUS_CHECK KEYS KEYS_CHECK
+    local name=$1 lines=$2 actions=$3 dir
     dir=$(fresh_dir "$name")
     cp "$build/DRAVEDIT.EXE" "$build/KEYTEST.EXE" "$dir/"
     status_batch "$dir" EDIT "DRAVEDIT.EXE"
     printf "@echo off\\r\\n$lines\\r\\n" >"$dir/RUN.BAT"
-    echo "$dir"
+    printf "$actions" >"$work/$name/actions"
+    play_under_x "$name" "$dir"
+    expect "keys under Xvfb: $4" diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
+    expect "keys under Xvfb: $6" grep -q "^KEYS $5" "$dir/TESTLOG.TXT"
 }
 
 # The keyboard, typed into the DOSBox window: a fatal error (no saved games)
@@ -278,30 +283,18 @@ key_test_dir() {
 # the program after reads only what follows.
 test_keys_under_x() {
     need_x
-    local dir
-    dir=$(key_test_dir keys 'call EDIT.BAT\r\nKEYTEST.EXE')
-    printf 'wait DRAVEDIT\nkey Right\nwait KEYTEST\nkey z\nkey Right\nkey q\n' >"$work/keys/actions"
-    play_under_x keys "$dir"
-    expect "keys under Xvfb: the fatal error ends on one extended key with status 1" \
-        diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
-    expect "keys under Xvfb: one key at a time, without echo, an extended key as 0 and its code" \
-        grep -q '^KEYS 7A 00 4D 71' "$dir/TESTLOG.TXT"
-
-    dir=$(key_test_dir ctrlc 'call EDIT.BAT\r\nKEYTEST.EXE')
-    printf 'wait DRAVEDIT\nkey ctrl+c\nwait KEYTEST\nkey z\nkey q\n' >"$work/ctrlc/actions"
-    play_under_x ctrlc "$dir"
-    expect "keys under Xvfb: Ctrl-C at \"Press a key...\" is the key, status 1" \
-        diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
-    expect "keys under Xvfb: Ctrl-C was taken as that key and nothing more" \
-        grep -q '^KEYS 7A 71' "$dir/TESTLOG.TXT"
-
-    dir=$(key_test_dir stale 'KEYTEST.EXE WAIT\r\ncall EDIT.BAT\r\nKEYTEST.EXE')
-    printf 'wait KEYTEST\nkey x\nwait DRAVEDIT\nkey z\nwait KEYTEST\nkey q\n' >"$work/stale/actions"
-    play_under_x stale "$dir"
-    expect "keys under Xvfb: a key typed before the fatal message does not acknowledge it" \
-        diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
-    expect "keys under Xvfb: the key after the message does, and nothing is left over" \
-        grep -q '^KEYS 71' "$dir/TESTLOG.TXT"
+    key_case keys 'call EDIT.BAT\r\nKEYTEST.EXE' \
+        'wait DRAVEDIT\nkey Right\nwait KEYTEST\nkey z\nkey Right\nkey q\n' \
+        "the fatal error ends on one extended key with status 1" '7A 00 4D 71' \
+        "one key at a time, without echo, an extended key as 0 and its code"
+    key_case ctrlc 'call EDIT.BAT\r\nKEYTEST.EXE' \
+        'wait DRAVEDIT\nkey ctrl+c\nwait KEYTEST\nkey z\nkey q\n' \
+        "Ctrl-C at \"Press a key...\" is the key, status 1" '7A 71' \
+        "Ctrl-C was taken as that key and nothing more"
+    key_case stale 'KEYTEST.EXE WAIT\r\ncall EDIT.BAT\r\nKEYTEST.EXE' \
+        'wait KEYTEST\nkey x\nwait DRAVEDIT\nkey z\nwait KEYTEST\nkey q\n' \
+        "a key typed before the fatal message does not acknowledge it" '71' \
+        "the key after the message does, and nothing is left over"
 }
 
 # The typical run by keys alone in the real DRAVEDIT.EXE: game 2, slot 5, Food,
