@@ -45,7 +45,6 @@ class ListText {
     }
 
     const char* text() const { return bytes; }
-    bool empty() const { return used == 0; }
     // Frees the text once a widget has taken its own copy.
     void release() {
         free(bytes);

@@ -90,8 +90,7 @@ void ListBox::poll() {
         presentChangesThenReadMouse(*this);
         int16_t y = mouse->row;
         int16_t x = mouse->column;
-        if (mouse->wheel != 0 && row <= y && y < row + height && column <= x &&
-            x <= scrollBarColumn) {
+        if (wheelTurnedOver(*this)) {
             stepByWheel(mouse->takeWheel());
             continue;
         }

@@ -89,8 +89,7 @@ void TextPanel::poll() {
         presentChangesThenReadMouse(*this);
         int16_t y = mouse->row;
         int16_t x = mouse->column;
-        if (mouse->wheel != 0 && row <= y && y < row + height && column <= x &&
-            x <= scrollBarColumn) {
+        if (wheelTurnedOver(*this)) {
             scrollBy(mouse->takeWheel());
             continue;
         }

@@ -16,3 +16,12 @@ template <typename Widget> void presentChangesThenReadMouse(Widget& widget) {
     presentChanges(widget);
     widget.mouse->poll();
 }
+
+// A turn of the wheel with the pointer anywhere on the widget, frame and
+// scroll bar included.
+template <typename Widget> bool wheelTurnedOver(const Widget& widget) {
+    int16_t y = widget.mouse->row;
+    int16_t x = widget.mouse->column;
+    return widget.mouse->wheel != 0 && widget.row <= y && y < widget.row + widget.height &&
+           widget.column <= x && x < widget.column + widget.width;
+}
