@@ -154,6 +154,18 @@ class PseudoTerminal {
     void type(const std::string& bytes) {
         EXPECT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
+    // A pseudo-terminal passes typed bytes on to its slave side a moment
+    // later: until then the slave's settings, echo among them, still apply to
+    // them. Waits until at least `size` bytes can be read there.
+    void awaitDelivery(size_t size) {
+        for (int look = 0; look < 1000; ++look) {
+            int waiting = 0;
+            if (ioctl(slave, FIONREAD, &waiting) == 0 && static_cast<size_t>(waiting) >= size)
+                return;
+            poll(nullptr, 0, 1);
+        }
+        ADD_FAILURE() << "the typed bytes did not reach the slave side";
+    }
     // Everything written since the last call.
     std::string output() {
         std::string bytes;
@@ -375,7 +387,9 @@ TEST_F(TerminalSessionTest, GivesTheTerminalBackTheSameWayOnEveryWayOut) {
         start();
         way.leave(*this);
         terminal.output();
-        terminal.type(mouseReport(35, 3, 3, false) + attributesAnswer);
+        std::string lateInput = mouseReport(35, 3, 3, false) + attributesAnswer;
+        terminal.type(lateInput);
+        terminal.awaitDelivery(lateInput.size());
         end();
         std::string bytes = terminal.output();
         ASSERT_EQ(bytes.substr(0, way.giveBack.size()), way.giveBack);
