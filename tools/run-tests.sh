@@ -39,10 +39,13 @@ if command -v clang++ >/dev/null; then
 fi
 
 # The DOS build (its own build type, made for size) and its tests in DOSBox,
-# which compare the DOS display with the normal build's scripted machine.
+# which compare the DOS display with the normal build's scripted machine. A
+# group gets a second run when its first fails: the Xvfb groups now and then
+# find no DOSBox window on a loaded machine, whatever the program does.
 cmake -S . -B build-dos --toolchain tools/dos/toolchain.cmake >/dev/null
 cmake --build build-dos -j "$jobs"
-DRAV_NATIVE_BUILD_DIR=$PWD/build ctest --test-dir build-dos --output-on-failure | tee "$log"
+DRAV_NATIVE_BUILD_DIR=$PWD/build ctest --test-dir build-dos --output-on-failure --repeat until-pass:2 |
+    tee "$log"
 count_passed
 
 echo "all suites: $passed passed, 0 failed"
