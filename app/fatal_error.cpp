@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "base/fatal_error.h"
 #include "app/globals.h"
 #include "base/messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/globals.h"
 #include "app/screens.h"
 #include "base/fatal_error.h"

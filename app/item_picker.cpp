@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/globals.h"
 #include "app/list_text.h"
 #include "app/screens.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "platform/console.h"

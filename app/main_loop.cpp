@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/main_loop.h"
 #include "app/screens.h"
 #include "gamedata/saved_game_files.h"

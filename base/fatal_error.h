@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Shows the message (ended by a line feed) on a cleared screen, waits for one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* The quickest answer a program on a terminal can give: every byte read goes
  * straight back, with the terminal in raw mode as the editor sets it. Ends on
  * "q" or at the end of input. */

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The least output that turns what a terminal shows into another screen,
 worked out from the two screens alone, whatever writer made them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* The least a start with saved games can do: open DRAV_001.SAV, DRAV_002.SAV
  * and on until one is missing, read the 80 bytes of each description, then
  * write one frame of 80x25 cells in colour showing the first of them, with

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Benchmarks of dravedit, printed as one table: each figure beside its floor,
 measured in the same run, the ratio and the target.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """A small terminal of 80x25 that shows what output does: the cells with their
 glyphs and colours, the cursor and the colours set. It knows the sequences of
 a VT100-class terminal with colour; any other sequence stops the bench rather

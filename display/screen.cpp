@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "display/screen.h"
 #include "base/messages.h"
 #include "display/attributes.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Prints which folders of the program include which, from the quoted #include
 lines of app/, widgets/, display/, mouse/, gamedata/, platform/ and base/.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs those of the named Debian packages that are missing, saying which,
 # as root or through sudo; does nothing when all are installed.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Writes the demo saved games demo/DRAV_001.SAV to demo/DRAV_005.SAV.
 
 Every byte is made up here: a description, deterministic pseudo-random bytes

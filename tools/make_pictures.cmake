@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The player behind tools/make_pictures.sh: the real screens on the scripted
 # machine, with the globals of the tests.
 add_executable(make_pictures ${CMAKE_CURRENT_LIST_DIR}/make_pictures.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Plays short mouse scenarios through the real screens on the scripted machine,
 // in the current directory (a copy of the demo saves), and writes what the
 // display shows after each screen as a 4000-byte dump: each cell its character

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Regenerates the pictures of every screen in docs/pictures/: the real screens
 # play short scenarios on the scripted machine, on a scratch copy of the demo
 # saves, and tools/render_screen.py draws each screen as the display shows it.

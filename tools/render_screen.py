@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Renders a 4000-byte text screen (80x25 cells, each the character code then the
 attribute) as a PNG of 640x400 pixels, the way a VGA in text mode 3 shows it
 with the program's own glyph set: 8x16 pixels a cell, the 16-colour VGA

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the packages it lacks, builds the editor and runs it on a scratch
 # copy of the demo saved games; the files in demo/ are never edited.
 set -euo pipefail

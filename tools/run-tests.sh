@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the packages it lacks, then builds everything and runs every test:
 # the normal build, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer and built by clang, a short fuzzing run where clang

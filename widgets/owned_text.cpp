@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "widgets/owned_text.h"
 #include "base/messages.h"
 #include "platform/process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "widgets/scroll_frame.h"
 #include "display/glyph_codes.h"
 #include "display/screen.h"

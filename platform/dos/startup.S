@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 # Entry of every DOS program of this build. DOS leaves DS = ES = the PSP and
 # SS:SP as the header gives them: SS is the data segment (read-only data,
 # data, bss and stack), the code segment is separate.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/video_bios.h"
 #include "platform/dos/dos_services.h"
 

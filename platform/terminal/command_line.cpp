@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal program's command line. The two global objects take over the
 // terminal while they are built, at static initialisation, so the command line
 // is read before them: from a function that the C library runs ahead of every

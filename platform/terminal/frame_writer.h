@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include "platform/terminal/cp437_unicode.h"
 #include "platform/terminal/terminal_colours.h"

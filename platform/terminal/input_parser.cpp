@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/input_parser.h"
 #include "platform/keyboard.h"
 #include "platform/terminal/cp437_unicode.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The terminal program's command line, on the real program.
 
     command_line_test.py options|directory DRAVEDIT

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """`cmake --install` into a temporary prefix puts the program, its manual page
 and its documents where they belong, and the manual page renders.
 

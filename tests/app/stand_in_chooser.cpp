@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stand-in screens for the flow runner: the chooser quits at once, or ends in
 // a fatal error when STAND_IN_CHOOSER=fatal.
 #include "app/screens.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "display/attributes.h"
 #include "display/exit_screen.h"
 #include "display/glyph_codes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sets interrupt vector 33h to 0000:0000, as on a machine where no mouse
 // driver was ever loaded, so that the next program finds no driver.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The native side of the DOS faithfulness test: the real program on the
 // scripted machine, following the same mouse script as the DOS run, writes
 // the display memory where that run dumps it (DUMP01.BIN, ...), and at the end

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reads keys through the platform's keyboard until a "q" and logs each code,
 // so that an extended key shows as its two halves: KEYS 7A 00 4D 71. With the
 // argument WAIT it instead lets three seconds pass without reading a key, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The C library and the machine services of the DOS build, run in DOS: block
 // routines and the heap above 64 KB, formatting, files through DOS handles,
 // the ordinary-file search, standard output, the tick count, and the order of

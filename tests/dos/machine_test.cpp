@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the start-up code takes over from the machine, tried by raising the
 // interrupts as the BIOS, DOS and the processor would:
 //   INT 1Bh (the BIOS on Ctrl-Break), INT 23h (DOS on Ctrl-C), INT 24h (DOS on

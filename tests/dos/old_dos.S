@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 # A DOS before version 3.3 put in front of the real one, for the commit: INT
 # 21h AH=30h answers 3.20, AH=68h fails as an unknown function (carry, AX=1),
 # and AH=45h (duplicate a handle) is counted and, when asked for, fails as

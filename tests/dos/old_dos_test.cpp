@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The commit of a written file on a DOS before 3.3, which has no commit call:
 // the file is given to the pretended old DOS of old_dos.S. GAME.DAT is laid
 // out by the script; the bytes written here are compared there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The saved-game file operations on a real DOS file system. The directory is
 // laid out by the test script:
 //   DRAV_001.SAV  description "First game", inventory 1..20

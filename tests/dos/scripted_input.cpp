@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mouse driver and the tick clock of the DOS build replaced by a script
 // (SCRIPT.TXT), so that a run of the real program on the real video BIOS and
 // display memory can be repeated exactly and compared with the native scripted

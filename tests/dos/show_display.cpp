@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes the 4000 bytes of text display memory to the file named on the
 // command line: what a program left on the display when it ended.
 #include "command_tail.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stays resident with as much conventional memory as leaves at most the given
 // number of KB free for the programs after it, as a user's drivers and
 // resident programs would:  TAKEMEM 160

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // The DOS test programs report line by line into TESTLOG.TXT. DOSBox puts a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs RUN.BAT of DIR in a DOSBox window on an Xvfb server of its own and acts
 # on the window as the lines of ACTIONS say:
 #   wait PROGRAM   until DOSBox names PROGRAM in its window title, then a second more

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text screen on the real video BIOS, read back from the adapter itself:
 // the glyph set in plane 2 of the VGA memory, the blink bit of the attribute
 // controller, and the mode, cursor and character height that the BIOS keeps

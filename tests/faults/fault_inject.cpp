@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Loaded into the real program with LD_PRELOAD: its saved-game files go through
 // streams of this library, whether opened with fopen or with open and fdopen, whose open, seek,
 // read, write, sync and close fail on command. Everything else, the terminal included, passes

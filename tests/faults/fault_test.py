@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """File faults in the real program, in tmux: failed file operations injected by
 a library loaded before the C library, and damaged files and directories where
 saved games belong. Every case ends or goes on as it should, never shows a

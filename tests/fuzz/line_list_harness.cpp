@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "fuzz_harness.h"
 #include "harness_support.h"
 #include "widgets/list_box.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Writes the seed corpus of the fuzz targets, tests/fuzz/corpus/, byte for byte
 the same on every run.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "gamedata/saved_game_files.h"
 #include "support/global_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "mouse/mouse.h"
 #include "support/scripted_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/main_loop.h"
 #include "base/messages.h"
 #include "gamedata/item_types.h"

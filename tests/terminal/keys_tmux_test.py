@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Runs dravedit in tmux and works it by the keyboard and the wheel.
 
     keys_tmux_test.py typical-run-by-keys|wheel|no-mouse-terminal DRAVEDIT

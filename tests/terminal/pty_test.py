@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """dravedit on a raw pseudo-terminal of the test's own, for what tmux cannot
 show: a terminal that stops reading, standard output that goes elsewhere, and
 an address space too small to run in.

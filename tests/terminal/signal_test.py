@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Signals, window sizes and stray bytes while dravedit runs in tmux: on every
 screen and during a fatal message the program ends or goes on as it should,
 gives the terminal back (mouse reporting off, cursor shown, normal screen,

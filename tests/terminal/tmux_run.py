@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Shared by the tests that run dravedit in tmux: a run of the program in a
 directory of saved games of its own, with what the tests check of it
 afterwards, and the process that runs in a pane."""

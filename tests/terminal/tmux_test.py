@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Runs dravedit in a real terminal, tmux at 80x25, and works it as a user
 would: clicks sent as SGR mouse reports, screens read back with capture-pane.
 

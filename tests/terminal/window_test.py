@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Runs dravedit in tmux windows of other sizes than 80x25 and with other
 colour depths: the screen shown without its last row at 80x24, centred in a
 larger window with the clicks landing, the notice below 80x24, the colours

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Runs dravedit in a real xterm on an X server of its own (Xvfb) and works it
 by keys and clicks that xdotool types into the xterm window, as a user would.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "widget_fixture.h"
 #include "widgets/button.h"
 #include "widgets/keystroke.h"

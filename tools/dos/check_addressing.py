@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Checks the 16-bit objects of the DOS build for two kinds of memory access
 that work in DOSBox but fault or go astray on a real processor:
 

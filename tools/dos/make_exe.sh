@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Makes a DOS program from its linked ELF file: the flat image, wrapped in an MZ
 # header by the header tool with the sizes and addresses that the linker script
 # gives.

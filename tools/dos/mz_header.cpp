@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Wraps the flat image of a small-model program in a 32-byte MZ header with no
 // relocations: CS is the load segment, SS (= DS) the paragraph after the code,
 // and enough memory is asked for to reach the top of the stack; the heap after

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The DOS tests in DOSBox, headless: the C library and the machine services,
 # the text screen on the real video BIOS, the saved-game file rules on a DOS
 # file system, the faithfulness of the real display memory to the native

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The DOS target: DRAVEDIT.EXE and the DOS test programs, a real-mode MS-DOS
 # build made with the host's g++ in 16-bit mode, our own C library and the dos
 # backend:
