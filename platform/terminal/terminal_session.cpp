@@ -143,7 +143,7 @@ size_t lengthWithoutPrompt(const std::string& text) {
 
 TerminalSession::TerminalSession(const SessionPorts& ports)
     : ports(ports), device(ports.terminal, ports.wait),
-      writer(colourDepthOf(getenv("COLORTERM"), getenv("TERM")),
+      writer(colourDepthOf(getenv("NO_COLOR"), getenv("COLORTERM"), getenv("TERM")),
              localeIsUtf8() ? GlyphEncoding::utf8 : GlyphEncoding::ascii),
       parser(localeIsUtf8()), mouse(readsPerWidgetRound), start(ports.now()) {
     for (Cell& cell : display)
