@@ -41,6 +41,10 @@ constexpr int64_t escapeWaitNanoseconds = 50 * 1000000;
 constexpr int64_t drainWaitNanoseconds = 300 * 1000000;
 
 constexpr size_t readChunk = 4096;
+constexpr size_t chunksPerRead = 16;
+// The keys typed ahead that wait to be read, as many as the PC's keyboard
+// buffer holds.
+constexpr size_t typeAheadKeys = 15;
 // Room for the largest frame and the exit screen, so that the output of the
 // end needs no memory that might not be there any more.
 constexpr size_t outputReserve = 64 * 1024;
@@ -474,7 +478,8 @@ void TerminalSession::awaitInput(int64_t timeoutNanoseconds, bool readingKey) {
 
 void TerminalSession::readInput(bool readingKey) {
     uint8_t buffer[readChunk];
-    for (;;) {
+    // A terminal that never stops sending still lets the read return.
+    for (size_t chunk = 0; chunk < chunksPerRead; ++chunk) {
         long count = device.read(buffer, sizeof buffer);
         if (count < 0)
             ports.endProcess(1); // the terminal hung up
@@ -508,7 +513,12 @@ void TerminalSession::dispatch(bool readingKey) {
             mouse.apply(report);
         } else if (event.kind == InputEvent::Kind::key ||
                    event.kind == InputEvent::Kind::extendedKey) {
-            typed.push_back(event);
+            // A key is a change like a button's: the screen reads it within a
+            // widget round. Beyond what the PC's keyboard buffer holds, keys
+            // are dropped, as the BIOS drops them.
+            if (typed.size() < typeAheadKeys)
+                typed.push_back(event);
+            quietReads = 0;
         }
     }
     events.clear();
@@ -527,12 +537,15 @@ void TerminalSession::endLoneEscapeAfterItsWait() {
 // round that found nothing new has the screen settled: then its frame goes
 // out, and the terminal is asked for what came since, the read waiting for it
 // as long as nothing on the screen can change; while a button is held, no
-// longer than the next tick, for the scroll arrows' repeat.
+// longer than the next tick, for the scroll arrows' repeat. A key that waits
+// unread for a whole round waits for a widget that holds control with a
+// button down: the terminal is read all the same, or the release would never
+// come.
 platform::MouseReading TerminalSession::readMouse() {
     if (signalRequestsWaiting())
         serviceSignals(false);
     endLoneEscapeAfterItsWait();
-    if (holding && !mouse.changesPending() && typed.empty() && quietReads >= readsPerWidgetRound) {
+    if (holding && !mouse.changesPending() && quietReads >= readsPerWidgetRound) {
         presentFrame();
         int64_t timeout = mouse.buttonHeld() ? nanosecondsUntilNextTick() : -1;
         if (parser.hasPending()) {

@@ -823,3 +823,52 @@ TEST_F(TerminalSessionTest, CtrlLWritesTheWholeScreenAgainInEveryState) {
 }
 
 } // namespace
+
+namespace {
+
+// A widget that keeps control while a button is held: it reads the mouse
+// until the buttons are up, at most `reads` times. The reads it took, or -1.
+int holdUntilReleased(TerminalSession& session, int reads) {
+    for (int read = 1; read <= reads; ++read) {
+        if (session.readMouse().buttons == 0)
+            return read;
+    }
+    return -1;
+}
+
+// A key typed while a widget holds control with a button down neither stops
+// the release from being read nor is lost: it waits for the screen's next
+// round.
+TEST_F(TerminalSessionTest, AKeyTypedWhileAButtonIsHeldWaitsForTheRelease) {
+    start();
+    std::string pressAndKey = mouseReport(0, 15, 4, false) + "x";
+    terminal.type(pressAndKey);
+    terminal.awaitDelivery(pressAndKey.size());
+    ASSERT_EQ(holdUntilReleased(*session, 1), -1) << "the press was not read";
+    std::string release = mouseReport(0, 15, 4, true);
+    terminal.type(release);
+    terminal.awaitDelivery(release.size());
+    int reads = holdUntilReleased(*session, 100000);
+    EXPECT_NE(reads, -1) << "the release was never read";
+    EXPECT_LE(reads, readsPerWidgetRound * 2);
+    EXPECT_EQ(session->readKeystrokeIfTyped(), 0x2D78);
+    EXPECT_EQ(session->readKeystrokeIfTyped(), 0);
+}
+
+// Keys typed faster than the screens read them wait as in the PC's keyboard
+// buffer, fifteen of them; the rest are dropped.
+TEST_F(TerminalSessionTest, KeepsFifteenKeysTypedAheadAndDropsTheRest) {
+    start();
+    std::string keys;
+    for (int i = 0; i < 4000; ++i)
+        keys += static_cast<char>('a' + i % 26);
+    terminal.type(keys);
+    terminal.awaitDelivery(keys.size());
+    session->readMouse();
+    std::string got;
+    while (uint16_t keystroke = session->readKeystrokeIfTyped())
+        got += static_cast<char>(keystroke & 0xFF);
+    EXPECT_EQ(got, keys.substr(0, 15));
+}
+
+} // namespace
