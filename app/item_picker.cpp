@@ -313,5 +313,9 @@ void pickItem(ItemId& slot) {
                 search.clear();
             }
         }
+        // While letters count, each round waits for the clock, so that they
+        // go from the screen once the pause has passed, whatever is typed.
+        if (search.active())
+            platform::waitForNextTick();
     }
 }
