@@ -33,9 +33,6 @@ constexpr int64_t nanosecondsPerSecond = 1000000000;
 // presented in between, every widget has drawn what it had to draw by then.
 constexpr int readsPerWidgetRound = 64;
 
-// How long a lone escape may wait for the rest of a sequence before it counts
-// as the Escape key.
-constexpr int64_t escapeWaitNanoseconds = 50 * 1000000;
 // How long the end may wait for the terminal's answer behind the last mouse
 // reports in flight.
 constexpr int64_t drainWaitNanoseconds = 300 * 1000000;
@@ -59,14 +56,15 @@ constexpr int64_t noChangeSeen = -1;
 // terminal without one (GNU screen with its default settings) ignores the
 // leave, and the exit screen then starts in the top left corner of a clear
 // window rather than over the last frame.
-#define DRAV_LEAVE_MODES "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l"
+#define DRAV_LEAVE_MODES "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?2004l\x1b[?1049l"
 constexpr const char* enterModes = "\x1b[?1049h"  // alternate screen
                                    "\x1b[?25l"    // cursor hidden
                                    "\x1b[?7l"     // no wrap at the right edge
                                    "\x1b[?1000h"  // button presses and releases
                                    "\x1b[?1002h"  // motion while a button is held
                                    "\x1b[?1003h"  // all motion, for the pointer
-                                   "\x1b[?1006h"; // SGR reports, any column
+                                   "\x1b[?1006h"  // SGR reports, any column
+                                   "\x1b[?2004h"; // pasted text marked, so never keys
 // The mouse off first, with a request for the terminal's attributes, whose
 // answer comes after every report still in flight.
 constexpr const char mouseOffAndAskAttributes[] = DRAV_MOUSE_OFF "\x1b[c";
@@ -484,10 +482,7 @@ void TerminalSession::readInput(bool readingKey) {
         if (count < 0)
             ports.endProcess(1); // the terminal hung up
         events.clear();
-        bool wasPending = parser.hasPending();
-        parser.feed(buffer, static_cast<size_t>(count), events);
-        if (!wasPending && parser.hasPending())
-            pendingSince = nanosecondsSinceStart();
+        parser.feed(buffer, static_cast<size_t>(count), nanosecondsSinceStart(), events);
         dispatch(readingKey);
         if (static_cast<size_t>(count) < sizeof buffer)
             return;
@@ -525,11 +520,23 @@ void TerminalSession::dispatch(bool readingKey) {
 }
 
 // A lone escape is the Escape key once nothing has followed it for a while.
-void TerminalSession::endLoneEscapeAfterItsWait() {
-    if (parser.hasPending() && nanosecondsSinceStart() - pendingSince >= escapeWaitNanoseconds) {
-        parser.flushPending(events);
-        dispatch(false);
-    }
+// What came meanwhile is read first: on a loaded machine the rest of a
+// sequence may be waiting already, though the program did not run to read it.
+void TerminalSession::endLoneEscapeAfterItsWait(bool readingKey) {
+    if (!parser.hasPending() || nanosecondsSinceStart() < parser.pendingDeadline())
+        return;
+    if (holding)
+        readInput(readingKey);
+    parser.expire(nanosecondsSinceStart(), events);
+    dispatch(readingKey);
+}
+
+// How long a wait may last before a held sequence ends: -1 without limit.
+int64_t TerminalSession::nanosecondsUntilHeldInputEnds() const {
+    if (!parser.hasPending())
+        return -1;
+    int64_t left = parser.pendingDeadline() - nanosecondsSinceStart();
+    return left > 0 ? left : 0;
 }
 
 // A read costs no system call while it has something to give: the reports
@@ -544,19 +551,15 @@ void TerminalSession::endLoneEscapeAfterItsWait() {
 platform::MouseReading TerminalSession::readMouse() {
     if (signalRequestsWaiting())
         serviceSignals(false);
-    endLoneEscapeAfterItsWait();
+    endLoneEscapeAfterItsWait(false);
     if (holding && !mouse.changesPending() && quietReads >= readsPerWidgetRound) {
         presentFrame();
         int64_t timeout = mouse.buttonHeld() ? nanosecondsUntilNextTick() : -1;
-        if (parser.hasPending()) {
-            int64_t escapeLeft = pendingSince + escapeWaitNanoseconds - nanosecondsSinceStart();
-            if (escapeLeft < 0)
-                escapeLeft = 0;
-            if (timeout < 0 || escapeLeft < timeout)
-                timeout = escapeLeft;
-        }
+        int64_t heldLeft = nanosecondsUntilHeldInputEnds();
+        if (heldLeft >= 0 && (timeout < 0 || heldLeft < timeout))
+            timeout = heldLeft;
         awaitInput(timeout, false);
-        endLoneEscapeAfterItsWait();
+        endLoneEscapeAfterItsWait(false);
     }
     platform::MouseReading reading = mouse.next();
     if (sameReading(reading, lastReading) && !presentedSinceRead) {
@@ -603,15 +606,12 @@ uint8_t TerminalSession::readKey() {
             keys.pop_front();
             return key;
         }
-        TerminalDevice::Wake wake = device.wait(parser.hasPending() ? escapeWaitNanoseconds : -1);
+        TerminalDevice::Wake wake = device.wait(nanosecondsUntilHeldInputEnds());
         if (wake == TerminalDevice::Wake::hangUp)
             ports.endProcess(1);
-        if (wake == TerminalDevice::Wake::timeout) {
-            parser.flushPending(events);
-            dispatch(true);
-        } else if (wake == TerminalDevice::Wake::input) {
+        if (wake == TerminalDevice::Wake::input)
             readInput(true);
-        }
+        endLoneEscapeAfterItsWait(true);
     }
 }
 
