@@ -17,8 +17,8 @@ constexpr int statusCommandLineError = 2;
 
 constexpr const char* programName = "dravedit";
 
-constexpr const char* usageLine = "Usage: dravedit [DIR]\n"
-                                  "       dravedit --help | --version\n";
+constexpr const char* usageLine = "Usage: dravedit [--] [DIR]\n"
+                                  "       dravedit -h | --help | -V | --version\n";
 
 constexpr const char* helpText =
     "\n"
@@ -26,11 +26,16 @@ constexpr const char* helpText =
     "(the current directory when no DIR is given), on an 80x25 text screen worked\n"
     "with the mouse or the keys.\n"
     "\n"
+    "Options:\n"
+    "  -h, --help     print this help and exit\n"
+    "  -V, --version  print the version and the licence and exit\n"
+    "  --             end the options: a DIR that begins with a dash follows\n"
+    "\n"
     "Keys:\n"
     "  Every list     Up, Down: one line       PgUp, PgDn: one window\n"
     "                 Home, End: the first, the last line\n"
     "                 the wheel scrolls the list under the pointer\n"
-    "  Chooser        Enter: Edit game         Esc, q: Quit editor\n"
+    "  Chooser        Enter: Edit game         Esc, q, F10: Quit editor\n"
     "  Quit question  y: Yes                   n, Esc: No\n"
     "                 Enter: the selected answer\n"
     "  Inventory      Enter: Edit item         F2, s: Save changes\n"
@@ -39,6 +44,12 @@ constexpr const char* helpText =
     "                 0: Nothing               1 to 6: the categories by their codes\n"
     "                 (1 Food, 2 Flasks, 3 Rocks, 4 Metal, 5 Misc, 6 Animation)\n"
     "                 Left, Right: the previous, the next category\n"
+    "                 letters: the first item whose name starts with them, in\n"
+    "                 the category shown or else in the next that has one;\n"
+    "                 Backspace: one letter less; a pause of a second or Esc\n"
+    "                 starts afresh\n"
+    "  Every screen   F1, ?: its keys, in a panel that any key or a click closes\n"
+    "                 Ctrl-L: the whole screen drawn again\n"
     "  Anywhere       Ctrl-C: end the program  Ctrl-Z: suspend it\n"
     "  An error message waits for any key.\n"
     "\n"
