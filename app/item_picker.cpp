@@ -225,5 +225,7 @@ void pickItem(ItemId& slot) {
                 pendingSelection = 1;
             }
         }
+        theMouse.endRound(platform::Wake::onInput,
+                          keystroke != 0 || pendingCategory != noCategoryPending);
     }
 }

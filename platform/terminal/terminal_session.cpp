@@ -27,8 +27,7 @@ constexpr int64_t nanosecondsPerSecond = 1000000000;
 // A screen's loop polls its widgets one after another without pausing, each
 // reading the mouse once. In this many reads every widget has had its turn:
 // each button change lasts that long, so that the widget under the pointer sees
-// it; and while a read gives the same state as the one before with nothing
-// presented in between, every widget has drawn what it had to draw by then.
+// it however far down the round it comes.
 constexpr int readsPerWidgetRound = 64;
 
 // How long a lone escape may wait for the rest of a sequence before it counts
@@ -407,7 +406,6 @@ void TerminalSession::resetMouse() {
     mouse = MouseQueue(readsPerWidgetRound);
     lastReading = mouse.next();
     pointerVisible = false;
-    quietReads = 0;
 }
 
 // A present waits for the reads, which write the frame once the screen has
@@ -512,41 +510,19 @@ void TerminalSession::endLoneEscapeAfterItsWait() {
     }
 }
 
-// A read costs no system call while it has something to give: the reports
-// that came are queued, each button change for a whole widget round. Only a
-// round that found nothing new has the screen settled: then its frame goes
-// out, and the terminal is asked for what came since, the read waiting for it
-// as long as nothing on the screen can change; while a button is held, no
-// longer than the next tick, for the scroll arrows' repeat.
+// A read costs no system call: it gives what the reports that came built,
+// each button change for a whole widget round. A screen that keeps changing
+// still shows at the frame rate, and hears from the terminal as often; one that
+// settled is shown, and heard from, in the program's wait for input.
 platform::MouseReading TerminalSession::readMouse() {
     if (signalRequestsWaiting())
         serviceSignals(false);
     endLoneEscapeAfterItsWait();
-    if (holding && !mouse.changesPending() && typed.empty() && quietReads >= readsPerWidgetRound) {
-        presentFrame();
-        int64_t timeout = mouse.buttonHeld() ? nanosecondsUntilNextTick() : -1;
-        if (parser.hasPending()) {
-            int64_t escapeLeft = pendingSince + escapeWaitNanoseconds - nanosecondsSinceStart();
-            if (escapeLeft < 0)
-                escapeLeft = 0;
-            if (timeout < 0 || escapeLeft < timeout)
-                timeout = escapeLeft;
-        }
-        awaitInput(timeout, false);
-        endLoneEscapeAfterItsWait();
-    }
     platform::MouseReading reading = mouse.next();
-    if (sameReading(reading, lastReading) && !presentedSinceRead) {
-        if (quietReads < readsPerWidgetRound)
-            ++quietReads;
-    } else {
-        quietReads = 0;
-    }
+    bool changed = !sameReading(reading, lastReading) || presentedSinceRead;
     presentedSinceRead = false;
     lastReading = reading;
-    // A screen that keeps changing still shows at the frame rate, and hears
-    // from the terminal as often.
-    if (quietReads == 0 && changeSeenAt == noChangeSeen)
+    if (changed && changeSeenAt == noChangeSeen)
         changeSeenAt = nanosecondsSinceStart();
     if (changeSeenAt != noChangeSeen &&
         nanosecondsSinceStart() - changeSeenAt >= frameIntervalNanoseconds) {
@@ -555,6 +531,27 @@ platform::MouseReading TerminalSession::readMouse() {
             awaitInput(0, false);
     }
     return reading;
+}
+
+// While a button is held the arrows may need the next tick; the core says so.
+void TerminalSession::waitForInput(bool tickEnds) {
+    if (signalRequestsWaiting())
+        serviceSignals(false);
+    endLoneEscapeAfterItsWait();
+    mouse.roundSawCurrent();
+    if (!holding || mouse.changesPending() || !typed.empty())
+        return;
+    presentFrame();
+    int64_t timeout = tickEnds ? nanosecondsUntilNextTick() : -1;
+    if (parser.hasPending()) {
+        int64_t escapeLeft = pendingSince + escapeWaitNanoseconds - nanosecondsSinceStart();
+        if (escapeLeft < 0)
+            escapeLeft = 0;
+        if (timeout < 0 || escapeLeft < timeout)
+            timeout = escapeLeft;
+    }
+    awaitInput(timeout, false);
+    endLoneEscapeAfterItsWait();
 }
 
 uint8_t TerminalSession::readKey() {
@@ -592,17 +589,13 @@ uint8_t TerminalSession::readKey() {
     }
 }
 
-// Keys that the PC keyboard does not have are passed over. A key handed out
-// is a change like a button's: the screen has not settled until a whole widget
-// round has passed after it, so no read waits before then.
+// Keys that the PC keyboard does not have are passed over.
 uint16_t TerminalSession::readKeystrokeIfTyped() {
     while (!typed.empty()) {
         uint16_t keystroke = typed.front().keystroke;
         typed.pop_front();
-        if (keystroke != 0) {
-            quietReads = 0;
+        if (keystroke != 0)
             return keystroke;
-        }
     }
     return 0;
 }

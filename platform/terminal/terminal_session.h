@@ -55,6 +55,10 @@ class TerminalSession {
     void showPointer();
     void hidePointer() { pointerVisible = false; }
     platform::MouseReading readMouse();
+    // The program found nothing new: what waits is presented, and the session
+    // sleeps until the terminal sends something, a signal comes, or with
+    // tickEnds the tick count moves on. At once while input is queued.
+    void waitForInput(bool tickEnds);
 
     uint32_t tickCount() const;
     // Presents what waits, then sleeps until the tick count moves on; what
@@ -121,7 +125,6 @@ class TerminalSession {
 
     bool pointerVisible = false;
     platform::MouseReading lastReading{0, 0, 0};
-    int quietReads = 0;
     bool presentedSinceRead = false;
     int64_t changeSeenAt = -1; // since when a change waits for its frame
 

@@ -57,6 +57,22 @@ constexpr int readsPerWidgetRound = 64;
 constexpr int pixelsPerCell = 8;
 constexpr uint16_t leftButton = 1;
 
+// A screen's round as the core makes it: each widget reads the mouse once,
+// and a round in which every read gave what the one before it gave ends in
+// the wait for input.
+constexpr int widgetsPerRound = 10;
+void readRound(TerminalSession& session, std::vector<platform::MouseReading>& readings) {
+    bool changed = readings.empty();
+    for (int i = 0; i < widgetsPerRound; ++i) {
+        platform::MouseReading reading = session.readMouse();
+        changed = changed || reading.buttons != readings.back().buttons ||
+                  reading.x != readings.back().x || reading.y != readings.back().y;
+        readings.push_back(reading);
+    }
+    if (!changed)
+        session.waitForInput(false);
+}
+
 int64_t clockNow = 0;
 int waits = 0;
 int signalWhileWaiting = 0; // delivered when the session would wait without limit
@@ -235,12 +251,14 @@ class TerminalSessionTest : public ::testing::Test {
         terminal.output();
     }
 
-    // A screen's loop: mouse reads until the session would sleep.
+    // A screen's loop, from the wait in which the last one stopped: rounds of
+    // mouse reads, until the session would sleep.
     std::vector<platform::MouseReading> readUntilIdle() {
         std::vector<platform::MouseReading> readings;
         try {
+            session->waitForInput(false);
             for (;;)
-                readings.push_back(session->readMouse());
+                readRound(*session, readings);
         } catch (const WaitsForInput&) {
         }
         return readings;
@@ -617,14 +635,16 @@ TEST_F(TerminalSessionTest, AButtonChangeLastsAWholeWidgetRound) {
                       mouseReport(0, click.column, click.row, true));
         waits = 0;
         std::vector<platform::MouseReading> readings = readUntilIdle();
-        ASSERT_GE(readings.size(), static_cast<size_t>(2 * readsPerWidgetRound));
+        ASSERT_GT(readings.size(), static_cast<size_t>(2 * widgetsPerRound));
         size_t first = 0;
         while (first < readings.size() && readings[first].buttons != leftButton)
             ++first;
         size_t pressed = 0;
         while (first + pressed < readings.size() && readings[first + pressed].buttons == leftButton)
             ++pressed;
-        EXPECT_EQ(pressed, static_cast<size_t>(readsPerWidgetRound));
+        // A whole round, and no longer than the reads of a round can be.
+        EXPECT_GE(pressed, static_cast<size_t>(widgetsPerRound));
+        EXPECT_LE(pressed, static_cast<size_t>(readsPerWidgetRound));
         EXPECT_EQ(readings.back().buttons, 0);
         EXPECT_EQ(readings.back().x, (click.column - 1) * pixelsPerCell);
         EXPECT_EQ(readings.back().y, (click.row - 1) * pixelsPerCell);
@@ -671,13 +691,12 @@ TEST_F(TerminalSessionTest, EndsOnATerminateRequestWhileOutputIsBlocked) {
 // A screen's loop as far as keys go: one keystroke read a round, then the
 // widgets' mouse reads; 0 once the session would sleep with no key typed.
 uint16_t nextKeystroke(TerminalSession& session) {
-    constexpr int widgetsPerRound = 10;
+    std::vector<platform::MouseReading> readings;
     try {
         for (;;) {
             if (uint16_t keystroke = session.readKeystrokeIfTyped())
                 return keystroke;
-            for (int i = 0; i < widgetsPerRound; ++i)
-                session.readMouse();
+            readRound(session, readings);
         }
     } catch (const WaitsForInput&) {
     }
@@ -698,14 +717,11 @@ TEST_F(TerminalSessionTest, HandsOutTypedKeysAsBiosKeystrokes) {
     EXPECT_EQ(nextKeystroke(*session), 0x011B);
     EXPECT_EQ(nextKeystroke(*session), 0);
 
-    // The screen acts on a key after the widget that reads the mouse first:
-    // a whole round passes before the session may sleep again.
-    terminal.type("y");
+    // The wait for input returns at once while a key waits to be read.
+    terminal.type("yn");
     EXPECT_EQ(nextKeystroke(*session), 0x1579);
-    EXPECT_NO_THROW({
-        for (int i = 0; i < readsPerWidgetRound; ++i)
-            session->readMouse();
-    });
+    EXPECT_NO_THROW(session->waitForInput(false));
+    EXPECT_EQ(session->readKeystrokeIfTyped(), 0x316E);
 }
 
 TEST_F(TerminalSessionTest, DropsTheKeysTypedBeforeAFatalMessage) {
@@ -728,16 +744,19 @@ TEST_F(TerminalSessionTest, GivesTheWheelsTurnsOnceEnabled) {
     terminal.type(mouseReport(65, 10, 5, false) + mouseReport(65, 10, 5, false) +
                   mouseReport(64, 12, 5, false));
     std::vector<platform::MouseReading> readings = readUntilIdle();
-    ASSERT_GE(readings.size(), static_cast<size_t>(readsPerWidgetRound + 1));
+    ASSERT_GE(readings.size(), static_cast<size_t>(2 * widgetsPerRound + 1));
     EXPECT_EQ(readings[0].buttons, 0x0200);
     // The next turn, made on another cell, waits for a whole round, so that
     // every widget has read with the pointer where the first was made.
-    for (int read = 1; read < readsPerWidgetRound; ++read) {
-        EXPECT_EQ(readings[read].buttons, 0);
-        EXPECT_EQ(readings[read].x, (10 - 1) * pixelsPerCell);
+    size_t next = 1;
+    while (next < readings.size() && readings[next].x == (10 - 1) * pixelsPerCell) {
+        EXPECT_EQ(readings[next].buttons, 0);
+        ++next;
     }
-    EXPECT_EQ(readings[readsPerWidgetRound].buttons, 0xFF00);
-    EXPECT_EQ(readings[readsPerWidgetRound].x, (12 - 1) * pixelsPerCell);
+    EXPECT_GE(next, static_cast<size_t>(widgetsPerRound));
+    ASSERT_LT(next, readings.size());
+    EXPECT_EQ(readings[next].buttons, 0xFF00);
+    EXPECT_EQ(readings[next].x, (12 - 1) * pixelsPerCell);
     EXPECT_EQ(readings.back().buttons, 0);
 }
 
