@@ -42,7 +42,7 @@ CASES = [
 
 HELP_SECTIONS = ("Options:", "-h, --help", "-V, --version", "--  ", "Keys:", "Chooser",
                  "Quit question", "Inventory", "Item picker", "F10", "F1, ?", "Ctrl-L",
-                 "letters:", "Backspace", "Files:", "DRAV_nnn.SAV", "Exit status:")
+                 "letters", "Backspace", "Files:", "DRAV_nnn.SAV", "Exit status:")
 
 
 def test_options(program):
