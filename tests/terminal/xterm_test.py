@@ -17,8 +17,8 @@ import sys
 import tempfile
 import time
 
-from tmux_test import (INVENTORY_OFFSET, SKIPPED, TIMEOUT, POLL, Failure, check, end_processes,
-                       saved_game)
+from tmux_test import (INVENTORY_OFFSET, TIMEOUT, POLL, Failure, check, end_processes,
+                       require_programs, saved_game)
 
 TOOLS = {"xterm": "xterm", "Xvfb": "xvfb", "xdotool": "xdotool"}
 FIRST = saved_game("At the old mill", [0, 2, 3] + [-1] * 17)
@@ -219,11 +219,7 @@ TESTS = {"80x24-by-keys": (80, 24, typical_run_by_keys),
 def main():
     if len(sys.argv) != 3 or sys.argv[1] not in TESTS:
         sys.exit(__doc__)
-    missing = [package for tool, package in TOOLS.items() if shutil.which(tool) is None]
-    if missing:
-        print(f"{'FAILED' if os.environ.get('CI') == 'true' else 'SKIPPED'}: not installed:"
-              f" {' '.join(missing)}; install them to run the xterm tests")
-        sys.exit(1 if os.environ.get("CI") == "true" else SKIPPED)
+    require_programs(TOOLS, "xterm tests")
     columns, rows, test = TESTS[sys.argv[1]]
     server = None
     terminal = None
