@@ -10,7 +10,9 @@ instead when CI=true.
 """
 
 import os
+import select
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -51,8 +53,10 @@ class XServer:
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
+        # Xvfb writes the number once it takes connections; EOF if it fails.
         with os.fdopen(read) as announced:
-            number = announced.readline().strip()
+            ready, _, _ = select.select([announced], [], [], TIMEOUT)
+            number = announced.readline().strip() if ready else ""
         check(number.isdigit(), "Xvfb named no display")
         self.display = f":{number}"
         self.environment = dict(os.environ, DISPLAY=self.display)
@@ -220,6 +224,13 @@ def main():
     if len(sys.argv) != 3 or sys.argv[1] not in TESTS:
         sys.exit(__doc__)
     require_programs(TOOLS, "xterm tests")
+
+    def ended_by(number, frame):
+        raise Failure(f"ended by signal {number}")
+
+    # So that the X server and the terminal are ended on the way out.
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, ended_by)
     columns, rows, test = TESTS[sys.argv[1]]
     server = None
     terminal = None
