@@ -18,6 +18,8 @@ constexpr Cell blankCell = 0x0720;
 constexpr uint8_t messageAttribute = 0x07;
 constexpr Cell pointerMask = 0x7700;
 constexpr int pixelsPerCell = 8;
+// Ctrl-L, which has terminal programs draw their whole screen again.
+constexpr uint8_t repaintCharacter = 0x0C;
 
 // The BIOS timer runs at 1193182 / 65536 ticks a second.
 constexpr int64_t timerInputHertz = 1193182;
@@ -39,6 +41,10 @@ constexpr int64_t escapeWaitNanoseconds = 50 * 1000000;
 constexpr int64_t drainWaitNanoseconds = 300 * 1000000;
 
 constexpr size_t readChunk = 4096;
+constexpr size_t chunksPerRead = 16;
+// The keys typed ahead that wait to be read, as many as the PC's keyboard
+// buffer holds.
+constexpr size_t typeAheadKeys = 15;
 // Room for the largest frame and the exit screen, so that the output of the
 // end needs no memory that might not be there any more.
 constexpr size_t outputReserve = 64 * 1024;
@@ -49,7 +55,11 @@ constexpr int64_t frameIntervalNanoseconds = 20 * 1000000;
 constexpr int64_t noChangeSeen = -1;
 
 #define DRAV_MOUSE_OFF "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l"
-#define DRAV_LEAVE_MODES "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l"
+// The program's frame is cleared before the alternate screen is left: a
+// terminal without one (GNU screen with its default settings) ignores the
+// leave, and the exit screen then starts in the top left corner of a clear
+// window rather than over the last frame.
+#define DRAV_LEAVE_MODES "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l"
 constexpr const char* enterModes = "\x1b[?1049h"  // alternate screen
                                    "\x1b[?25l"    // cursor hidden
                                    "\x1b[?7l"     // no wrap at the right edge
@@ -94,13 +104,6 @@ bool localeIsUtf8() {
     return false;
 }
 
-// Terminals that draw but send no mouse reports.
-bool terminalWithoutMouse() {
-    static const char* const names[] = {"dumb", "linux", "cons25", "vt52", nullptr};
-    const char* term = getenv("TERM");
-    return term == nullptr || *term == '\0' || environmentSays("TERM", names);
-}
-
 bool terminalCannotDraw() {
     static const char* const names[] = {"dumb", nullptr};
     return environmentSays("TERM", names);
@@ -143,7 +146,7 @@ size_t lengthWithoutPrompt(const std::string& text) {
 
 TerminalSession::TerminalSession(const SessionPorts& ports)
     : ports(ports), device(ports.terminal, ports.wait),
-      writer(colourDepthOf(getenv("COLORTERM"), getenv("TERM")),
+      writer(colourDepthOf(getenv("NO_COLOR"), getenv("COLORTERM"), getenv("TERM")),
              localeIsUtf8() ? GlyphEncoding::utf8 : GlyphEncoding::ascii),
       parser(localeIsUtf8()), mouse(readsPerWidgetRound), start(ports.now()) {
     for (Cell& cell : display)
@@ -368,8 +371,8 @@ void TerminalSession::presentFrame() {
     }
     Cell frame[screenCells];
     memcpy(frame, display, sizeof frame);
-    // Without mouse reports the pointer would stand still in the middle.
-    if (pointerVisible && mouseReportable()) {
+    // Until a mouse report arrives the pointer would stand still in the middle.
+    if (pointerVisible && mouseReported) {
         int index = lastReading.y / pixelsPerCell * screenColumns + lastReading.x / pixelsPerCell;
         frame[index] ^= pointerMask;
     }
@@ -392,8 +395,11 @@ void TerminalSession::presentFrame() {
         writePlaced(message.data(), message.size());
 }
 
+// Every terminal is asked for mouse reports, whatever its TERM says: one that
+// sends none (the Linux console) leaves the program to its keys, with no
+// pointer drawn, and one that does gets the pointer and the wheel.
 bool TerminalSession::mouseReportable() {
-    return device.isOpen() && !terminalWithoutMouse();
+    return device.isOpen();
 }
 
 bool TerminalSession::enableMouseWheel() {
@@ -472,7 +478,8 @@ void TerminalSession::awaitInput(int64_t timeoutNanoseconds, bool readingKey) {
 
 void TerminalSession::readInput(bool readingKey) {
     uint8_t buffer[readChunk];
-    for (;;) {
+    // A terminal that never stops sending still lets the read return.
+    for (size_t chunk = 0; chunk < chunksPerRead; ++chunk) {
         long count = device.read(buffer, sizeof buffer);
         if (count < 0)
             ports.endProcess(1); // the terminal hung up
@@ -491,14 +498,27 @@ void TerminalSession::readInput(bool readingKey) {
 // mouse reports go to the driver, keystrokes to the keyboard's buffer.
 void TerminalSession::dispatch(bool readingKey) {
     for (const InputEvent& event : events) {
-        if (event.kind == InputEvent::Kind::mouse && !readingKey) {
+        if (event.kind == InputEvent::Kind::key && event.code == repaintCharacter) {
+            // What the terminal shows is taken to be garbage: all of it is
+            // written again, the notice or the message included.
+            if (holding)
+                checkWindow(true);
+        } else if (event.kind == InputEvent::Kind::mouse && !readingKey) {
+            if (!mouseReported)
+                presentedSinceRead = true; // the pointer appears: a change to show
+            mouseReported = true;
             MouseReport report = event.mouse;
             report.column -= writer.placement().left;
             report.row -= writer.placement().top;
             mouse.apply(report);
         } else if (event.kind == InputEvent::Kind::key ||
                    event.kind == InputEvent::Kind::extendedKey) {
-            typed.push_back(event);
+            // A key is a change like a button's: the screen reads it within a
+            // widget round. Beyond what the PC's keyboard buffer holds, keys
+            // are dropped, as the BIOS drops them.
+            if (typed.size() < typeAheadKeys)
+                typed.push_back(event);
+            quietReads = 0;
         }
     }
     events.clear();
@@ -517,12 +537,15 @@ void TerminalSession::endLoneEscapeAfterItsWait() {
 // round that found nothing new has the screen settled: then its frame goes
 // out, and the terminal is asked for what came since, the read waiting for it
 // as long as nothing on the screen can change; while a button is held, no
-// longer than the next tick, for the scroll arrows' repeat.
+// longer than the next tick, for the scroll arrows' repeat. A key that waits
+// unread for a whole round waits for a widget that holds control with a
+// button down: the terminal is read all the same, or the release would never
+// come.
 platform::MouseReading TerminalSession::readMouse() {
     if (signalRequestsWaiting())
         serviceSignals(false);
     endLoneEscapeAfterItsWait();
-    if (holding && !mouse.changesPending() && typed.empty() && quietReads >= readsPerWidgetRound) {
+    if (holding && !mouse.changesPending() && quietReads >= readsPerWidgetRound) {
         presentFrame();
         int64_t timeout = mouse.buttonHeld() ? nanosecondsUntilNextTick() : -1;
         if (parser.hasPending()) {

@@ -120,6 +120,7 @@ class TerminalSession {
     size_t lackOfMemoryTextSize = 0;
 
     bool pointerVisible = false;
+    bool mouseReported = false; // the terminal has sent a mouse report
     platform::MouseReading lastReading{0, 0, 0};
     int quietReads = 0;
     bool presentedSinceRead = false;
