@@ -92,6 +92,18 @@ class PtyRun:
             except OSError:
                 pass
 
+    def waits_for_input(self):
+        """Whether the program sleeps in poll, as it does waiting for a key:
+        one typed while it still shows the message would be dropped as typed
+        before it."""
+        try:
+            with open(f"/proc/{self.pid}/stat") as stat:
+                state = stat.read().rsplit(")", 1)[1].split()[0]
+            with open(f"/proc/{self.pid}/wchan") as wchan:
+                return state == "S" and "poll" in wchan.read()
+        except OSError:
+            return False
+
     def answer_attribute_request(self):
         """Answers the request for the terminal's attributes that the program
         sends on its way out, as a terminal does, so that it need not wait for
@@ -262,6 +274,10 @@ def test_memory(program):
         run = PtyRun(program, limits={resource.RLIMIT_AS: limit})
         try:
             answer(run, limit)
+            end = time.monotonic() + TIMEOUT
+            while not run.ended(0) and not run.waits_for_input():
+                check(time.monotonic() < end, f"never waited for a key at {limit}")
+                run.read_some(0.01)
             if not run.ended(0):
                 run.type(b"x")
                 run.answer_attribute_request()
