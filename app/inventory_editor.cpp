@@ -107,5 +107,6 @@ int16_t editInventory(const Inventory& inventory) {
             editItem.press();
         if (editItem.pressed)
             return slots.selection;
+        theMouse.endRound(platform::Wake::onInput, keystroke != 0);
     }
 }

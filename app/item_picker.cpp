@@ -313,5 +313,12 @@ void pickItem(ItemId& slot) {
                 search.clear();
             }
         }
+        // While letters count, each round waits for the clock, so that they
+        // go from the screen once the pause has passed, whatever is typed.
+        if (search.active())
+            platform::waitForNextTick();
+        else
+            theMouse.endRound(platform::Wake::onInput,
+                              keystroke != 0 || pendingCategory != noCategoryPending);
     }
 }

@@ -120,5 +120,6 @@ void showKeysHelp(const char* text) {
             pressed = true;
         else if (pressed)
             return;
+        theMouse.endRound(platform::Wake::onInput);
     }
 }

@@ -96,7 +96,7 @@ bool confirmQuit() {
     answers.selection = answerNone;
     theScreen.present(theMouse);
     int16_t answer = answerNone;
-    while (answer == answerNone) {
+    for (;;) {
         uint16_t keystroke = platform::readKeystrokeIfTyped();
         if (asksForKeysHelp(keystroke)) {
             showKeysHelp(quitQuestionKeysHelp);
@@ -109,6 +109,9 @@ bool confirmQuit() {
         question.poll();
         answers.poll();
         answer = answers.pressChoseLine ? answers.selection : answerForKey(answers, keystroke);
+        if (answer != answerNone)
+            break;
+        theMouse.endRound(platform::Wake::onInput, keystroke != 0);
     }
     if (answer == answerYes)
         return true;
@@ -165,6 +168,7 @@ int16_t chooseSavedGame() {
             editGame.press();
         if (editGame.pressed)
             break;
+        theMouse.endRound(platform::Wake::onInput, keystroke != 0);
     }
     return games.selection;
 }

@@ -29,13 +29,9 @@ constexpr int64_t nanosecondsPerSecond = 1000000000;
 // A screen's loop polls its widgets one after another without pausing, each
 // reading the mouse once. In this many reads every widget has had its turn:
 // each button change lasts that long, so that the widget under the pointer sees
-// it; and while a read gives the same state as the one before with nothing
-// presented in between, every widget has drawn what it had to draw by then.
+// it however far down the round it comes.
 constexpr int readsPerWidgetRound = 64;
 
-// How long a lone escape may wait for the rest of a sequence before it counts
-// as the Escape key.
-constexpr int64_t escapeWaitNanoseconds = 50 * 1000000;
 // How long the end may wait for the terminal's answer behind the last mouse
 // reports in flight.
 constexpr int64_t drainWaitNanoseconds = 300 * 1000000;
@@ -59,14 +55,15 @@ constexpr int64_t noChangeSeen = -1;
 // terminal without one (GNU screen with its default settings) ignores the
 // leave, and the exit screen then starts in the top left corner of a clear
 // window rather than over the last frame.
-#define DRAV_LEAVE_MODES "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l"
+#define DRAV_LEAVE_MODES "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?2004l\x1b[?1049l"
 constexpr const char* enterModes = "\x1b[?1049h"  // alternate screen
                                    "\x1b[?25l"    // cursor hidden
                                    "\x1b[?7l"     // no wrap at the right edge
                                    "\x1b[?1000h"  // button presses and releases
                                    "\x1b[?1002h"  // motion while a button is held
                                    "\x1b[?1003h"  // all motion, for the pointer
-                                   "\x1b[?1006h"; // SGR reports, any column
+                                   "\x1b[?1006h"  // SGR reports, any column
+                                   "\x1b[?2004h"; // pasted text marked, so never keys
 // The mouse off first, with a request for the terminal's attributes, whose
 // answer comes after every report still in flight.
 constexpr const char mouseOffAndAskAttributes[] = DRAV_MOUSE_OFF "\x1b[c";
@@ -413,7 +410,6 @@ void TerminalSession::resetMouse() {
     mouse = MouseQueue(readsPerWidgetRound);
     lastReading = mouse.next();
     pointerVisible = false;
-    quietReads = 0;
 }
 
 // A present waits for the reads, which write the frame once the screen has
@@ -484,10 +480,7 @@ void TerminalSession::readInput(bool readingKey) {
         if (count < 0)
             ports.endProcess(1); // the terminal hung up
         events.clear();
-        bool wasPending = parser.hasPending();
-        parser.feed(buffer, static_cast<size_t>(count), events);
-        if (!wasPending && parser.hasPending())
-            pendingSince = nanosecondsSinceStart();
+        parser.feed(buffer, static_cast<size_t>(count), nanosecondsSinceStart(), events);
         dispatch(readingKey);
         if (static_cast<size_t>(count) < sizeof buffer)
             return;
@@ -513,63 +506,51 @@ void TerminalSession::dispatch(bool readingKey) {
             mouse.apply(report);
         } else if (event.kind == InputEvent::Kind::key ||
                    event.kind == InputEvent::Kind::extendedKey) {
-            // A key is a change like a button's: the screen reads it within a
-            // widget round. Beyond what the PC's keyboard buffer holds, keys
-            // are dropped, as the BIOS drops them.
+            // A key is a change like a button's: the round that took it in
+            // does not wait, so that the screen reads it in the next. Beyond
+            // what the PC's keyboard buffer holds, keys are dropped, as the
+            // BIOS drops them.
             if (typed.size() < typeAheadKeys)
                 typed.push_back(event);
-            quietReads = 0;
+            keyCameSinceRead = true;
         }
     }
     events.clear();
 }
 
 // A lone escape is the Escape key once nothing has followed it for a while.
-void TerminalSession::endLoneEscapeAfterItsWait() {
-    if (parser.hasPending() && nanosecondsSinceStart() - pendingSince >= escapeWaitNanoseconds) {
-        parser.flushPending(events);
-        dispatch(false);
-    }
+// What came meanwhile is read first: on a loaded machine the rest of a
+// sequence may be waiting already, though the program did not run to read it.
+void TerminalSession::endLoneEscapeAfterItsWait(bool readingKey) {
+    if (!parser.hasPending() || nanosecondsSinceStart() < parser.pendingDeadline())
+        return;
+    if (holding)
+        readInput(readingKey);
+    parser.expire(nanosecondsSinceStart(), events);
+    dispatch(readingKey);
 }
 
-// A read costs no system call while it has something to give: the reports
-// that came are queued, each button change for a whole widget round. Only a
-// round that found nothing new has the screen settled: then its frame goes
-// out, and the terminal is asked for what came since, the read waiting for it
-// as long as nothing on the screen can change; while a button is held, no
-// longer than the next tick, for the scroll arrows' repeat. A key that waits
-// unread for a whole round waits for a widget that holds control with a
-// button down: the terminal is read all the same, or the release would never
-// come.
+// How long a wait may last before a held sequence ends: -1 without limit.
+int64_t TerminalSession::nanosecondsUntilHeldInputEnds() const {
+    if (!parser.hasPending())
+        return -1;
+    int64_t left = parser.pendingDeadline() - nanosecondsSinceStart();
+    return left > 0 ? left : 0;
+}
+
+// A read costs no system call: it gives what the reports that came built,
+// each button change for a whole widget round. A screen that keeps changing
+// still shows at the frame rate, and hears from the terminal as often; one that
+// settled is shown, and heard from, in the program's wait for input.
 platform::MouseReading TerminalSession::readMouse() {
     if (signalRequestsWaiting())
         serviceSignals(false);
-    endLoneEscapeAfterItsWait();
-    if (holding && !mouse.changesPending() && quietReads >= readsPerWidgetRound) {
-        presentFrame();
-        int64_t timeout = mouse.buttonHeld() ? nanosecondsUntilNextTick() : -1;
-        if (parser.hasPending()) {
-            int64_t escapeLeft = pendingSince + escapeWaitNanoseconds - nanosecondsSinceStart();
-            if (escapeLeft < 0)
-                escapeLeft = 0;
-            if (timeout < 0 || escapeLeft < timeout)
-                timeout = escapeLeft;
-        }
-        awaitInput(timeout, false);
-        endLoneEscapeAfterItsWait();
-    }
+    endLoneEscapeAfterItsWait(false);
     platform::MouseReading reading = mouse.next();
-    if (sameReading(reading, lastReading) && !presentedSinceRead) {
-        if (quietReads < readsPerWidgetRound)
-            ++quietReads;
-    } else {
-        quietReads = 0;
-    }
+    bool changed = !sameReading(reading, lastReading) || presentedSinceRead;
     presentedSinceRead = false;
     lastReading = reading;
-    // A screen that keeps changing still shows at the frame rate, and hears
-    // from the terminal as often.
-    if (quietReads == 0 && changeSeenAt == noChangeSeen)
+    if (changed && changeSeenAt == noChangeSeen)
         changeSeenAt = nanosecondsSinceStart();
     if (changeSeenAt != noChangeSeen &&
         nanosecondsSinceStart() - changeSeenAt >= frameIntervalNanoseconds) {
@@ -578,6 +559,29 @@ platform::MouseReading TerminalSession::readMouse() {
             awaitInput(0, false);
     }
     return reading;
+}
+
+// While a button is held the arrows may need the next tick; the core says so.
+// A key that came since the screen last read the keys answers at once; one that
+// stays unread waits for a widget that holds control with a button down, which
+// reads no keys: the terminal is read all the same, or the release would never
+// come.
+void TerminalSession::waitForInput(bool tickEnds) {
+    if (signalRequestsWaiting())
+        serviceSignals(false);
+    endLoneEscapeAfterItsWait(false);
+    mouse.roundSawCurrent();
+    bool keyCame = keyCameSinceRead;
+    keyCameSinceRead = false;
+    if (!holding || mouse.changesPending() || keyCame)
+        return;
+    presentFrame();
+    int64_t timeout = tickEnds ? nanosecondsUntilNextTick() : -1;
+    int64_t heldLeft = nanosecondsUntilHeldInputEnds();
+    if (heldLeft >= 0 && (timeout < 0 || heldLeft < timeout))
+        timeout = heldLeft;
+    awaitInput(timeout, false);
+    endLoneEscapeAfterItsWait(false);
 }
 
 uint8_t TerminalSession::readKey() {
@@ -603,29 +607,23 @@ uint8_t TerminalSession::readKey() {
             keys.pop_front();
             return key;
         }
-        TerminalDevice::Wake wake = device.wait(parser.hasPending() ? escapeWaitNanoseconds : -1);
+        TerminalDevice::Wake wake = device.wait(nanosecondsUntilHeldInputEnds());
         if (wake == TerminalDevice::Wake::hangUp)
             ports.endProcess(1);
-        if (wake == TerminalDevice::Wake::timeout) {
-            parser.flushPending(events);
-            dispatch(true);
-        } else if (wake == TerminalDevice::Wake::input) {
+        if (wake == TerminalDevice::Wake::input)
             readInput(true);
-        }
+        endLoneEscapeAfterItsWait(true);
     }
 }
 
-// Keys that the PC keyboard does not have are passed over. A key handed out
-// is a change like a button's: the screen has not settled until a whole widget
-// round has passed after it, so no read waits before then.
+// Keys that the PC keyboard does not have are passed over.
 uint16_t TerminalSession::readKeystrokeIfTyped() {
+    keyCameSinceRead = false;
     while (!typed.empty()) {
         uint16_t keystroke = typed.front().keystroke;
         typed.pop_front();
-        if (keystroke != 0) {
-            quietReads = 0;
+        if (keystroke != 0)
             return keystroke;
-        }
     }
     return 0;
 }
