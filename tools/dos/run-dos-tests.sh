@@ -343,7 +343,7 @@ test_find_by_keys() {
     status_batch "$dir" EDIT DRAVEDIT.EXE
     printf '@echo off\r\ncall EDIT.BAT\r\n' >"$dir/RUN.BAT"
     {
-        echo "wait DRAVEDIT"
+        printf '%s\n' "wait DRAVEDIT" drawn
         printf 'key %s\n' Down Return Down Down Down Down Return w a BackSpace Escape z o Return \
             F2 F10 y
     } >"$work/findkeys/actions"
