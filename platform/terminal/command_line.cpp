@@ -3,6 +3,8 @@
 // terminal while they are built, at static initialisation, so the command line
 // is read before them: from a function that the C library runs ahead of every
 // ordinary static constructor and hands the program's arguments.
+#include "platform/files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +19,7 @@ constexpr int statusCommandLineError = 2;
 
 constexpr const char* programName = "dravedit";
 
-constexpr const char* usageLine = "Usage: dravedit [DIR]\n"
+constexpr const char* usageLine = "Usage: dravedit [--no-backup] [DIR]\n"
                                   "       dravedit --help | --version\n";
 
 constexpr const char* helpText =
@@ -25,6 +27,9 @@ constexpr const char* helpText =
     "Edits the inventories of the saved games DRAV_001.SAV to DRAV_999.SAV in DIR\n"
     "(the current directory when no DIR is given), on an 80x25 text screen worked\n"
     "with the mouse or the keys.\n"
+    "\n"
+    "Options:\n"
+    "  --no-backup  make no DRAV_nnn.BAK copy before the first save of a game\n"
     "\n"
     "Keys:\n"
     "  Every list     Up, Down: one line       PgUp, PgDn: one window\n"
@@ -34,19 +39,22 @@ constexpr const char* helpText =
     "  Quit question  y: Yes                   n, Esc: No\n"
     "                 Enter: the selected answer\n"
     "  Inventory      Enter: Edit item         F2, s: Save changes\n"
-    "                 Esc: Discard changes\n"
+    "                 Esc: Discard changes (asks first when a slot was changed)\n"
     "  Item picker    Enter: Save changes      Esc: Discard changes\n"
     "                 0: Nothing               1 to 6: the categories by their codes\n"
     "                 (1 Food, 2 Flasks, 3 Rocks, 4 Metal, 5 Misc, 6 Animation)\n"
     "                 Left, Right: the previous, the next category\n"
     "  Anywhere       Ctrl-C: end the program  Ctrl-Z: suspend it\n"
-    "  An error message waits for any key.\n"
+    "  An error message waits for any key. After a failed save the inventory\n"
+    "  comes back with the changes kept, to save again or discard.\n"
     "\n"
     "Files:\n"
     "  DIR/DRAV_nnn.SAV  the saved games, listed from number 1 up to the first\n"
     "                    missing number (a name in any letter case counts); only\n"
     "                    the 40-byte inventory block at offset 617 is ever written,\n"
     "                    and only by Save changes in the inventory screen.\n"
+    "  DIR/DRAV_nnn.BAK  the game as it was before its first save in a run (made\n"
+    "                    anew by each run); copy it over DRAV_nnn.SAV to undo.\n"
     "\n"
     "Exit status:\n"
     "  1  every run of the editor, whether it was quit or ended on an error\n"
@@ -101,6 +109,8 @@ void readCommandLine(int argc, char** argv) {
                 optionsEnded = true;
             else if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0)
                 endShowing(std::string(usageLine) + helpText);
+            else if (strcmp(argument, "--no-backup") == 0)
+                platform::setBackupsWanted(false);
             else if (strcmp(argument, "--version") == 0 || strcmp(argument, "-V") == 0)
                 endShowing(versionText);
             else

@@ -87,6 +87,10 @@ class Run:
         inventory block, and within it each byte is the old one or, for the
         names in allowed, the one meant to be stored there."""
         after = self.snapshot()
+        # A game's first save in a run leaves the game as it was in its backup.
+        for name in [name for name in after if name.upper().endswith(".BAK")]:
+            game = name[:-4] + ".SAV"
+            check(after.pop(name) == self.before.get(game), f"{name} is not {game} as it was")
         check(set(after) == set(self.before), f"files came or went: {sorted(after)}")
         for name, old in self.before.items():
             new = after[name]
