@@ -42,7 +42,8 @@ constexpr size_t copyPieceBytes = 512;
 
 // Saved game n by its exact name, or one that differs from it only in letter
 // case; null when it cannot be opened so. Unbuffered, so that a read takes
-// from the file only the bytes asked for.
+// from the file only the bytes asked for, where a buffer would be filled to
+// its end, the whole of a small save.
 FILE* openSavedGame(int16_t n, platform::FileAccess access,
                     platform::FileIdentity* identity = nullptr) {
     char name[saveFileNameBytes];
@@ -86,7 +87,11 @@ bool copyToBackup(int16_t n, FILE* save) {
         }
     }
     copied = platform::commitFile(backup) && copied;
-    return fclose(backup) == 0 && copied;
+    copied = fclose(backup) == 0 && copied;
+    // Part of a copy would pass for the game as it was.
+    if (!copied)
+        platform::removeFile(name);
+    return copied;
 }
 
 bool backUpOnce(int16_t n, FILE* save) {

@@ -60,6 +60,9 @@ constexpr int writeLockPatienceMilliseconds = 1000;
 // binary mode; never through a symbolic link. Null when it cannot.
 FILE* createFile(const char* name);
 
+// Removes the file of that name from the current directory.
+bool removeFile(const char* name);
+
 // Whether the first store of a game in a run copies it to its backup: yes
 // unless the user turned it off (the terminal program's --no-backup, which
 // calls setBackupsWanted where the program reads its command line).

@@ -184,6 +184,10 @@ FILE* createFile(const char* name) {
     return fopen(name, "wb");
 }
 
+bool removeFile(const char* name) {
+    return dos::deleteFile(name);
+}
+
 bool backupsWanted() {
     return true;
 }

@@ -287,6 +287,10 @@ FILE* createFile(const char* name) {
     return file;
 }
 
+bool removeFile(const char* name) {
+    return unlink(name) == 0;
+}
+
 bool backupsWanted() {
     return backups;
 }

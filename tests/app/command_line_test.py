@@ -26,7 +26,8 @@ MISSING = "/nonexistent/dravedit-saves"
 # Arguments, exit status, a text that standard output holds, one that standard
 # error holds ("" for an empty stream).
 CASES = [
-    (["--help"], 0, "Usage: dravedit [DIR]", ""),
+    (["--help"], 0, "Usage: dravedit [--no-backup] [DIR]", ""),
+    (["--no-backup", "{file}"], 2, "", "Not a directory"),
     (["-h"], 0, "Exit status:", ""),
     (["--version"], 0, "GPL-2.0-or-later", ""),
     (["--frobnicate"], 2, "", "dravedit: unknown option '--frobnicate'"),
@@ -40,7 +41,7 @@ CASES = [
 ]
 
 HELP_SECTIONS = ("Keys:", "Chooser", "Quit question", "Inventory", "Item picker", "Files:",
-                 "DRAV_nnn.SAV", "Exit status:")
+                 "DRAV_nnn.SAV", "DRAV_nnn.BAK", "--no-backup", "Exit status:")
 
 
 def test_options(program):

@@ -308,6 +308,38 @@ TEST_F(SavedGameFilesTest, aWriteThatFailsPartWayLeavesTheFileAsItWas) {
     setBackupsWanted(true);
 }
 
+// What the kernel counts as read by this process so far, and how much this
+// reading of the count added to it.
+struct ReadCount {
+    unsigned long long bytes;
+    size_t ownBytes;
+};
+
+ReadCount bytesReadSoFar() {
+    int fd = open("/proc/self/io", O_RDONLY);
+    char text[1024] = {};
+    ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    const char* field = strstr(text, "rchar: ");
+    return {field == nullptr ? 0 : strtoull(field + 7, nullptr, 10),
+            got < 0 ? 0 : static_cast<size_t>(got)};
+}
+
+// The store compares the block and reads nothing else of the file.
+TEST_F(SavedGameFilesTest, aStoreReadsOnlyTheBlockItCompares) {
+    setBackupsWanted(false);
+    writeFile("DRAV_001.SAV", patterned(5000));
+    Inventory inventory;
+    loadInventory(1, inventory);
+    inventory.slots[3] = 12;
+    ReadCount before = bytesReadSoFar();
+    ASSERT_EQ(storeInventory(1, inventory), nullptr);
+    ReadCount after = bytesReadSoFar();
+    ASSERT_NE(before.bytes, 0u) << "no read count in /proc/self/io";
+    EXPECT_EQ(after.bytes - before.bytes - before.ownBytes, unsigned(inventoryBytes));
+    setBackupsWanted(true);
+}
+
 // What another program does to the files between this one's load of game 2
 // and its store. A change of the block or of the file behind the name stops
 // the store; what leaves the file and its block as they were does not.
@@ -551,6 +583,21 @@ TEST_F(SavedGameFilesTest, aBackupThatCannotBeMadeStopsTheStore) {
     EXPECT_EQ(readFile("DRAV_008.SAV"), before);
     EXPECT_FALSE(exists("elsewhere"));
     remove("DRAV_008.BAK");
+
+    // A copy cut short by the file size limit is removed, not left as the game.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit unlimited;
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    rlimit limited = unlimited;
+    limited.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const char* failure = storeInventory(8, inventory);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_STREQ(failure, messageErrorWritingBackup);
+    EXPECT_FALSE(exists("DRAV_008.BAK"));
+    EXPECT_EQ(readFile("DRAV_008.SAV"), before);
+
     EXPECT_EQ(storeInventory(8, inventory), nullptr);
     EXPECT_EQ(readFile("DRAV_008.BAK"), before);
 }

@@ -37,7 +37,8 @@ class Run:
         """With job control the program runs as a job of its own in the
         foreground, as from an interactive shell, so that a stop stops it."""
         assignments = " ".join(f"{key}={value}" for key, value in (environment or {}).items())
-        self.program = program.split()[-1]
+        # The program's file is the last word of the command that is no option.
+        self.program = [word for word in program.split() if not word.startswith("-")][-1]
         command = run_command(f"{assignments} {program}", self.directory)
         if job_control:
             command = "exec bash -c " + shlex.quote(f"set -m; ( {command} )")
@@ -73,6 +74,11 @@ class Run:
             if name not in SHELL_FILES and os.path.isfile(path) and not os.path.islink(path):
                 files[name] = open(path, "rb").read()
         return files
+
+    def saves(self):
+        """The snapshot without the backups that a first save makes."""
+        return {name: data for name, data in self.snapshot().items()
+                if not name.upper().endswith(".BAK")}
 
     def log(self):
         return open(self.path("log")).read() if os.path.exists(self.path("log")) else ""
