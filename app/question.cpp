@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/question.h"
 #include "app/globals.h"
+#include "app/key_help.h"
 #include "display/attributes.h"
 #include "platform/keyboard.h"
 #include "widgets/keystroke.h"
@@ -68,6 +69,14 @@ bool askYesOrNo(const char* questionText) {
     int16_t answer = answerNone;
     while (answer == answerNone) {
         uint16_t keystroke = platform::readKeystrokeIfTyped();
+        if (asksForKeysHelp(keystroke)) {
+            showKeysHelp(quitQuestionKeysHelp);
+            // The screen as it was before the question, and the question over it.
+            theScreen.restoreSnapshot(theMouse);
+            question.needsRedraw = 1;
+            answers.needsRedraw = 1;
+            keystroke = noKeystroke;
+        }
         question.poll();
         answers.poll();
         answer = answers.pressChoseLine ? answers.selection : answerForKey(answers, keystroke);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/globals.h"
+#include "app/key_help.h"
 #include "app/list_text.h"
 #include "app/question.h"
 #include "app/screens.h"
@@ -59,7 +60,8 @@ void appendGames(ListText& text, int16_t count) {
 }
 
 bool quitKey(uint16_t keystroke) {
-    return typedKey(keystroke, platform::scanEscape) || typedCharacter(keystroke, 'q');
+    return typedKey(keystroke, platform::scanEscape) || typedKey(keystroke, platform::scanF10) ||
+           typedCharacter(keystroke, 'q');
 }
 
 } // namespace
@@ -88,6 +90,14 @@ int16_t chooseSavedGame(int16_t selectedGame) {
 
     for (;;) {
         uint16_t keystroke = platform::readKeystrokeIfTyped();
+        if (asksForKeysHelp(keystroke)) {
+            showKeysHelp(chooserKeysHelp);
+            theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
+            games.needsRedraw = 1;
+            quitEditor.needsRedraw = 1;
+            editGame.needsRedraw = 1;
+            keystroke = noKeystroke;
+        }
         games.poll();
         games.takeKey(keystroke);
         quitEditor.poll();

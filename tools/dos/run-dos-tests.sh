@@ -326,6 +326,33 @@ test_typical_run_by_keys() {
         cmp -s "$dir/END.BIN" "$(native_end_screen)"
 }
 
+# An item found by its name in the real DRAVEDIT.EXE: in the picker of slot 5
+# of game 2 (the teddy bear, Misc), letters, Backspace, Escape and a letter that
+# no name goes on with, then "o", which only a name in Food starts with: the
+# onion, saved; F10 quits. The last letter finds the onion however long DOSBox
+# takes between the keys.
+test_find_by_keys() {
+    need_x
+    local dir
+    dir=$(fresh_dir findkeys)
+    cp "$build/DRAVEDIT.EXE" "$dir/"
+    make_save "$dir/DRAV_001.SAV" "At the harbour" 5 6 $(yes -- -1 | head -n 18)
+    make_save "$dir/DRAV_002.SAV" "Snow fields" 0 18 -1 7 98 1234 -1 170 $(yes -- -1 | head -n 12)
+    make_save "$work/findkeys/game2" "Snow fields" 0 18 -1 7 0 1234 -1 170 $(yes -- -1 | head -n 12)
+    status_batch "$dir" EDIT DRAVEDIT.EXE
+    printf '@echo off\r\ncall EDIT.BAT\r\n' >"$dir/RUN.BAT"
+    {
+        echo "wait DRAVEDIT"
+        printf 'key %s\n' Down Return Down Down Down Down Return w a BackSpace Escape z o Return \
+            F2 F10 y
+    } >"$work/findkeys/actions"
+    play_under_x findkeys "$dir"
+    expect "find by name: slot 5 of DRAV_002.SAV becomes the onion, item 0, nothing else" \
+        cmp -s "$dir/DRAV_002.SAV" "$work/findkeys/game2"
+    expect "find by name: the program ends with status 1" \
+        diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
+}
+
 # The two start-up checks on machines that fail them: a CGA adapter, and no
 # mouse driver (interrupt vector 33h cleared). Each writes its message to
 # standard output, ends with status 1, and leaves the exit screen.
@@ -653,6 +680,7 @@ old_dos) test_old_dos ;;
 typical_under_x) test_typical_run_under_x ;;
 keys_under_x) test_keys_under_x ;;
 typical_by_keys) test_typical_run_by_keys ;;
+find_by_keys) test_find_by_keys ;;
 *)
     echo "no such group: $group"
     exit 2
