@@ -5,6 +5,8 @@
 #   wait PROGRAM   until DOSBox names PROGRAM in its window title, then a second more
 #   click ROW COLUMN   a left click on the middle of that text cell
 #   key NAME       one key, as xdotool names it (a, Right, Return)
+#   host COMMAND   a shell command run in DIR on the host meanwhile, as another
+#                  program would change the files
 # Ends when DOSBox has ended after the last action.
 #
 #   tests/dos/under_x.sh DOSBOX_CONF DIR ACTIONS
@@ -84,6 +86,7 @@ while read -r action first second; do
     wait) wait_for "$first" ;;
     click) click "$first" "$second" ;;
     key) key "$first" ;;
+    host) (cd "$dir" && eval "$first $second") ;;
     '' | '#'*) ;;
     *)
         echo "unknown action: $action"
