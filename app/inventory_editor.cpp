@@ -141,5 +141,6 @@ int16_t editInventory(const Inventory& inventory, const EditorSetting& setting) 
             editItem.press();
         if (editItem.pressed)
             return slots.selection;
+        theMouse.endRound(platform::Wake::onInput, keystroke != 0);
     }
 }

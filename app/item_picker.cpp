@@ -317,5 +317,8 @@ void pickItem(ItemId& slot) {
         // go from the screen once the pause has passed, whatever is typed.
         if (search.active())
             platform::waitForNextTick();
+        else
+            theMouse.endRound(platform::Wake::onInput,
+                              keystroke != 0 || pendingCategory != noCategoryPending);
     }
 }

@@ -67,7 +67,7 @@ bool askYesOrNo(const char* questionText) {
     answers.selection = answerNone;
     theScreen.present(theMouse);
     int16_t answer = answerNone;
-    while (answer == answerNone) {
+    for (;;) {
         uint16_t keystroke = platform::readKeystrokeIfTyped();
         if (asksForKeysHelp(keystroke)) {
             showKeysHelp(quitQuestionKeysHelp);
@@ -80,6 +80,9 @@ bool askYesOrNo(const char* questionText) {
         question.poll();
         answers.poll();
         answer = answers.pressChoseLine ? answers.selection : answerForKey(answers, keystroke);
+        if (answer != answerNone)
+            break;
+        theMouse.endRound(platform::Wake::onInput, keystroke != 0);
     }
     if (answer == answerYes)
         return true;

@@ -110,6 +110,7 @@ int16_t chooseSavedGame(int16_t selectedGame) {
             editGame.press();
         if (editGame.pressed)
             break;
+        theMouse.endRound(platform::Wake::onInput, keystroke != 0);
     }
     return games.selection;
 }
