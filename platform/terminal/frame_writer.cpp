@@ -456,11 +456,13 @@ void FrameWriter::writeByColours(const Look* looks, std::string& out, size_t lim
         int background = backgroundOf(looks[i]);
         int key = keyOf(foregroundOf(looks[i]), background);
         if (foregroundOf(looks[i]) == noForeground) {
+            int mostInked = 0;
             for (int foreground = 0; foreground < anyForeground; ++foreground) {
                 int inked = keyOf(foreground, background);
-                if (inkedCells[inked] > 0 &&
-                    (key / 16 == anyForeground || inkedCells[inked] > inkedCells[key]))
+                if (inkedCells[inked] > mostInked) {
                     key = inked;
+                    mostInked = inkedCells[inked];
+                }
             }
         }
         groupOf[i] = static_cast<int16_t>(key);

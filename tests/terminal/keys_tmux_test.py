@@ -4,7 +4,7 @@
 
     keys_tmux_test.py typical-run-by-keys|wheel|no-mouse-terminal|find-by-name|keep-edits DRAVEDIT
 
-Exits 77 (skipped) when tmux is not installed.
+Exits 77 (skipped) when tmux is not installed, and fails instead when CI=true.
 """
 
 import re

@@ -236,6 +236,7 @@ test_typical_run_under_x() {
     printf '@echo off\r\ncall EDIT.BAT\r\nSHOWDISP.EXE END.BIN\r\n' >"$dir/RUN.BAT"
     cat >"$work/xvfb/actions" <<'ACTIONS'
 wait DRAVEDIT
+drawn
 click 4 14
 click 4 65
 click 7 14
@@ -261,7 +262,7 @@ ACTIONS
 # the log when the play itself fails.
 play_under_x() {
     local name=$1 dir=$2
-    "$root/tests/dos/under_x.sh" "$conf" "$dir" "$work/$name/actions" >"$work/$name/x.log" 2>&1 ||
+    python3 "$root/tests/dos/under_x.py" "$conf" "$dir" "$work/$name/actions" >"$work/$name/x.log" 2>&1 ||
         sed 's/^/    /' "$work/$name/x.log"
 }
 
@@ -290,15 +291,15 @@ key_case() { # key_case NAME LINES ACTIONS STATUS_CHECK KEYS KEYS_CHECK
 test_keys_under_x() {
     need_x
     key_case keys 'call EDIT.BAT\r\nKEYTEST.EXE' \
-        'wait DRAVEDIT\nkey Right\nwait KEYTEST\nkey z\nkey Right\nkey q\n' \
+        'wait DRAVEDIT\ndrawn\nkey Right\nwait KEYTEST\nkey z\nkey Right\nkey q\n' \
         "the fatal error ends on one extended key with status 1" '7A 00 4D 71' \
         "one key at a time, without echo, an extended key as 0 and its code"
     key_case ctrlc 'call EDIT.BAT\r\nKEYTEST.EXE' \
-        'wait DRAVEDIT\nkey ctrl+c\nwait KEYTEST\nkey z\nkey q\n' \
+        'wait DRAVEDIT\ndrawn\nkey ctrl+c\nwait KEYTEST\nkey z\nkey q\n' \
         "Ctrl-C at \"Press a key...\" is the key, status 1" '7A 71' \
         "Ctrl-C was taken as that key and nothing more"
     key_case stale 'KEYTEST.EXE WAIT\r\ncall EDIT.BAT\r\nKEYTEST.EXE' \
-        'wait KEYTEST\nkey x\nwait DRAVEDIT\nkey z\nwait KEYTEST\nkey q\n' \
+        'wait KEYTEST\nkey x\nwait DRAVEDIT\ndrawn\nkey z\nwait KEYTEST\nkey q\n' \
         "a key typed before the fatal message does not acknowledge it" '71' \
         "the key after the message does, and nothing is left over"
 }
@@ -317,7 +318,7 @@ test_typical_run_by_keys() {
     status_batch "$dir" EDIT DRAVEDIT.EXE
     printf '@echo off\r\ncall EDIT.BAT\r\nSHOWDISP.EXE END.BIN\r\n' >"$dir/RUN.BAT"
     {
-        echo "wait DRAVEDIT"
+        printf '%s\n' "wait DRAVEDIT" drawn
         printf 'key %s\n' Down Return ctrl+c Down Down Down Down Return 1 Down Down Down Down Down \
             Return F2 Escape y
     } >"$work/bykeys/actions"
@@ -350,7 +351,7 @@ test_failed_store_under_x() {
     status_batch "$dir" EDIT DRAVEDIT.EXE
     printf '@echo off\r\ncall EDIT.BAT\r\n' >"$dir/RUN.BAT"
     {
-        echo "wait DRAVEDIT"
+        printf '%s\n' "wait DRAVEDIT" drawn
         printf 'key %s\n' Down Return Down Down Down Down Return 1 Down Down Down Down Down \
             Return F2
         echo "host rmdir DRAV_002.BAK"
@@ -381,7 +382,7 @@ test_find_by_keys() {
     status_batch "$dir" EDIT DRAVEDIT.EXE
     printf '@echo off\r\ncall EDIT.BAT\r\n' >"$dir/RUN.BAT"
     {
-        echo "wait DRAVEDIT"
+        printf '%s\n' "wait DRAVEDIT" drawn
         printf 'key %s\n' Down Return Down Down Down Down Return w a BackSpace Escape z o Return \
             F2 F10 y
     } >"$work/findkeys/actions"
