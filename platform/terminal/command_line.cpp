@@ -20,8 +20,8 @@ constexpr int statusCommandLineError = 2;
 
 constexpr const char* programName = "dravedit";
 
-constexpr const char* usageLine = "Usage: dravedit [--no-backup] [DIR]\n"
-                                  "       dravedit --help | --version\n";
+constexpr const char* usageLine = "Usage: dravedit [--no-backup] [--] [DIR]\n"
+                                  "       dravedit -h | --help | -V | --version\n";
 
 constexpr const char* helpIntro =
     "\n"
@@ -30,7 +30,10 @@ constexpr const char* helpIntro =
     "with the mouse or the keys.\n"
     "\n"
     "Options:\n"
-    "  --no-backup  make no DRAV_nnn.BAK copy before the first save of a game\n"
+    "  -h, --help     print this help and exit\n"
+    "  -V, --version  print the version and the licence and exit\n"
+    "  --             end the options: a DIR that begins with a dash follows\n"
+    "  --no-backup    make no DRAV_nnn.BAK copy before a game's first save\n"
     "\n";
 constexpr const char* helpFilesAndStatus =
     "\n"

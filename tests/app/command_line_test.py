@@ -26,9 +26,10 @@ MISSING = "/nonexistent/dravedit-saves"
 # Arguments, exit status, a text that standard output holds, one that standard
 # error holds ("" for an empty stream).
 CASES = [
-    (["--help"], 0, "Usage: dravedit [--no-backup] [DIR]", ""),
+    (["--help"], 0, "Usage: dravedit [--no-backup] [--] [DIR]", ""),
     (["--no-backup", "{file}"], 2, "", "Not a directory"),
     (["-h"], 0, "Exit status:", ""),
+    (["-V"], 0, "GPL-2.0-or-later", ""),
     (["--version"], 0, "GPL-2.0-or-later", ""),
     (["--frobnicate"], 2, "", "dravedit: unknown option '--frobnicate'"),
     (["-q"], 2, "", "unknown option '-q'"),
@@ -40,8 +41,10 @@ CASES = [
     (["{unreadable}"], 2, "", "Permission denied"),
 ]
 
-HELP_SECTIONS = ("Keys:", "Chooser", "Quit question", "Inventory", "Item picker", "Files:",
-                 "DRAV_nnn.SAV", "DRAV_nnn.BAK", "--no-backup", "Exit status:")
+HELP_SECTIONS = ("Options:", "-h, --help", "-V, --version", "--  ", "--no-backup", "Keys:",
+                 "Chooser", "Quit question", "Inventory", "Item picker", "F10", "F1, ?",
+                 "Ctrl-L", "letters", "Backspace", "Files:", "DRAV_nnn.SAV", "DRAV_nnn.BAK",
+                 "Exit status:")
 
 
 def test_options(program):
