@@ -65,10 +65,6 @@ const char* glyphTextById(int glyph, GlyphEncoding encoding) {
                      glyph < glyphsPerSet ? GlyphSet::program : GlyphSet::standard, encoding);
 }
 
-bool isBlankCode(uint8_t character) {
-    return character == 0x00 || character == spaceCode || character == 0xFF;
-}
-
 } // namespace
 
 ScreenPlacement placeScreen(int windowColumns, int windowRows) {
@@ -91,7 +87,8 @@ bool lastRowLosesNothing(const Cell* screen) {
     bool blank = true;
     for (int i = lastRowStart; i < screenCells; ++i) {
         texture = texture && screen[i] == backgroundTexture;
-        blank = blank && isBlankCode(characterOf(screen[i]));
+        uint8_t character = characterOf(screen[i]);
+        blank = blank && (character == 0x00 || character == spaceCode || character == 0xFF);
     }
     return texture || blank;
 }
@@ -100,10 +97,6 @@ bool lastRowLosesNothing(const Cell* screen) {
 struct FrameWriter::Piece {
     char bytes[48];
     size_t size = 0;
-    Piece& add(char byte) {
-        bytes[size++] = byte;
-        return *this;
-    }
     Piece& add(const char* text, size_t length) {
         memcpy(bytes + size, text, length);
         size += length;
@@ -120,7 +113,7 @@ struct FrameWriter::Piece {
         piece.add("\x1b[", 2);
         if (number != omitted)
             piece.add(number);
-        return piece.add(final);
+        return piece.add(&final, 1);
     }
 };
 
@@ -138,10 +131,9 @@ FrameWriter::FrameWriter(ColourDepth colours, GlyphEncoding encoding)
     }
     for (int attribute = 0; attribute < 256; ++attribute)
         shownAttributes[attribute] = shownAttribute(colours, static_cast<uint8_t>(attribute));
-    for (int colour = 0; colour < 16; ++colour) {
-        appendColourParameters(colourParameters[0][colour], colours, colour, false);
-        appendColourParameters(colourParameters[1][colour], colours, colour, true);
-    }
+    for (int colour = 0; colour < 32; ++colour)
+        appendColourParameters(colourParameters[colour / 16][colour % 16], colours, colour % 16,
+                               colour >= 16);
 }
 
 void FrameWriter::setWindow(int columns, int rows) {
@@ -149,15 +141,6 @@ void FrameWriter::setWindow(int columns, int rows) {
     windowRows = rows;
     place = placeScreen(columns, rows);
     forgetScreen();
-}
-
-void FrameWriter::forgetScreen() {
-    screenKnown = false;
-    forgetCursor();
-}
-
-void FrameWriter::forgetCursor() {
-    cursor = Cursor{};
 }
 
 // Most cells of a frame need no change: they are decided before any text.
@@ -175,14 +158,14 @@ void FrameWriter::colourChange(int wantedForeground, int wantedBackground, bool 
     // From an unknown state the reset also clears bold, underline and the like
     // that the shell may have left on.
     if (!known) {
-        text.add('0');
+        text.add("0", 1);
         state = Pen{resetForeground(colours), resetBackground(colours)};
     }
     if (shownForeground && wantedForeground != state.foreground)
         add(colourParameters[0][state.foreground = wantedForeground]);
     if (wantedBackground != state.background)
         add(colourParameters[1][state.background = wantedBackground]);
-    text.size = text.size == 2 ? 0 : text.add('m').size;
+    text.size = text.size == 2 ? 0 : text.add("m", 1).size;
 }
 
 void FrameWriter::setColours(uint8_t attribute, std::string& out) {
@@ -261,10 +244,9 @@ bool FrameWriter::rewrite(const Pen& pen, int row, int fromColumn, int toColumn,
 // one (-1).
 void FrameWriter::horizontalMove(const Pen& pen, int fromColumn, int row, int column,
                                  const Look* looks, size_t limit, Piece& best) const {
-    best.size = 0;
+    best = fromColumn == column ? Piece() : Piece::sequence(column + 1, 1, 'G');
     if (fromColumn == column)
         return;
-    best = Piece::sequence(column + 1, 1, 'G');
     auto consider = [&best](const Piece& move) {
         if (move.size < best.size)
             best = move;
@@ -281,11 +263,11 @@ void FrameWriter::horizontalMove(const Pen& pen, int fromColumn, int row, int co
             consider(Piece().add(backspaces, static_cast<size_t>(fromColumn - column)));
     }
     if (column == 0) {
-        consider(Piece().add('\r'));
+        consider(Piece().add("\r", 1));
     } else if (fromColumn != 0) {
         Piece right = Piece::sequence(column, 1, 'C');
-        consider(Piece().add('\r').add(right.bytes, right.size));
-        text = Piece().add('\r');
+        consider(Piece().add("\r", 1).add(right.bytes, right.size));
+        text = Piece().add("\r", 1);
         if (rewrite(pen, row, 0, column, looks, best.size, text))
             consider(text);
     }
@@ -313,8 +295,8 @@ void FrameWriter::bestMove(const Cursor& from, int row, int column, const Look* 
     if (row != 0)
         best.add(row + 1);
     if (column != 0)
-        best.add(';').add(column + 1);
-    best.add('H');
+        best.add(";", 1).add(column + 1);
+    best.add("H", 1);
     auto tryVertical = [&](const Piece& vertical, int alongFrom) {
         size_t verticalCost = costOf(vertical.bytes, vertical.size);
         size_t bestCost = costOf(best.bytes, best.size);
@@ -331,10 +313,8 @@ void FrameWriter::bestMove(const Cursor& from, int row, int column, const Look* 
     if (distance == 0)
         return tryVertical(Piece(), from.column);
     // Line feeds only where they cost less than the absolute move.
-    size_t feeds =
-        distance > 0 && static_cast<size_t>(distance) * (lineFeedReturns ? 2 : 1) < best.size
-            ? static_cast<size_t>(distance)
-            : 0;
+    size_t feeds = distance > 0 ? static_cast<size_t>(distance) : 0;
+    feeds = feeds * (lineFeedReturns ? 2 : 1) < best.size ? feeds : 0;
     tryVertical(Piece::sequence(row + 1, 1, 'd'), from.column);
     tryVertical(Piece::sequence(distance < 0 ? -distance : distance, 1, distance < 0 ? 'A' : 'B'),
                 from.column);
@@ -351,9 +331,7 @@ void FrameWriter::moveTo(int row, int column, const Look* looks, Trial& trial) {
 }
 
 void FrameWriter::moveCursor(int row, int column, std::string& out) {
-    Trial& trial = trials[0];
-    trial.cursor = cursor;
-    trial.bytes.clear();
+    Trial trial{cursor, {}};
     moveTo(place.top + (row < place.rows ? row : place.rows - 1), place.left + column, nullptr,
            trial);
     out += trial.bytes;
@@ -367,15 +345,14 @@ void FrameWriter::writeLook(int index, Look look, Look next, Trial& trial) {
     Pen& pen = trial.cursor.pen;
     int wantedForeground = foregroundOf(look);
     int wantedBackground = backgroundOf(look);
-    bool changesColours =
-        pen.foreground < 0 || pen.background < 0 || wantedBackground != pen.background;
-    if (wantedForeground == noForeground && changesColours && next != unknownLook &&
-        foregroundOf(next) != noForeground && backgroundOf(next) == wantedBackground)
+    if (wantedForeground == noForeground &&
+        (pen.foreground < 0 || pen.background < 0 || wantedBackground != pen.background) &&
+        next != unknownLook && foregroundOf(next) != noForeground &&
+        backgroundOf(next) == wantedBackground)
         wantedForeground = foregroundOf(next);
     Piece text;
     colourChange(wantedForeground, wantedBackground, wantedForeground != noForeground, pen, text);
     trial.bytes.append(text.bytes, text.size);
-    trial.colourBytes += text.size;
     trial.bytes.append(glyphTexts[glyphOf(look)], glyphBytes[glyphOf(look)]);
     written[index] = true;
     // With wrapping off the cursor stays in the window's last column; where
@@ -394,22 +371,16 @@ void FrameWriter::clearIn(uint8_t attribute, Trial& trial) {
 }
 
 void FrameWriter::clearScreen(Cell blank, std::string& out) {
-    Trial& trial = trials[0];
-    trial.cursor = cursor;
-    trial.bytes.clear();
+    Trial trial{cursor, {}};
     clearIn(attributeOf(blank), trial);
     cursor = trial.cursor;
     out += trial.bytes;
 }
 
-void FrameWriter::moveToCell(int index, const Look* looks, Trial& trial) {
-    moveTo(place.top + index / screenColumns, place.left + index % screenColumns, looks, trial);
-}
-
 void FrameWriter::writeInScanOrder(const Look* looks, Trial& trial, size_t limit) {
     for (int k = 0; k < changedCount && trial.bytes.size() < limit; ++k) {
         int i = changed[k];
-        moveToCell(i, looks, trial);
+        moveTo(i, looks, trial);
         bool nextChanged =
             (i + 1) % screenColumns != 0 && k + 1 < changedCount && changed[k + 1] == i + 1;
         writeLook(i, looks[i], nextChanged ? looks[i + 1] : unknownLook, trial);
@@ -421,8 +392,7 @@ void FrameWriter::writeInScanOrder(const Look* looks, Trial& trial, size_t limit
 void FrameWriter::writeCheapestFirst(const Look* looks, Trial& trial) {
     int cells[reorderedCells];
     int count = changedCount;
-    for (int k = 0; k < count; ++k)
-        cells[k] = changed[k];
+    std::copy(changed, changed + count, cells);
     for (; count > 0; --count) {
         int cheapest = 0;
         size_t leastCost = 0;
@@ -442,7 +412,7 @@ void FrameWriter::writeCheapestFirst(const Look* looks, Trial& trial) {
             }
         }
         int i = cells[cheapest];
-        moveToCell(i, looks, trial);
+        moveTo(i, looks, trial);
         writeLook(i, looks[i], unknownLook, trial);
         memmove(cells + cheapest, cells + cheapest + 1,
                 sizeof(int) * static_cast<size_t>(count - cheapest - 1));
@@ -456,18 +426,17 @@ void FrameWriter::writeCheapestFirst(const Look* looks, Trial& trial) {
 void FrameWriter::writeByColours(const Look* looks, Trial& trial, size_t limit) {
     constexpr int anyForeground = 16;
     constexpr int groupCount = (anyForeground + 1) * 16;
-    auto keyOf = [](int foreground, int background) {
-        return (foreground == noForeground ? anyForeground : foreground) * 16 + background;
+    auto keyOf = [](Look look) {
+        int foreground = foregroundOf(look);
+        return (foreground == noForeground ? anyForeground : foreground) * 16 + backgroundOf(look);
     };
-    int inkedCells[groupCount] = {};
+    int inkedCells[groupCount] = {}, left[groupCount] = {}, firstCell[groupCount];
     for (int k = 0; k < changedCount; ++k)
-        ++inkedCells[keyOf(foregroundOf(looks[changed[k]]), backgroundOf(looks[changed[k]]))];
+        ++inkedCells[keyOf(looks[changed[k]])];
     int16_t groupOf[screenCells];
-    int left[groupCount] = {};
-    int firstCell[groupCount];
     for (int k = 0; k < changedCount; ++k) {
         Look look = looks[changed[k]];
-        int key = keyOf(foregroundOf(look), backgroundOf(look));
+        int key = keyOf(look);
         for (int inked = backgroundOf(look), most = 0;
              foregroundOf(look) == noForeground && inked < anyForeground * 16; inked += 16) {
             if (inkedCells[inked] > most) {
@@ -483,27 +452,28 @@ void FrameWriter::writeByColours(const Look* looks, Trial& trial, size_t limit) 
         int cheapest = -1;
         size_t leastCost = 0;
         Piece text;
+        auto groupColours = [&](int key, Pen& state) {
+            int foreground = key / 16 == anyForeground ? noForeground : key / 16;
+            colourChange(foreground, key % 16, foreground != noForeground, state, text);
+        };
         for (int key = 0; key < groupCount; ++key) {
             Pen state = trial.cursor.pen;
-            int foreground = key / 16 == anyForeground ? noForeground : key / 16;
-            if (left[key] > 0)
-                colourChange(foreground, key % 16, foreground != noForeground, state, text);
             if (left[key] > 0 &&
-                (cheapest < 0 || text.size < leastCost ||
-                 (text.size == leastCost && firstCell[key] < firstCell[cheapest]))) {
+                (groupColours(key, state),
+                 cheapest < 0 || text.size < leastCost ||
+                     (text.size == leastCost && firstCell[key] < firstCell[cheapest]))) {
                 cheapest = key;
                 leastCost = text.size;
             }
         }
         if (cheapest < 0)
             return;
-        int foreground = cheapest / 16 == anyForeground ? noForeground : cheapest / 16;
-        colourChange(foreground, cheapest % 16, foreground != noForeground, trial.cursor.pen, text);
+        groupColours(cheapest, trial.cursor.pen);
         trial.bytes.append(text.bytes, text.size);
         for (int k = firstCell[cheapest]; k < changedCount; ++k) {
             if (groupOf[k] != cheapest)
                 continue;
-            moveToCell(changed[k], looks, trial);
+            moveTo(changed[k], looks, trial);
             writeLook(changed[k], looks[changed[k]], unknownLook, trial);
             if (trial.bytes.size() >= limit)
                 return;
@@ -514,40 +484,25 @@ void FrameWriter::writeByColours(const Look* looks, Trial& trial, size_t limit) 
 
 // Of the orders tried, the one that costs the fewest bytes: screen order, the
 // cheapest cell each time where few cells changed, by groups of colours. The
-// others save colour changes at the cost of longer moves: they are tried only
-// where screen order spends more on colours than the least that setting each
-// colour pair once, by its shorter half, would take.
+// others can only win on moves and colours: where screen order spends nothing
+// but the cells' text, they are not tried.
 void FrameWriter::chooseOrder(const Look* looks, const Cursor& start, Trial& best, size_t limit) {
     changedCount = 0;
-    bool inked[256] = {};
-    uint32_t inkedBackgrounds = 0, blankBackgrounds = 0;
-    size_t leastColours = 0;
+    size_t textBytes = 0;
     for (int i = 0; i < place.rows * screenColumns; ++i) {
-        if (shown[i] == looks[i])
-            continue;
-        written[i] = false;
-        changed[changedCount++] = static_cast<int16_t>(i);
-        int foreground = foregroundOf(looks[i]), background = backgroundOf(looks[i]);
-        if (foreground == noForeground) {
-            blankBackgrounds |= 1u << background;
-        } else if (!inked[foreground * 16 + background]) {
-            inked[foreground * 16 + background] = true;
-            inkedBackgrounds |= 1u << background;
-            if (foreground != start.pen.foreground || background != start.pen.background)
-                leastColours += 3 + std::min(colourParameters[0][foreground].size(),
-                                             colourParameters[1][background].size());
+        if (i % screenColumns == 0 &&
+            memcmp(shown + i, looks + i, sizeof(Look) * screenColumns) == 0)
+            i += screenColumns - 1; // a row alike, passed over at once
+        else if (shown[i] != looks[i]) {
+            written[i] = false;
+            changed[changedCount++] = static_cast<int16_t>(i);
+            textBytes += glyphBytes[glyphOf(looks[i])];
         }
-    }
-    for (int background = 0; background < 16; ++background) {
-        if ((blankBackgrounds & ~inkedBackgrounds) >> background & 1 &&
-            background != start.pen.background)
-            leastColours += 3 + colourParameters[1][background].size();
     }
     best.cursor = start;
     best.bytes.clear();
-    best.colourBytes = 0;
     writeInScanOrder(looks, best, limit);
-    for (int order = 0; order < 2 && changedCount > 1 && best.colourBytes > leastColours; ++order) {
+    for (int order = 0; order < 2 && changedCount > 1 && best.bytes.size() > textBytes; ++order) {
         if (order == 0 && changedCount > reorderedCells)
             continue;
         Trial& trial = trials[1 + order];
@@ -605,7 +560,7 @@ void FrameWriter::clearFirst(const Cell* frame, const Look* looks, std::string& 
         if (shownAttributes[clearAttribute] >> 4 != resetBackground(colours) &&
             colours == ColourDepth::monochrome)
             clearAttribute = plainMonochrome;
-        clear = Trial{cursor, {}, 0};
+        clear = Trial{cursor, {}};
         clearIn(clearAttribute, clear);
         size_t least =
             clear.bytes.size() + textBytes - blankBytes[shownAttributes[clearAttribute] >> 4];
@@ -628,7 +583,6 @@ void FrameWriter::clearFirst(const Cell* frame, const Look* looks, std::string& 
     commit(looks, out);
 }
 
-// The order chosen (in the first trial) goes out: the terminal shows the frame.
 void FrameWriter::commit(const Look* looks, std::string& out) {
     out += trials[0].bytes;
     cursor = trials[0].cursor;

@@ -45,9 +45,12 @@ class FrameWriter {
 
     // What the terminal shows is unknown (a resize, a clear, a return from
     // suspension): the next frame clears the window and is written whole.
-    void forgetScreen();
+    void forgetScreen() {
+        screenKnown = false;
+        forgetCursor();
+    }
     // Something else wrote to the terminal: the cursor and colours are unknown.
-    void forgetCursor();
+    void forgetCursor() { cursor = Cursor{}; }
 
     // Appends the bytes that clear the terminal to blank cells, which the
     // terminal fills in the blank's colours.
@@ -87,7 +90,6 @@ class FrameWriter {
     struct Trial {
         Cursor cursor;
         std::string bytes;
-        size_t colourBytes = 0; // what the order spends on colours
     };
 
     static constexpr size_t noLimit = SIZE_MAX;
@@ -97,6 +99,7 @@ class FrameWriter {
     // Leaves in best the shortest order from start. An order may give up once
     // its output reaches limit bytes: it can then no longer be the shortest.
     void chooseOrder(const Look* looks, const Cursor& start, Trial& best, size_t limit);
+    // Sends the order chosen, left in the first trial; the terminal then shows looks.
     void commit(const Look* looks, std::string& out);
     void writeInScanOrder(const Look* looks, Trial& trial, size_t limit);
     void writeCheapestFirst(const Look* looks, Trial& trial);
@@ -107,8 +110,11 @@ class FrameWriter {
     // The bytes that reach the terminal.
     size_t costOf(const char* bytes, size_t size) const;
     void bestMove(const Cursor& from, int row, int column, const Look* looks, Piece& best) const;
+    // To a cell of the window; or, by index, of the screen.
     void moveTo(int row, int column, const Look* looks, Trial& trial);
-    void moveToCell(int index, const Look* looks, Trial& trial);
+    void moveTo(int index, const Look* looks, Trial& trial) {
+        moveTo(place.top + index / screenColumns, place.left + index % screenColumns, looks, trial);
+    }
     void horizontalMove(const Pen& pen, int fromColumn, int row, int column, const Look* looks,
                         size_t limit, Piece& best) const;
     bool rewrite(const Pen& pen, int row, int fromColumn, int toColumn, const Look* looks,
