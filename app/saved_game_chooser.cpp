@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/globals.h"
+#include "app/key_help.h"
 #include "app/list_text.h"
 #include "app/screens.h"
 #include "base/fatal_error.h"
@@ -95,11 +96,22 @@ bool confirmQuit() {
     answers.selection = answerNone;
     theScreen.present(theMouse);
     int16_t answer = answerNone;
-    while (answer == answerNone) {
+    for (;;) {
         uint16_t keystroke = platform::readKeystrokeIfTyped();
+        if (asksForKeysHelp(keystroke)) {
+            showKeysHelp(quitQuestionKeysHelp);
+            // The chooser as it was before the question, and the question over it.
+            theScreen.restoreSnapshot(theMouse);
+            question.needsRedraw = 1;
+            answers.needsRedraw = 1;
+            keystroke = noKeystroke;
+        }
         question.poll();
         answers.poll();
         answer = answers.pressChoseLine ? answers.selection : answerForKey(answers, keystroke);
+        if (answer != answerNone)
+            break;
+        theMouse.endRound(platform::Wake::onInput, keystroke != 0);
     }
     if (answer == answerYes)
         return true;
@@ -108,7 +120,8 @@ bool confirmQuit() {
 }
 
 bool quitKey(uint16_t keystroke) {
-    return typedKey(keystroke, platform::scanEscape) || typedCharacter(keystroke, 'q');
+    return typedKey(keystroke, platform::scanEscape) || typedKey(keystroke, platform::scanF10) ||
+           typedCharacter(keystroke, 'q');
 }
 
 } // namespace
@@ -135,6 +148,14 @@ int16_t chooseSavedGame() {
 
     for (;;) {
         uint16_t keystroke = platform::readKeystrokeIfTyped();
+        if (asksForKeysHelp(keystroke)) {
+            showKeysHelp(chooserKeysHelp);
+            theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
+            games.needsRedraw = 1;
+            quitEditor.needsRedraw = 1;
+            editGame.needsRedraw = 1;
+            keystroke = noKeystroke;
+        }
         games.poll();
         games.takeKey(keystroke);
         quitEditor.poll();
@@ -147,6 +168,7 @@ int16_t chooseSavedGame() {
             editGame.press();
         if (editGame.pressed)
             break;
+        theMouse.endRound(platform::Wake::onInput, keystroke != 0);
     }
     return games.selection;
 }

@@ -55,6 +55,10 @@ class TerminalSession {
     void showPointer();
     void hidePointer() { pointerVisible = false; }
     platform::MouseReading readMouse();
+    // The program found nothing new: what waits is presented, and the session
+    // sleeps until the terminal sends something, a signal comes, or with
+    // tickEnds the tick count moves on. At once while input is queued.
+    void waitForInput(bool tickEnds);
 
     uint32_t tickCount() const;
     // Presents what waits, then sleeps until the tick count moves on; what
@@ -94,7 +98,8 @@ class TerminalSession {
     void awaitInput(int64_t timeoutNanoseconds, bool readingKey);
     void readInput(bool readingKey);
     void dispatch(bool readingKey);
-    void endLoneEscapeAfterItsWait();
+    void endLoneEscapeAfterItsWait(bool readingKey);
+    int64_t nanosecondsUntilHeldInputEnds() const;
     int64_t nanosecondsSinceStart() const;
     int64_t nanosecondsUntilNextTick() const;
     void writeExitScreen();
@@ -120,10 +125,11 @@ class TerminalSession {
     size_t lackOfMemoryTextSize = 0;
 
     bool pointerVisible = false;
+    bool mouseReported = false; // the terminal has sent a mouse report
     platform::MouseReading lastReading{0, 0, 0};
-    int quietReads = 0;
     bool presentedSinceRead = false;
-    int64_t changeSeenAt = -1; // since when a change waits for its frame
+    bool keyCameSinceRead = false; // a key queued since the screen last read the keys
+    int64_t changeSeenAt = -1;     // since when a change waits for its frame
 
     int cursorRow = 0;
     int cursorColumn = 0;
@@ -138,7 +144,6 @@ class TerminalSession {
 
     std::vector<InputEvent> events;
     std::deque<InputEvent> typed; // keystrokes in the order typed, not yet read
-    int64_t pendingSince = 0;     // when the parser began to hold what it holds
     std::deque<uint8_t> keys;     // what the key awaited gives, a byte at a time
     std::string out;              // output not yet written
 };

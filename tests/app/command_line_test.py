@@ -7,7 +7,7 @@
 options: each command line of a table, run with pipes for its standard
 streams, ends with its status and its texts and never takes the terminal.
 directory: `dravedit DIR`, started elsewhere in tmux, works on the saves in DIR
-(exits 77, skipped, when tmux is not installed).
+(exits 77, skipped, when tmux is not installed; fails when CI=true).
 """
 
 import os

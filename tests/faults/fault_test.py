@@ -11,7 +11,7 @@ GROUP: open, seek, read, write, sync, close (injected faults, each with EIO, ENO
 and EACCES), real-files, read-only, slot-values, changed (the saved game changed
 by another program between the load and the store), fifo (a FIFO renamed over
 a save just before it is opened). Exits 77 (skipped) when tmux is not
-installed.
+installed, and fails instead when CI=true.
 """
 
 import fcntl

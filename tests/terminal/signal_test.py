@@ -8,7 +8,7 @@ settings as they were) and writes nothing to any saved game.
     signal_test.py signals|other-signals|file-size|suspend|resize|random-bytes DRAVEDIT
 
 Signals go only to the program's own process in the test's own pane. Exits 77
-(skipped) when tmux is not installed.
+(skipped) when tmux is not installed, and fails instead when CI=true.
 """
 
 import os

@@ -231,6 +231,7 @@ test_typical_run_under_x() {
     printf '@echo off\r\ncall EDIT.BAT\r\nSHOWDISP.EXE END.BIN\r\n' >"$dir/RUN.BAT"
     cat >"$work/xvfb/actions" <<'ACTIONS'
 wait DRAVEDIT
+drawn
 click 4 14
 click 4 65
 click 7 14
@@ -256,7 +257,7 @@ ACTIONS
 # the log when the play itself fails.
 play_under_x() {
     local name=$1 dir=$2
-    "$root/tests/dos/under_x.sh" "$conf" "$dir" "$work/$name/actions" >"$work/$name/x.log" 2>&1 ||
+    python3 "$root/tests/dos/under_x.py" "$conf" "$dir" "$work/$name/actions" >"$work/$name/x.log" 2>&1 ||
         sed 's/^/    /' "$work/$name/x.log"
 }
 
@@ -285,15 +286,15 @@ key_case() { # key_case NAME LINES ACTIONS STATUS_CHECK KEYS KEYS_CHECK
 test_keys_under_x() {
     need_x
     key_case keys 'call EDIT.BAT\r\nKEYTEST.EXE' \
-        'wait DRAVEDIT\nkey Right\nwait KEYTEST\nkey z\nkey Right\nkey q\n' \
+        'wait DRAVEDIT\ndrawn\nkey Right\nwait KEYTEST\nkey z\nkey Right\nkey q\n' \
         "the fatal error ends on one extended key with status 1" '7A 00 4D 71' \
         "one key at a time, without echo, an extended key as 0 and its code"
     key_case ctrlc 'call EDIT.BAT\r\nKEYTEST.EXE' \
-        'wait DRAVEDIT\nkey ctrl+c\nwait KEYTEST\nkey z\nkey q\n' \
+        'wait DRAVEDIT\ndrawn\nkey ctrl+c\nwait KEYTEST\nkey z\nkey q\n' \
         "Ctrl-C at \"Press a key...\" is the key, status 1" '7A 71' \
         "Ctrl-C was taken as that key and nothing more"
     key_case stale 'KEYTEST.EXE WAIT\r\ncall EDIT.BAT\r\nKEYTEST.EXE' \
-        'wait KEYTEST\nkey x\nwait DRAVEDIT\nkey z\nwait KEYTEST\nkey q\n' \
+        'wait KEYTEST\nkey x\nwait DRAVEDIT\ndrawn\nkey z\nwait KEYTEST\nkey q\n' \
         "a key typed before the fatal message does not acknowledge it" '71' \
         "the key after the message does, and nothing is left over"
 }
@@ -312,7 +313,7 @@ test_typical_run_by_keys() {
     status_batch "$dir" EDIT DRAVEDIT.EXE
     printf '@echo off\r\ncall EDIT.BAT\r\nSHOWDISP.EXE END.BIN\r\n' >"$dir/RUN.BAT"
     {
-        echo "wait DRAVEDIT"
+        printf '%s\n' "wait DRAVEDIT" drawn
         printf 'key %s\n' Down Return ctrl+c Down Down Down Down Return 1 Down Down Down Down Down \
             Return F2 Escape y
     } >"$work/bykeys/actions"
@@ -324,6 +325,33 @@ test_typical_run_by_keys() {
         diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
     expect "typical run by keys: the exit screen stands on the display" \
         cmp -s "$dir/END.BIN" "$(native_end_screen)"
+}
+
+# An item found by its name in the real DRAVEDIT.EXE: in the picker of slot 5
+# of game 2 (the teddy bear, Misc), letters, Backspace, Escape and a letter that
+# no name goes on with, then "o", which only a name in Food starts with: the
+# onion, saved; F10 quits. The last letter finds the onion however long DOSBox
+# takes between the keys.
+test_find_by_keys() {
+    need_x
+    local dir
+    dir=$(fresh_dir findkeys)
+    cp "$build/DRAVEDIT.EXE" "$dir/"
+    make_save "$dir/DRAV_001.SAV" "At the harbour" 5 6 $(yes -- -1 | head -n 18)
+    make_save "$dir/DRAV_002.SAV" "Snow fields" 0 18 -1 7 98 1234 -1 170 $(yes -- -1 | head -n 12)
+    make_save "$work/findkeys/game2" "Snow fields" 0 18 -1 7 0 1234 -1 170 $(yes -- -1 | head -n 12)
+    status_batch "$dir" EDIT DRAVEDIT.EXE
+    printf '@echo off\r\ncall EDIT.BAT\r\n' >"$dir/RUN.BAT"
+    {
+        printf '%s\n' "wait DRAVEDIT" drawn
+        printf 'key %s\n' Down Return Down Down Down Down Return w a BackSpace Escape z o Return \
+            F2 F10 y
+    } >"$work/findkeys/actions"
+    play_under_x findkeys "$dir"
+    expect "find by name: slot 5 of DRAV_002.SAV becomes the onion, item 0, nothing else" \
+        cmp -s "$dir/DRAV_002.SAV" "$work/findkeys/game2"
+    expect "find by name: the program ends with status 1" \
+        diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
 }
 
 # The two start-up checks on machines that fail them: a CGA adapter, and no
@@ -653,6 +681,7 @@ old_dos) test_old_dos ;;
 typical_under_x) test_typical_run_under_x ;;
 keys_under_x) test_keys_under_x ;;
 typical_by_keys) test_typical_run_by_keys ;;
+find_by_keys) test_find_by_keys ;;
 *)
     echo "no such group: $group"
     exit 2

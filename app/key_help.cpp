@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "app/key_help.h"
+#include "app/globals.h"
+#include "display/attributes.h"
+#include "platform/keyboard.h"
+#include "widgets/keystroke.h"
+#include "widgets/text_panel.h"
+
+#include <cstring>
+
+namespace {
+
+// The quit question's colours: white text, the keys in yellow.
+#define KEY "\2"
+#define TEXT "\1"
+constexpr const char* closingLine = "\n Any key or a click closes this panel.\n";
+
+constexpr int16_t panelMargin = 4; // frame, space before the text, scroll bar
+constexpr int16_t panelFrameRows = 2;
+
+struct PanelSize {
+    int16_t width;
+    int16_t height;
+};
+
+// The switch codes take no cell.
+PanelSize panelSizeFor(const char* text) {
+    int16_t longest = 0;
+    int16_t lines = 0;
+    int16_t length = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '\n') {
+            ++lines;
+            if (length > longest)
+                longest = length;
+            length = 0;
+        } else if (*p != KEY[0] && *p != TEXT[0]) {
+            ++length;
+        }
+    }
+    return {static_cast<int16_t>(longest + panelMargin + 1),
+            static_cast<int16_t>(lines + panelFrameRows)};
+}
+
+} // namespace
+
+#undef KEY
+#undef TEXT
+
+bool asksForKeysHelp(uint16_t keystroke) {
+    return typedKey(keystroke, platform::scanF1) || typedCharacter(keystroke, '?');
+}
+
+void showKeysHelp(const char* text) {
+    // The text and its closing line, in one buffer that the panel copies.
+    char lines[1024];
+    size_t length = strlen(text);
+    size_t closing = strlen(closingLine);
+    if (length + closing >= sizeof lines)
+        length = sizeof lines - closing - 1;
+    memcpy(lines, text, length);
+    memcpy(lines + length, closingLine, closing + 1);
+
+    PanelSize size = panelSizeFor(lines);
+    int16_t row = static_cast<int16_t>((screenRows - size.height) / 2 + 1);
+    int16_t column = static_cast<int16_t>((screenColumns - size.width) / 2 + 1);
+    TextPanel panel(attrWhiteOnBlue, attrYellowOnBlue, theMouse, theScreen, row, column, size.width,
+                    size.height, lines);
+    bool pressed = false;
+    for (;;) {
+        uint16_t keystroke = platform::readKeystrokeIfTyped();
+        panel.poll();
+        if (keystroke != noKeystroke)
+            return;
+        // A click closes the panel once released, so that no widget below
+        // sees its press.
+        if (theMouse.buttons != 0)
+            pressed = true;
+        else if (pressed)
+            return;
+        theMouse.endRound(platform::Wake::onInput);
+    }
+}
