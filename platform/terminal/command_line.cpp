@@ -19,14 +19,19 @@ constexpr int statusCommandLineError = 2;
 
 constexpr const char* programName = "dravedit";
 
-constexpr const char* usageLine = "Usage: dravedit [DIR]\n"
-                                  "       dravedit --help | --version\n";
+constexpr const char* usageLine = "Usage: dravedit [--] [DIR]\n"
+                                  "       dravedit -h | --help | -V | --version\n";
 
 constexpr const char* helpIntro =
     "\n"
     "Edits the inventories of the saved games DRAV_001.SAV to DRAV_999.SAV in DIR\n"
     "(the current directory when no DIR is given), on an 80x25 text screen worked\n"
     "with the mouse or the keys.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     print this help and exit\n"
+    "  -V, --version  print the version and the licence and exit\n"
+    "  --             end the options: a DIR that begins with a dash follows\n"
     "\n";
 constexpr const char* helpFilesAndStatus =
     "\n"

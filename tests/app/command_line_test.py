@@ -26,8 +26,9 @@ MISSING = "/nonexistent/dravedit-saves"
 # Arguments, exit status, a text that standard output holds, one that standard
 # error holds ("" for an empty stream).
 CASES = [
-    (["--help"], 0, "Usage: dravedit [DIR]", ""),
+    (["--help"], 0, "Usage: dravedit [--] [DIR]", ""),
     (["-h"], 0, "Exit status:", ""),
+    (["-V"], 0, "GPL-2.0-or-later", ""),
     (["--version"], 0, "GPL-2.0-or-later", ""),
     (["--frobnicate"], 2, "", "dravedit: unknown option '--frobnicate'"),
     (["-q"], 2, "", "unknown option '-q'"),
@@ -39,8 +40,9 @@ CASES = [
     (["{unreadable}"], 2, "", "Permission denied"),
 ]
 
-HELP_SECTIONS = ("Keys:", "Chooser", "Quit question", "Inventory", "Item picker", "Files:",
-                 "DRAV_nnn.SAV", "Exit status:")
+HELP_SECTIONS = ("Options:", "-h, --help", "-V, --version", "--  ", "Keys:", "Chooser",
+                 "Quit question", "Inventory", "Item picker", "F10", "F1, ?", "Ctrl-L",
+                 "letters", "Backspace", "Files:", "DRAV_nnn.SAV", "Exit status:")
 
 
 def test_options(program):

@@ -137,6 +137,7 @@ def selected_line(coloured_lines):
 
 # The picker opened on slot 5 of game 2, the sulfur rock: the keys typed, then
 # the category shown, the item selected and the letters shown below the list.
+# None for the keys: a pause, until the letters are gone.
 FIND_CASES = [
     ("w", "Flasks", "water", "Find: w"),
     ("a", "Flasks", "water", "Find: wa"),
@@ -146,7 +147,7 @@ FIND_CASES = [
     ("c", "Flasks", "cologne", "Find: c"),
     ("h", "Food", "cheese", "Find: ch"),
     ("z", "Food", "cheese", "Find: ch"),
-    ("Escape", "Food", "cheese", ""),
+    (None, "Food", "cheese", ""),
     ("o", "Food", "onion", "Find: o"),
 ]
 
@@ -161,7 +162,8 @@ def test_find_by_name(program):
         keys(run, "Down", "Down", "Down", "Down", "Enter")
         run.pane.wait_for_text("Animation")
         for typed, caption, item, shown in FIND_CASES:
-            keys(run, typed)
+            if typed is not None:
+                keys(run, typed)
 
             def arrived(lines):
                 return (lines[1][9:9 + len(caption)] == caption and

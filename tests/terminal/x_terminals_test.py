@@ -138,8 +138,11 @@ class Terminal:
             moves[0] += 1
             self.move(12, 38 + moves[0] % 2)
             return os.path.getsize(self.path("log")) > self.seen
-        self.seen = os.path.getsize(self.path("log"))
-        wait_until("the terminal to report the mouse", drawn)
+        # Twice, so that the rest of the first frame, should it come late,
+        # is not taken for the pointer.
+        for _ in range(2):
+            self.seen = os.path.getsize(self.path("log"))
+            wait_until("the terminal to report the mouse", drawn)
         self.seen = os.path.getsize(self.path("log"))
 
     def check_ended(self, changed):
@@ -290,7 +293,13 @@ def main():
             terminal.close()
         if server is not None:
             server.close()
-    left = server.left_behind()
+    # The lock that names this server's process: a lock or socket of the same
+    # number may be another server's, started since on a shared machine.
+    lock = f"/tmp/.X{server.display[1:]}-lock"
+    try:
+        left = [lock] if int(open(lock).read().strip()) == server.process.pid else []
+    except (OSError, ValueError):
+        left = []
     if left:
         print(f"FAILED: Xvfb left behind {' '.join(left)}")
         sys.exit(1)
