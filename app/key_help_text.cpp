@@ -29,7 +29,8 @@ const char* const editorKeysHelp =
     " \2" "Home, End\1" "       the first, the last line\n"
     " \2" "Enter\1" "           Edit item\n"
     " \2" "F2, s\1" "           Save changes\n"
-    " \2" "Esc\1" "             Discard changes\n"
+    " \2" "Esc\1" "             Discard changes, asking first\n"
+    "                 when a slot was changed\n"
     " \2" "F1, ?\1" "           these keys\n"
     " \2" "Ctrl-L\1" "          the whole screen drawn again\n";
 const char* const pickerKeysHelp =

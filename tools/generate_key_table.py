@@ -48,7 +48,7 @@ KEYS = [
     ("question", "Enter", "the highlighted answer"),
     ("editor", "Enter", "{Edit item}"),
     ("editor", "F2, s", "{Save changes}"),
-    ("editor", "Esc", "{Discard changes}"),
+    ("editor", "Esc", "{Discard changes}, asking first|when a slot was changed"),
     ("picker", "Enter", "{Save changes}"),
     ("picker", "Esc", "the letters forgotten, else {Discard changes}"),
     ("picker", "0", "{Nothing}"),

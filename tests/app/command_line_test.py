@@ -26,7 +26,8 @@ MISSING = "/nonexistent/dravedit-saves"
 # Arguments, exit status, a text that standard output holds, one that standard
 # error holds ("" for an empty stream).
 CASES = [
-    (["--help"], 0, "Usage: dravedit [--] [DIR]", ""),
+    (["--help"], 0, "Usage: dravedit [--no-backup] [--] [DIR]", ""),
+    (["--no-backup", "{file}"], 2, "", "Not a directory"),
     (["-h"], 0, "Exit status:", ""),
     (["-V"], 0, "GPL-2.0-or-later", ""),
     (["--version"], 0, "GPL-2.0-or-later", ""),
@@ -40,9 +41,10 @@ CASES = [
     (["{unreadable}"], 2, "", "Permission denied"),
 ]
 
-HELP_SECTIONS = ("Options:", "-h, --help", "-V, --version", "--  ", "Keys:", "Chooser",
-                 "Quit question", "Inventory", "Item picker", "F10", "F1, ?", "Ctrl-L",
-                 "letters", "Backspace", "Files:", "DRAV_nnn.SAV", "Exit status:")
+HELP_SECTIONS = ("Options:", "-h, --help", "-V, --version", "--  ", "--no-backup", "Keys:",
+                 "Chooser", "Quit question", "Inventory", "Item picker", "F10", "F1, ?",
+                 "Ctrl-L", "letters", "Backspace", "Files:", "DRAV_nnn.SAV", "DRAV_nnn.BAK",
+                 "Exit status:")
 
 
 def test_options(program):

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """Runs dravedit in tmux and works it by the keyboard and the wheel.
 
-    keys_tmux_test.py typical-run-by-keys|wheel|no-mouse-terminal|find-by-name DRAVEDIT
+    keys_tmux_test.py typical-run-by-keys|wheel|no-mouse-terminal|find-by-name|keep-edits DRAVEDIT
 
 Exits 77 (skipped) when tmux is not installed, and fails instead when CI=true.
 """
@@ -190,8 +190,65 @@ def test_find_by_name(program):
         run.close()
 
 
+DISCARD_QUESTION = "Do you really want to discard your changes?"
+
+
+def test_keep_edits(program):
+    """The edited slot stays selected and marked; Esc asks before it throws the
+    edit away; the chooser comes back on the game; the first save leaves the
+    game as it was in its backup, and none with --no-backup."""
+    for options in ("", "--no-backup"):
+        run = Run("keys-keep" + options.replace("-", "_"), GAMES).start(f"{program} {options}")
+        try:
+            run.pane.wait_for_text("In the crystal caves")
+            keys(run, "Down", "Enter")
+            run.pane.wait_for_text("sulfur rock")
+            keys(run, "Down", "Down", "Down", "Down", "Enter")
+            run.pane.wait_for_text("Animation")
+            keys(run, "1")
+            run.pane.wait_for("the Food list",
+                              lambda lines: lines[1][9:14] == "Food" + lines[0][0])
+            keys(run, "Down", "Down", "Down", "Down", "Down", "Enter")
+            run.pane.wait_for_text("Edit item")
+            row = run.pane.wait_for_text(re.compile("\u2502 cheese "))[0]
+            check(selected_line(run.pane.coloured_lines()) == "cheese", "slot 5 is not selected")
+            check(run.pane.lines()[row - 1][7] == "*",
+                  "slot 5 is not marked:\n" + "\n".join(run.pane.lines()))
+            keys(run, "Escape")
+            run.pane.wait_for_text(DISCARD_QUESTION)
+            keys(run, "n")
+            run.pane.wait_for("the question gone", lambda lines: DISCARD_QUESTION not in
+                              "".join(lines) and "*" == lines[row - 1][7])
+            keys(run, "Escape")
+            run.pane.wait_for_text(DISCARD_QUESTION)
+            keys(run, "y")
+            run.pane.wait_for_text("Quit editor")
+            check(selected_line(run.pane.coloured_lines()) == "In the crystal caves",
+                  "the chooser is not on game 2")
+            check(run.saves() == GAMES and len(run.snapshot()) == 2, "the discard wrote a file")
+            keys(run, "Enter")
+            run.pane.wait_for_text("sulfur rock")
+            check(all(line[7] != "*" for line in run.pane.lines()[2:22]), "a slot is marked")
+            keys(run, "Escape")
+            run.pane.wait_for_text("Quit editor")
+            keys(run, "Enter")
+            run.pane.wait_for_text("sulfur rock")
+            keys(run, "F2")
+            run.pane.wait_for_text("Quit editor")
+            backup = run.snapshot().get("DRAV_002.BAK")
+            check(backup == (None if options else SECOND), "the backup is not as it should be")
+            keys(run, "Escape")
+            run.pane.wait_for_text(QUESTION)
+            keys(run, "y")
+            check_terminal_given_back(run.pane, run.directory)
+            run.check_files()
+        finally:
+            run.close()
+
+
 TESTS = {"typical-run-by-keys": test_typical_run_by_keys, "wheel": test_wheel,
-         "no-mouse-terminal": test_no_mouse_terminal, "find-by-name": test_find_by_name}
+         "no-mouse-terminal": test_no_mouse_terminal, "find-by-name": test_find_by_name,
+         "keep-edits": test_keep_edits}
 
 
 if __name__ == "__main__":

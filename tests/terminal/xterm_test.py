@@ -165,7 +165,13 @@ class Xterm:
             check(open(os.path.join(self.directory, name), "rb").read() == bytes(expected),
                   f"{name} is not as expected")
         names = sorted(os.listdir(self.directory))
-        check(names == sorted([*GAMES, "log", "status"]), f"files in the directory: {names}")
+        # A game's first save leaves the game as it was in its backup.
+        backups = [name for name in names if name.endswith(".BAK")]
+        for backup in backups:
+            check(open(os.path.join(self.directory, backup), "rb").read() ==
+                  GAMES.get(backup[:-4] + ".SAV"), f"{backup} is not the game as it was")
+        check(names == sorted([*GAMES, *backups, "log", "status"]),
+              f"files in the directory: {names}")
 
     def close(self):
         """Ends the xterm and, should they outlive it, the shell and the
