@@ -313,5 +313,9 @@ void pickItem(ItemId& slot) {
                 search.clear();
             }
         }
+        // While letters count, a quiet round also ends with the clock, so
+        // that they go from the screen once the pause has passed.
+        theMouse.endRound(search.active() ? platform::Wake::onInputOrTick : platform::Wake::onInput,
+                          keystroke != 0 || pendingCategory != noCategoryPending);
     }
 }

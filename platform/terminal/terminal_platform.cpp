@@ -2,6 +2,7 @@
 #include "base/messages.h"
 #include "platform/console.h"
 #include "platform/display_memory.h"
+#include "platform/input_wait.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/phase.h"
@@ -208,6 +209,10 @@ uint32_t tickCount() {
 
 void waitForNextTick() {
     session().waitForNextTick();
+}
+
+void waitForInput(Wake wake) {
+    session().waitForInput(wake == Wake::onInputOrTick);
 }
 
 uint8_t readKeyWithoutEcho() {

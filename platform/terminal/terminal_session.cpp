@@ -29,8 +29,7 @@ constexpr int64_t nanosecondsPerSecond = 1000000000;
 // A screen's loop polls its widgets one after another without pausing, each
 // reading the mouse once. In this many reads every widget has had its turn:
 // each button change lasts that long, so that the widget under the pointer sees
-// it; and while a read gives the same state as the one before with nothing
-// presented in between, every widget has drawn what it had to draw by then.
+// it however far down the round it comes.
 constexpr int readsPerWidgetRound = 64;
 
 // How long the end may wait for the terminal's answer behind the last mouse
@@ -158,10 +157,19 @@ TerminalSession::TerminalSession(const SessionPorts& ports)
 void TerminalSession::enterPhase(platform::ProgramPhase phase) {
     switch (phase) {
     case platform::ProgramPhase::running:
+        if (messageShown) {
+            // The message's key came: the screens draw over it again, and
+            // the terminal, which shows it, gets a whole frame.
+            messageShown = false;
+            keyAwaited = false;
+            message.clear();
+            lastFrameValid = false;
+            writer.forgetScreen();
+        }
         if (device.isOpen() && !holding)
             takeOver();
         break;
-    case platform::ProgramPhase::showingFatalMessage:
+    case platform::ProgramPhase::showingMessage:
         // The frame that the message is written over must be on the terminal
         // first, with the cursor where the message begins.
         message.clear();
@@ -448,7 +456,6 @@ void TerminalSession::resetMouse() {
     mouse = MouseQueue(readsPerWidgetRound);
     lastReading = mouse.next();
     pointerVisible = false;
-    quietReads = 0;
 }
 
 // A present waits for the reads, which write the frame once the screen has
@@ -547,12 +554,13 @@ void TerminalSession::dispatch(bool readingKey) {
             mouse.apply(report);
         } else if (event.kind == InputEvent::Kind::key ||
                    event.kind == InputEvent::Kind::extendedKey) {
-            // A key is a change like a button's: the screen reads it within a
-            // widget round. Beyond what the PC's keyboard buffer holds, keys
-            // are dropped, as the BIOS drops them.
+            // A key is a change like a button's: the round that took it in
+            // does not wait, so that the screen reads it in the next. Beyond
+            // what the PC's keyboard buffer holds, keys are dropped, as the
+            // BIOS drops them.
             if (typed.size() < typeAheadKeys)
                 typed.push_back(event);
-            quietReads = 0;
+            keyCameSinceRead = true;
         }
     }
     events.clear();
@@ -578,40 +586,19 @@ int64_t TerminalSession::nanosecondsUntilHeldInputEnds() const {
     return left > 0 ? left : 0;
 }
 
-// A read costs no system call while it has something to give: the reports
-// that came are queued, each button change for a whole widget round. Only a
-// round that found nothing new has the screen settled: then its frame goes
-// out, and the terminal is asked for what came since, the read waiting for it
-// as long as nothing on the screen can change; while a button is held, no
-// longer than the next tick, for the scroll arrows' repeat. A key that waits
-// unread for a whole round waits for a widget that holds control with a
-// button down: the terminal is read all the same, or the release would never
-// come.
+// A read costs no system call: it gives what the reports that came built,
+// each button change for a whole widget round. A screen that keeps changing
+// still shows at the frame rate, and hears from the terminal as often; one that
+// settled is shown, and heard from, in the program's wait for input.
 platform::MouseReading TerminalSession::readMouse() {
     if (signalRequestsWaiting())
         serviceSignals(false);
     endLoneEscapeAfterItsWait(false);
-    if (holding && !mouse.changesPending() && quietReads >= readsPerWidgetRound) {
-        presentFrame();
-        int64_t timeout = mouse.buttonHeld() ? nanosecondsUntilNextTick() : -1;
-        int64_t heldLeft = nanosecondsUntilHeldInputEnds();
-        if (heldLeft >= 0 && (timeout < 0 || heldLeft < timeout))
-            timeout = heldLeft;
-        awaitInput(timeout, false);
-        endLoneEscapeAfterItsWait(false);
-    }
     platform::MouseReading reading = mouse.next();
-    if (sameReading(reading, lastReading) && !presentedSinceRead) {
-        if (quietReads < readsPerWidgetRound)
-            ++quietReads;
-    } else {
-        quietReads = 0;
-    }
+    bool changed = !sameReading(reading, lastReading) || presentedSinceRead;
     presentedSinceRead = false;
     lastReading = reading;
-    // A screen that keeps changing still shows at the frame rate, and hears
-    // from the terminal as often.
-    if (quietReads == 0 && changeSeenAt == noChangeSeen)
+    if (changed && changeSeenAt == noChangeSeen)
         changeSeenAt = nanosecondsSinceStart();
     if (changeSeenAt != noChangeSeen &&
         nanosecondsSinceStart() - changeSeenAt >= frameIntervalNanoseconds) {
@@ -620,6 +607,29 @@ platform::MouseReading TerminalSession::readMouse() {
             awaitInput(0, false);
     }
     return reading;
+}
+
+// While a button is held the arrows may need the next tick; the core says so.
+// A key that came since the screen last read the keys answers at once; one that
+// stays unread waits for a widget that holds control with a button down, which
+// reads no keys: the terminal is read all the same, or the release would never
+// come.
+void TerminalSession::waitForInput(bool tickEnds) {
+    if (signalRequestsWaiting())
+        serviceSignals(false);
+    endLoneEscapeAfterItsWait(false);
+    mouse.roundSawCurrent();
+    bool keyCame = keyCameSinceRead;
+    keyCameSinceRead = false;
+    if (!holding || mouse.changesPending() || keyCame)
+        return;
+    presentFrame();
+    int64_t timeout = tickEnds ? nanosecondsUntilNextTick() : -1;
+    int64_t heldLeft = nanosecondsUntilHeldInputEnds();
+    if (heldLeft >= 0 && (timeout < 0 || heldLeft < timeout))
+        timeout = heldLeft;
+    awaitInput(timeout, false);
+    endLoneEscapeAfterItsWait(false);
 }
 
 uint8_t TerminalSession::readKey() {
@@ -654,17 +664,14 @@ uint8_t TerminalSession::readKey() {
     }
 }
 
-// Keys that the PC keyboard does not have are passed over. A key handed out
-// is a change like a button's: the screen has not settled until a whole widget
-// round has passed after it, so no read waits before then.
+// Keys that the PC keyboard does not have are passed over.
 uint16_t TerminalSession::readKeystrokeIfTyped() {
+    keyCameSinceRead = false;
     while (!typed.empty()) {
         uint16_t keystroke = typed.front().keystroke;
         typed.pop_front();
-        if (keystroke != 0) {
-            quietReads = 0;
+        if (keystroke != 0)
             return keystroke;
-        }
     }
     return 0;
 }

@@ -55,6 +55,10 @@ class TerminalSession {
     void showPointer();
     void hidePointer() { pointerVisible = false; }
     platform::MouseReading readMouse();
+    // The program found nothing new: what waits is presented, and the session
+    // sleeps until the terminal sends something, a signal comes, or with
+    // tickEnds the tick count moves on. At once while input is queued.
+    void waitForInput(bool tickEnds);
 
     uint32_t tickCount() const;
     // Presents what waits, then sleeps until the tick count moves on; what
@@ -130,9 +134,9 @@ class TerminalSession {
     bool pointerVisible = false;
     bool mouseReported = false; // the terminal has sent a mouse report
     platform::MouseReading lastReading{0, 0, 0};
-    int quietReads = 0;
     bool presentedSinceRead = false;
-    int64_t changeSeenAt = -1; // since when a change waits for its frame
+    bool keyCameSinceRead = false; // a key queued since the screen last read the keys
+    int64_t changeSeenAt = -1;     // since when a change waits for its frame
 
     int cursorRow = 0;
     int cursorColumn = 0;

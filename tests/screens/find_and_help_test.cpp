@@ -16,7 +16,7 @@ constexpr ItemId teddyBear = 98; // Misc
 constexpr uint16_t f1 = keystroke(platform::scanF1, 0);
 constexpr uint16_t backspace = keystroke(platform::scanBackspace, platform::characterBackspace);
 // Not keys: the pointer resting while the clock moves on, a whole pause or
-// one tick less.
+// half of one.
 constexpr uint16_t pause = 0xFFFF;
 constexpr uint16_t shortPause = 0xFFFE;
 
@@ -29,7 +29,9 @@ void play(const std::vector<uint16_t>& steps) {
     idle();
     for (uint16_t step : steps) {
         if (step == pause || step == shortPause) {
-            uint32_t ticks = step == pause ? ItemSearch::pauseTicks : ItemSearch::pauseTicks - 1;
+            // The picker's rounds follow the clock as well while letters
+            // count: a short pause leaves room for them.
+            uint32_t ticks = step == pause ? ItemSearch::pauseTicks : ItemSearch::pauseTicks / 2;
             scripted::queueMouseAtCell(1, 1, 0, ticks, 1);
         } else {
             scripted::typeKeystroke(step);

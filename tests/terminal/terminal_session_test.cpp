@@ -59,6 +59,23 @@ constexpr int readsPerWidgetRound = 64;
 constexpr int pixelsPerCell = 8;
 constexpr uint16_t leftButton = 1;
 
+// A screen's round as the core makes it: each widget reads the mouse once,
+// and a round in which every read gave what the one before it gave ends in
+// the wait for input.
+constexpr int widgetsPerRound = 10;
+void readRound(TerminalSession& session, std::vector<platform::MouseReading>& readings,
+               bool keystrokeRead = false) {
+    bool changed = readings.empty() || keystrokeRead;
+    for (int i = 0; i < widgetsPerRound; ++i) {
+        platform::MouseReading reading = session.readMouse();
+        changed = changed || reading.buttons != readings.back().buttons ||
+                  reading.x != readings.back().x || reading.y != readings.back().y;
+        readings.push_back(reading);
+    }
+    if (!changed)
+        session.waitForInput(false);
+}
+
 int64_t clockNow = 0;
 int waits = 0;
 int signalWhileWaiting = 0; // delivered when the session would wait without limit
@@ -269,12 +286,14 @@ class TerminalSessionTest : public ::testing::Test {
         terminal.output();
     }
 
-    // A screen's loop: mouse reads until the session would sleep.
+    // A screen's loop, from the wait in which the last one stopped: rounds of
+    // mouse reads, until the session would sleep.
     std::vector<platform::MouseReading> readUntilIdle() {
         std::vector<platform::MouseReading> readings;
         try {
+            session->waitForInput(false);
             for (;;)
-                readings.push_back(session->readMouse());
+                readRound(*session, readings);
         } catch (const WaitsForInput&) {
         }
         return readings;
@@ -288,7 +307,7 @@ class TerminalSessionTest : public ::testing::Test {
     }
 
     void showFatalMessage() {
-        session->enterPhase(ProgramPhase::showingFatalMessage);
+        session->enterPhase(ProgramPhase::showingMessage);
         EXPECT_TRUE(session->writeStandardOutput(fatalMessage.data(), fatalMessage.size()));
         EXPECT_TRUE(session->writeStandardOutput(prompt.data(), prompt.size()));
     }
@@ -613,7 +632,7 @@ TEST_F(TerminalSessionTest, ShowsAFatalMessageOnTheTerminalWhereverStandardOutpu
         session.reset();
         open(output.fd, output.terminal);
         start();
-        session->enterPhase(ProgramPhase::showingFatalMessage);
+        session->enterPhase(ProgramPhase::showingMessage);
         EXPECT_EQ(session->writeStandardOutput(fatalMessage.data(), fatalMessage.size()),
                   output.written);
         std::string bytes = terminal.output();
@@ -651,14 +670,16 @@ TEST_F(TerminalSessionTest, AButtonChangeLastsAWholeWidgetRound) {
                       mouseReport(0, click.column, click.row, true));
         waits = 0;
         std::vector<platform::MouseReading> readings = readUntilIdle();
-        ASSERT_GE(readings.size(), static_cast<size_t>(2 * readsPerWidgetRound));
+        ASSERT_GT(readings.size(), static_cast<size_t>(2 * widgetsPerRound));
         size_t first = 0;
         while (first < readings.size() && readings[first].buttons != leftButton)
             ++first;
         size_t pressed = 0;
         while (first + pressed < readings.size() && readings[first + pressed].buttons == leftButton)
             ++pressed;
-        EXPECT_EQ(pressed, static_cast<size_t>(readsPerWidgetRound));
+        // A whole round, and no longer than the reads of a round can be.
+        EXPECT_GE(pressed, static_cast<size_t>(widgetsPerRound));
+        EXPECT_LE(pressed, static_cast<size_t>(readsPerWidgetRound));
         EXPECT_EQ(readings.back().buttons, 0);
         EXPECT_EQ(readings.back().x, (click.column - 1) * pixelsPerCell);
         EXPECT_EQ(readings.back().y, (click.row - 1) * pixelsPerCell);
@@ -705,13 +726,12 @@ TEST_F(TerminalSessionTest, EndsOnATerminateRequestWhileOutputIsBlocked) {
 // A screen's loop as far as keys go: one keystroke read a round, then the
 // widgets' mouse reads; 0 once the session would sleep with no key typed.
 uint16_t nextKeystroke(TerminalSession& session) {
-    constexpr int widgetsPerRound = 10;
+    std::vector<platform::MouseReading> readings;
     try {
         for (;;) {
             if (uint16_t keystroke = session.readKeystrokeIfTyped())
                 return keystroke;
-            for (int i = 0; i < widgetsPerRound; ++i)
-                session.readMouse();
+            readRound(session, readings);
         }
     } catch (const WaitsForInput&) {
     }
@@ -732,14 +752,14 @@ TEST_F(TerminalSessionTest, HandsOutTypedKeysAsBiosKeystrokes) {
     EXPECT_EQ(nextKeystroke(*session), 0x011B);
     EXPECT_EQ(nextKeystroke(*session), 0);
 
-    // The screen acts on a key after the widget that reads the mouse first:
-    // a whole round passes before the session may sleep again.
+    // The round that took a key in does not wait, so that the screen reads it
+    // in the next; a key left unread, as while a widget holds control with a
+    // button down, does not keep the program awake.
     terminal.type("y");
-    EXPECT_EQ(nextKeystroke(*session), 0x1579);
-    EXPECT_NO_THROW({
-        for (int i = 0; i < readsPerWidgetRound; ++i)
-            session->readMouse();
-    });
+    EXPECT_NO_THROW(session->waitForInput(false)) << "the key ends the wait";
+    EXPECT_NO_THROW(session->waitForInput(false)) << "the round after it";
+    EXPECT_THROW(session->waitForInput(false), WaitsForInput) << "the key unread";
+    EXPECT_EQ(session->readKeystrokeIfTyped(), 0x1579);
 }
 
 TEST_F(TerminalSessionTest, DropsTheKeysTypedBeforeAFatalMessage) {
@@ -762,16 +782,19 @@ TEST_F(TerminalSessionTest, GivesTheWheelsTurnsOnceEnabled) {
     terminal.type(mouseReport(65, 10, 5, false) + mouseReport(65, 10, 5, false) +
                   mouseReport(64, 12, 5, false));
     std::vector<platform::MouseReading> readings = readUntilIdle();
-    ASSERT_GE(readings.size(), static_cast<size_t>(readsPerWidgetRound + 1));
+    ASSERT_GE(readings.size(), static_cast<size_t>(2 * widgetsPerRound + 1));
     EXPECT_EQ(readings[0].buttons, 0x0200);
     // The next turn, made on another cell, waits for a whole round, so that
     // every widget has read with the pointer where the first was made.
-    for (int read = 1; read < readsPerWidgetRound; ++read) {
-        EXPECT_EQ(readings[read].buttons, 0);
-        EXPECT_EQ(readings[read].x, (10 - 1) * pixelsPerCell);
+    size_t next = 1;
+    while (next < readings.size() && readings[next].x == (10 - 1) * pixelsPerCell) {
+        EXPECT_EQ(readings[next].buttons, 0);
+        ++next;
     }
-    EXPECT_EQ(readings[readsPerWidgetRound].buttons, 0xFF00);
-    EXPECT_EQ(readings[readsPerWidgetRound].x, (12 - 1) * pixelsPerCell);
+    EXPECT_GE(next, static_cast<size_t>(widgetsPerRound));
+    ASSERT_LT(next, readings.size());
+    EXPECT_EQ(readings[next].buttons, 0xFF00);
+    EXPECT_EQ(readings[next].x, (12 - 1) * pixelsPerCell);
     EXPECT_EQ(readings.back().buttons, 0);
 }
 
@@ -863,9 +886,15 @@ namespace {
 // A widget that keeps control while a button is held: it reads the mouse
 // until the buttons are up, at most `reads` times. The reads it took, or -1.
 int holdUntilReleased(TerminalSession& session, int reads) {
+    std::vector<platform::MouseReading> readings;
     for (int read = 1; read <= reads; ++read) {
-        if (session.readMouse().buttons == 0)
+        platform::MouseReading reading = session.readMouse();
+        if (reading.buttons == 0)
             return read;
+        if (!readings.empty() && reading.buttons == readings.back().buttons &&
+            reading.x == readings.back().x && reading.y == readings.back().y)
+            session.waitForInput(false);
+        readings.push_back(reading);
     }
     return -1;
 }
@@ -878,6 +907,7 @@ TEST_F(TerminalSessionTest, AKeyTypedWhileAButtonIsHeldWaitsForTheRelease) {
     std::string pressAndKey = mouseReport(0, 15, 4, false) + "x";
     terminal.type(pressAndKey);
     terminal.awaitDelivery(pressAndKey.size());
+    session->waitForInput(false);
     ASSERT_EQ(holdUntilReleased(*session, 1), -1) << "the press was not read";
     std::string release = mouseReport(0, 15, 4, true);
     terminal.type(release);
@@ -898,7 +928,7 @@ TEST_F(TerminalSessionTest, KeepsFifteenKeysTypedAheadAndDropsTheRest) {
         keys += static_cast<char>('a' + i % 26);
     terminal.type(keys);
     terminal.awaitDelivery(keys.size());
-    session->readMouse();
+    session->waitForInput(false);
     std::string got;
     while (uint16_t keystroke = session->readKeystrokeIfTyped())
         got += static_cast<char>(keystroke & 0xFF);
@@ -912,14 +942,14 @@ struct LoopInput {
     std::vector<platform::MouseReading> readings;
 };
 LoopInput runScreenLoop(TerminalSession& session) {
-    constexpr int widgetsPerRound = 10;
     LoopInput got;
     try {
+        session.waitForInput(false);
         for (;;) {
-            if (uint16_t keystroke = session.readKeystrokeIfTyped())
+            uint16_t keystroke = session.readKeystrokeIfTyped();
+            if (keystroke != 0)
                 got.keystrokes.push_back(keystroke);
-            for (int i = 0; i < widgetsPerRound; ++i)
-                got.readings.push_back(session.readMouse());
+            readRound(session, got.readings, keystroke != 0);
         }
     } catch (const WaitsForInput&) {
     }
