@@ -8,7 +8,9 @@
 
 #include <cstdio>
 
-void showFatalError(const char* message) {
+namespace {
+
+[[noreturn]] void showFatalErrorOnScreen(const char* message) {
     theScreen.clearForMessage(theMouse);
     platform::enterPhase(platform::ProgramPhase::showingFatalMessage);
     fputs(message, stdout);
@@ -20,3 +22,9 @@ void showFatalError(const char* message) {
         platform::readKeyWithoutEcho(); // the second half of an extended key
     platform::endProcess(1);
 }
+
+// Every program that has the two globals links this object (drav_fatal_error),
+// and with it names the path at static initialisation, before any screen runs.
+const bool pathNamed = (setFatalErrorPath(showFatalErrorOnScreen), true);
+
+} // namespace
