@@ -10,9 +10,9 @@
 
 namespace {
 
-[[noreturn]] void showFatalErrorOnScreen(const char* message) {
+void showAndAwaitKey(const char* message) {
     theScreen.clearForMessage(theMouse);
-    platform::enterPhase(platform::ProgramPhase::showingFatalMessage);
+    platform::enterPhase(platform::ProgramPhase::showingMessage);
     fputs(message, stdout);
     fputs(messagePressAKey, stdout);
     fflush(stdout);
@@ -20,6 +20,10 @@ namespace {
     platform::discardTypedKeys();
     if (platform::readKeyWithoutEcho() == 0)
         platform::readKeyWithoutEcho(); // the second half of an extended key
+}
+
+[[noreturn]] void showFatalErrorOnScreen(const char* message) {
+    showAndAwaitKey(message);
     platform::endProcess(1);
 }
 
@@ -28,3 +32,8 @@ namespace {
 const bool pathNamed = (setFatalErrorPath(showFatalErrorOnScreen), true);
 
 } // namespace
+
+void showMessage(const char* message) {
+    showAndAwaitKey(message);
+    platform::enterPhase(platform::ProgramPhase::running);
+}

@@ -5,6 +5,9 @@
 // key and ends the program with exit status 1. The screens and the saved-game
 // file operations end through it.
 [[noreturn]] void showFatalError(const char* message);
+// The same message and wait, after which the program goes on: the caller
+// draws its screen again. The screens' own (app/fatal_error.cpp).
+void showMessage(const char* message);
 
 // How a program shows a fatal message; the path must not return. The screens'
 // path (app/fatal_error.cpp) clears the screen and reads the two globals: it

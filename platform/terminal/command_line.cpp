@@ -3,6 +3,7 @@
 // terminal while they are built, at static initialisation, so the command line
 // is read before them: from a function that the C library runs ahead of every
 // ordinary static constructor and hands the program's arguments.
+#include "platform/files.h"
 #include "platform/terminal/help_keys.h"
 
 #include <cerrno>
@@ -19,22 +20,33 @@ constexpr int statusCommandLineError = 2;
 
 constexpr const char* programName = "dravedit";
 
-constexpr const char* usageLine = "Usage: dravedit [DIR]\n"
-                                  "       dravedit --help | --version\n";
+constexpr const char* usageLine = "Usage: dravedit [--no-backup] [--] [DIR]\n"
+                                  "       dravedit -h | --help | -V | --version\n";
 
 constexpr const char* helpIntro =
     "\n"
     "Edits the inventories of the saved games DRAV_001.SAV to DRAV_999.SAV in DIR\n"
     "(the current directory when no DIR is given), on an 80x25 text screen worked\n"
     "with the mouse or the keys.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     print this help and exit\n"
+    "  -V, --version  print the version and the licence and exit\n"
+    "  --             end the options: a DIR that begins with a dash follows\n"
+    "  --no-backup    make no DRAV_nnn.BAK copy before a game's first save\n"
     "\n";
 constexpr const char* helpFilesAndStatus =
+    "\n"
+    "A save that fails shows its message; after a key the inventory comes back\n"
+    "with the changes kept, to save again or discard.\n"
     "\n"
     "Files:\n"
     "  DIR/DRAV_nnn.SAV  the saved games, listed from number 1 up to the first\n"
     "                    missing number (a name in any letter case counts); only\n"
     "                    the 40-byte inventory block at offset 617 is ever written,\n"
     "                    and only by Save changes in the inventory screen.\n"
+    "  DIR/DRAV_nnn.BAK  the game as it was before its first save in a run (made\n"
+    "                    anew by each run); copy it over DRAV_nnn.SAV to undo.\n"
     "\n"
     "Exit status:\n"
     "  1  every run of the editor, whether it was quit or ended on an error\n"
@@ -89,6 +101,8 @@ void readCommandLine(int argc, char** argv) {
                 optionsEnded = true;
             else if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0)
                 endShowing(std::string(usageLine) + helpIntro + helpKeys + helpFilesAndStatus);
+            else if (strcmp(argument, "--no-backup") == 0)
+                platform::setBackupsWanted(false);
             else if (strcmp(argument, "--version") == 0 || strcmp(argument, "-V") == 0)
                 endShowing(versionText);
             else

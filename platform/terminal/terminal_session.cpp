@@ -153,10 +153,19 @@ TerminalSession::TerminalSession(const SessionPorts& ports)
 void TerminalSession::enterPhase(platform::ProgramPhase phase) {
     switch (phase) {
     case platform::ProgramPhase::running:
+        if (messageShown) {
+            // The message's key came: the screens draw over it again, and
+            // the terminal, which shows it, gets a whole frame.
+            messageShown = false;
+            keyAwaited = false;
+            message.clear();
+            lastFrameValid = false;
+            writer.forgetScreen();
+        }
         if (device.isOpen() && !holding)
             takeOver();
         break;
-    case platform::ProgramPhase::showingFatalMessage:
+    case platform::ProgramPhase::showingMessage:
         // The frame that the message is written over must be on the terminal
         // first, with the cursor where the message begins.
         message.clear();

@@ -307,7 +307,7 @@ class TerminalSessionTest : public ::testing::Test {
     }
 
     void showFatalMessage() {
-        session->enterPhase(ProgramPhase::showingFatalMessage);
+        session->enterPhase(ProgramPhase::showingMessage);
         EXPECT_TRUE(session->writeStandardOutput(fatalMessage.data(), fatalMessage.size()));
         EXPECT_TRUE(session->writeStandardOutput(prompt.data(), prompt.size()));
     }
@@ -632,7 +632,7 @@ TEST_F(TerminalSessionTest, ShowsAFatalMessageOnTheTerminalWhereverStandardOutpu
         session.reset();
         open(output.fd, output.terminal);
         start();
-        session->enterPhase(ProgramPhase::showingFatalMessage);
+        session->enterPhase(ProgramPhase::showingMessage);
         EXPECT_EQ(session->writeStandardOutput(fatalMessage.data(), fatalMessage.size()),
                   output.written);
         std::string bytes = terminal.output();
