@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -264,7 +265,8 @@ TEST_F(SavedGameFilesDeathTest, aMissingFileCannotBeOpened) {
     bool readOnly = loadInventory(1, inventory) == GameAccess::readOnly;
     bool slotRead = inventory.slots[0] == slotInFile(before, 0);
     inventory.slots[0] = 5;
-    bool refused = storeInventory(1, inventory) == messageErrorOpeningFile;
+    const char* failure = storeInventory(1, inventory);
+    bool refused = failure != nullptr && strcmp(failure, messageErrorOpeningFile) == 0;
     exit(readOnly && slotRead && refused ? 0 : 3);
 }
 
