@@ -25,13 +25,18 @@ def keys(run, *names):
     run.pane.tmux("send-keys", *names)
 
 
-def typical_run_by_keys(run):
-    """Game 2, slot 5, Food, cheese, save, quit: no mouse report is sent."""
+def open_slot_5_of_game_2(run):
+    """The picker on slot 5 of game 2, the sulfur rock."""
     run.pane.wait_for_text("In the crystal caves")
     keys(run, "Down", "Enter")
     run.pane.wait_for_text("sulfur rock")
     keys(run, "Down", "Down", "Down", "Down", "Enter")
     run.pane.wait_for_text("Animation")
+
+
+def typical_run_by_keys(run):
+    """Game 2, slot 5, Food, cheese, save, quit: no mouse report is sent."""
+    open_slot_5_of_game_2(run)
     keys(run, "1")
     run.pane.wait_for("the Food list", lambda lines: lines[1][9:14] == "Food" + lines[0][0])
     keys(run, "Down", "Down", "Down", "Down", "Down", "Enter")
@@ -156,11 +161,7 @@ def test_find_by_name(program):
     """Letters typed in the picker find an item by name in any category."""
     run = Run("keys-find", GAMES).start(program)
     try:
-        run.pane.wait_for_text("In the crystal caves")
-        keys(run, "Down", "Enter")
-        run.pane.wait_for_text("sulfur rock")
-        keys(run, "Down", "Down", "Down", "Down", "Enter")
-        run.pane.wait_for_text("Animation")
+        open_slot_5_of_game_2(run)
         for typed, caption, item, shown in FIND_CASES:
             if typed is not None:
                 keys(run, typed)

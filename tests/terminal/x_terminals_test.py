@@ -24,8 +24,8 @@ import subprocess
 import sys
 import tempfile
 
-from tmux_test import INVENTORY_OFFSET, SKIPPED, TIMEOUT, Failure, check, end_processes
-from xterm_test import CHEESE, GAMES, SECOND, XServer, wait_until
+from tmux_test import INVENTORY_OFFSET, SKIPPED, TIMEOUT, Failure, check
+from xterm_test import CHEESE, GAMES, XServer, end_terminal, wait_until
 
 # The program runs on a pseudo-terminal of script(1), which passes everything
 # through and logs what the program writes, so that the test can tell when a
@@ -203,21 +203,7 @@ class Terminal:
     def close(self):
         """Ends the terminal and, should they outlive it, everything below
         it."""
-        below = []
-        pending = [self.process.pid]
-        while pending:
-            process = pending.pop()
-            try:
-                with open(f"/proc/{process}/task/{process}/children") as children:
-                    found = [int(child) for child in children.read().split()]
-            except OSError:
-                found = []
-            below += found
-            pending += found
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        end_processes(below)
+        end_terminal(self.process)
         subprocess.run(["screen", "-S", self.session, "-X", "quit"], capture_output=True,
                        env=dict(os.environ, HOME=self.directory), check=False)
         shutil.rmtree(self.directory, ignore_errors=True)
