@@ -8,9 +8,11 @@
 
 #include <cstdio>
 
-void showFatalError(const char* message) {
+namespace {
+
+void showAndAwaitKey(const char* message) {
     theScreen.clearForMessage(theMouse);
-    platform::enterPhase(platform::ProgramPhase::showingFatalMessage);
+    platform::enterPhase(platform::ProgramPhase::showingMessage);
     fputs(message, stdout);
     fputs(messagePressAKey, stdout);
     fflush(stdout);
@@ -18,5 +20,16 @@ void showFatalError(const char* message) {
     platform::discardTypedKeys();
     if (platform::readKeyWithoutEcho() == 0)
         platform::readKeyWithoutEcho(); // the second half of an extended key
+}
+
+} // namespace
+
+void showMessage(const char* message) {
+    showAndAwaitKey(message);
+    platform::enterPhase(platform::ProgramPhase::running);
+}
+
+void showFatalError(const char* message) {
+    showAndAwaitKey(message);
     platform::endProcess(1);
 }

@@ -7,44 +7,45 @@
 // clang-format off
 const char* const chooserKeysHelp =
     "\n"
-    " \2Up, Down\1        one line\n"
-    " \2PgUp, PgDn\1      one window\n"
-    " \2Home, End\1       the first, the last line\n"
-    " \2Enter\1           Edit game\n"
-    " \2Esc, q, F10\1     Quit editor\n"
-    " \2F1, ?\1           these keys\n"
-    " \2Ctrl-L\1          the whole screen drawn again\n";
+    " \2" "Up, Down\1" "        one line\n"
+    " \2" "PgUp, PgDn\1" "      one window\n"
+    " \2" "Home, End\1" "       the first, the last line\n"
+    " \2" "Enter\1" "           Edit game\n"
+    " \2" "Esc, q, F10\1" "     Quit editor\n"
+    " \2" "F1, ?\1" "           these keys\n"
+    " \2" "Ctrl-L\1" "          the whole screen drawn again\n";
 const char* const quitQuestionKeysHelp =
     "\n"
-    " \2y\1               Yes\n"
-    " \2n, Esc\1          No\n"
-    " \2Up, Down\1        move the highlight\n"
-    " \2Enter\1           the highlighted answer\n"
-    " \2F1, ?\1           these keys\n"
-    " \2Ctrl-L\1          the whole screen drawn again\n";
+    " \2" "y\1" "               Yes\n"
+    " \2" "n, Esc\1" "          No\n"
+    " \2" "Up, Down\1" "        move the highlight\n"
+    " \2" "Enter\1" "           the highlighted answer\n"
+    " \2" "F1, ?\1" "           these keys\n"
+    " \2" "Ctrl-L\1" "          the whole screen drawn again\n";
 const char* const editorKeysHelp =
     "\n"
-    " \2Up, Down\1        one line\n"
-    " \2PgUp, PgDn\1      one window\n"
-    " \2Home, End\1       the first, the last line\n"
-    " \2Enter\1           Edit item\n"
-    " \2F2, s\1           Save changes\n"
-    " \2Esc\1             Discard changes\n"
-    " \2F1, ?\1           these keys\n"
-    " \2Ctrl-L\1          the whole screen drawn again\n";
+    " \2" "Up, Down\1" "        one line\n"
+    " \2" "PgUp, PgDn\1" "      one window\n"
+    " \2" "Home, End\1" "       the first, the last line\n"
+    " \2" "Enter\1" "           Edit item\n"
+    " \2" "F2, s\1" "           Save changes\n"
+    " \2" "Esc\1" "             Discard changes, asking first\n"
+    "                 when a slot was changed\n"
+    " \2" "F1, ?\1" "           these keys\n"
+    " \2" "Ctrl-L\1" "          the whole screen drawn again\n";
 const char* const pickerKeysHelp =
     "\n"
-    " \2Up, Down\1        one line\n"
-    " \2PgUp, PgDn\1      one window\n"
-    " \2Home, End\1       the first, the last line\n"
-    " \2Enter\1           Save changes\n"
-    " \2Esc\1             the letters forgotten, else Discard changes\n"
-    " \20\1               Nothing\n"
-    " \21 to 6\1          Food, Flasks, Rocks, Metal, Misc, Animation\n"
-    " \2Left, Right\1     the previous, the next category\n"
-    " \2letters\1         the first item whose name starts so,\n"
+    " \2" "Up, Down\1" "        one line\n"
+    " \2" "PgUp, PgDn\1" "      one window\n"
+    " \2" "Home, End\1" "       the first, the last line\n"
+    " \2" "Enter\1" "           Save changes\n"
+    " \2" "Esc\1" "             the letters forgotten, else Discard changes\n"
+    " \2" "0\1" "               Nothing\n"
+    " \2" "1 to 6\1" "          Food, Flasks, Rocks, Metal, Misc, Animation\n"
+    " \2" "Left, Right\1" "     the previous, the next category\n"
+    " \2" "letters\1" "         the first item whose name starts so,\n"
     "                 in any category\n"
-    " \2Backspace\1       one letter less\n"
-    " \2F1, ?\1           these keys\n"
-    " \2Ctrl-L\1          the whole screen drawn again\n";
+    " \2" "Backspace\1" "       one letter less\n"
+    " \2" "F1, ?\1" "           these keys\n"
+    " \2" "Ctrl-L\1" "          the whole screen drawn again\n";
 // clang-format on

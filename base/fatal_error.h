@@ -6,3 +6,6 @@
 // file operations end through it; it is defined in app/ beside the two global
 // objects it clears and reads, and linked into each program as an object.
 [[noreturn]] void showFatalError(const char* message);
+// The same message and wait, after which the program goes on: the caller
+// draws its screen again.
+void showMessage(const char* message);

@@ -48,7 +48,7 @@ KEYS = [
     ("question", "Enter", "the highlighted answer"),
     ("editor", "Enter", "{Edit item}"),
     ("editor", "F2, s", "{Save changes}"),
-    ("editor", "Esc", "{Discard changes}"),
+    ("editor", "Esc", "{Discard changes}, asking first|when a slot was changed"),
     ("picker", "Enter", "{Save changes}"),
     ("picker", "Esc", "the letters forgotten, else {Discard changes}"),
     ("picker", "0", "{Nothing}"),
@@ -112,7 +112,9 @@ def help_keys():
 
 def panel_texts():
     keys_width = 16
-    key, text = "\\2", "\\1"  # the panel's colour switch codes
+    # The panel's colour switch codes, each ending its string literal, so that
+    # a digit after one cannot make it a longer octal escape.
+    key, text = '\\2" "', '\\1" "'
     out = [
         "// SPDX-License-Identifier: GPL-2.0-or-later",
         f"// {GENERATED[0].upper() + GENERATED[1:]}; do not edit. To regenerate:",

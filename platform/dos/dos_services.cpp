@@ -164,6 +164,16 @@ int getFileAttributes(const char* name) {
     return callWithDataAt(r, farAddress(name)) ? r.cx : -1;
 }
 
+bool setFileAttributes(const char* name, uint8_t attributes) {
+    Registers r{0x4301, 0, attributes, 0};
+    return callWithDataAt(r, farAddress(name));
+}
+
+bool deleteFile(const char* name) {
+    Registers r{0x4100, 0, 0, 0};
+    return callWithDataAt(r, farAddress(name));
+}
+
 bool findFirst(const char* pattern, uint16_t attributes, FoundFile& found) {
     useOwnDiskTransferArea();
     Registers r{0x4E00, 0, attributes, 0};

@@ -107,10 +107,6 @@ void identify(const dos::FoundFile& found, FileIdentity& identity) {
     memcpy(at, found.name, strlen(found.name));
     at += sizeof found.name;
     memcpy(at, &found.size, sizeof found.size);
-    at += sizeof found.size;
-    memcpy(at, &found.time, sizeof found.time);
-    at += sizeof found.time;
-    memcpy(at, &found.date, sizeof found.date);
 }
 
 } // namespace
@@ -182,6 +178,21 @@ FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identi
 bool lockForUpdate(FILE*) {
     return true;
 }
+
+// DOS has no links to follow, and refuses to create over a directory.
+FILE* createFile(const char* name) {
+    return fopen(name, "wb");
+}
+
+bool removeFile(const char* name) {
+    return dos::deleteFile(name);
+}
+
+bool backupsWanted() {
+    return true;
+}
+
+void setBackupsWanted(bool) {}
 
 bool commitFile(FILE* file) {
     if (fflush(file) != 0)

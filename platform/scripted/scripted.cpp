@@ -481,7 +481,7 @@ bool standardOutputIsTerminal() {
 }
 
 void enterPhase(ProgramPhase phase) {
-    static const char* const names[] = {"running", "showingFatalMessage", "ending"};
+    static const char* const names[] = {"running", "showingMessage", "ending"};
     record("enterPhase %s", names[static_cast<int>(phase)]);
 }
 

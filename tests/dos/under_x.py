@@ -13,6 +13,8 @@ see, never for a fixed time:
                      picture shows that the program took the press, released
   key NAME           one key, as xdotool names it (a, Right, Return), then
                      until the picture holds still
+  host COMMAND...    a shell command run in DIR on the host meanwhile, as
+                     another program would change the files
 Ends when DOSBox has ended after the last action; always ends DOSBox and the
 X server, whatever happens.
 
@@ -260,6 +262,8 @@ def play(conf, directory, actions):
                     play_.click(int(words[1]), int(words[2]))
                 elif words[0] == "key" and len(words) == 2:
                     play_.key(words[1])
+                elif words[0] == "host" and len(words) > 1:
+                    subprocess.run(line.split(None, 1)[1], shell=True, cwd=directory, check=True)
                 else:
                     raise Failure(f"unknown action: {line.strip()}")
         play_.finish()

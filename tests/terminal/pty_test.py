@@ -53,6 +53,7 @@ class PtyRun:
             with open(os.path.join(self.directory, name), "wb") as file:
                 file.write(data)
         self.output = b""
+        self.answered = 0
         pid, master = os.forkpty()
         if pid == 0:
             try:
@@ -82,6 +83,19 @@ class PtyRun:
                 if not data:
                     return
                 self.output += data
+                self.answer_requests()
+
+    def answer_requests(self):
+        """Answers each request for the terminal's attributes, as a terminal does."""
+        while True:
+            at = self.output.find(b"\x1b[c", self.answered)
+            if at < 0:
+                return
+            self.answered = at + 3
+            try:
+                os.write(self.master, b"\x1b[?62;22c")
+            except OSError:
+                return
 
     def read_some(self, seconds):
         """What the program writes next, waiting at most so long for it."""
@@ -139,7 +153,7 @@ class PtyRun:
                 break
             if time.monotonic() >= end:
                 return False
-            time.sleep(0.02)
+            self.read_for(0.02)  # the end waits for the answer to its request
         return True
 
     def exit_status(self):

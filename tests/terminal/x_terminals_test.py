@@ -24,8 +24,8 @@ import subprocess
 import sys
 import tempfile
 
-from tmux_test import INVENTORY_OFFSET, SKIPPED, TIMEOUT, Failure, check, end_processes
-from xterm_test import CHEESE, GAMES, SECOND, XServer, wait_until
+from tmux_test import INVENTORY_OFFSET, SKIPPED, TIMEOUT, Failure, check
+from xterm_test import CHEESE, GAMES, XServer, end_terminal, wait_until
 
 # The program runs on a pseudo-terminal of script(1), which passes everything
 # through and logs what the program writes, so that the test can tell when a
@@ -138,8 +138,11 @@ class Terminal:
             moves[0] += 1
             self.move(12, 38 + moves[0] % 2)
             return os.path.getsize(self.path("log")) > self.seen
-        self.seen = os.path.getsize(self.path("log"))
-        wait_until("the terminal to report the mouse", drawn)
+        # Twice, so that the rest of the first frame, should it come late,
+        # is not taken for the pointer.
+        for _ in range(2):
+            self.seen = os.path.getsize(self.path("log"))
+            wait_until("the terminal to report the mouse", drawn)
         self.seen = os.path.getsize(self.path("log"))
 
     def check_ended(self, changed):
@@ -200,21 +203,7 @@ class Terminal:
     def close(self):
         """Ends the terminal and, should they outlive it, everything below
         it."""
-        below = []
-        pending = [self.process.pid]
-        while pending:
-            process = pending.pop()
-            try:
-                with open(f"/proc/{process}/task/{process}/children") as children:
-                    found = [int(child) for child in children.read().split()]
-            except OSError:
-                found = []
-            below += found
-            pending += found
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        end_processes(below)
+        end_terminal(self.process)
         subprocess.run(["screen", "-S", self.session, "-X", "quit"], capture_output=True,
                        env=dict(os.environ, HOME=self.directory), check=False)
         shutil.rmtree(self.directory, ignore_errors=True)
@@ -290,7 +279,13 @@ def main():
             terminal.close()
         if server is not None:
             server.close()
-    left = server.left_behind()
+    # The lock that names this server's process: a lock or socket of the same
+    # number may be another server's, started since on a shared machine.
+    lock = f"/tmp/.X{server.display[1:]}-lock"
+    try:
+        left = [lock] if int(open(lock).read().strip()) == server.process.pid else []
+    except (OSError, ValueError):
+        left = []
     if left:
         print(f"FAILED: Xvfb left behind {' '.join(left)}")
         sys.exit(1)

@@ -44,6 +44,26 @@ def wait_until(what, test):
     raise Failure(f"timed out waiting for {what}")
 
 
+def end_terminal(process):
+    """Ends a terminal's process and, should they outlive it, every process
+    below it."""
+    below = []
+    pending = [process.pid]
+    while pending:
+        parent = pending.pop()
+        try:
+            with open(f"/proc/{parent}/task/{parent}/children") as children:
+                found = [int(child) for child in children.read().split()]
+        except OSError:
+            found = []
+        below += found
+        pending += found
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+    end_processes(below)
+
+
 class XServer:
     """An Xvfb server on a display that the server picks free itself."""
 
@@ -165,26 +185,18 @@ class Xterm:
             check(open(os.path.join(self.directory, name), "rb").read() == bytes(expected),
                   f"{name} is not as expected")
         names = sorted(os.listdir(self.directory))
-        check(names == sorted([*GAMES, "log", "status"]), f"files in the directory: {names}")
+        # A game's first save leaves the game as it was in its backup.
+        backups = [name for name in names if name.endswith(".BAK")]
+        for backup in backups:
+            check(open(os.path.join(self.directory, backup), "rb").read() ==
+                  GAMES.get(backup[:-4] + ".SAV"), f"{backup} is not the game as it was")
+        check(names == sorted([*GAMES, *backups, "log", "status"]),
+              f"files in the directory: {names}")
 
     def close(self):
         """Ends the xterm and, should they outlive it, the shell and the
         program below it."""
-        below = []
-        pending = [self.process.pid]
-        while pending:
-            process = pending.pop()
-            try:
-                with open(f"/proc/{process}/task/{process}/children") as children:
-                    found = [int(child) for child in children.read().split()]
-            except OSError:
-                found = []
-            below += found
-            pending += found
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        end_processes(below)
+        end_terminal(self.process)
         shutil.rmtree(self.directory, ignore_errors=True)
 
 

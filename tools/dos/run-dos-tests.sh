@@ -185,7 +185,8 @@ test_save_files() {
     chmod 444 "$dir/DRAV_004.SAV"
     { printf 'Short\0'; yes x | tr -d '\n' | head -c 34; } >"$dir/DRAV_005.SAV"
     make_save "$dir/DRAV_006.SAV" "Changed game" $(seq 1 20)
-    make_save "$work/savefiles/game6" "Changed game" 42 $(seq 2 20)
+    cp "$dir/DRAV_006.SAV" "$work/savefiles/game6-before"
+    make_save "$work/savefiles/game6" "Changed game" 5 $(seq 2 20)
     cp "$dir/DRAV_001.SAV" "$work/savefiles/game1"
     cp "$dir/DRAV_004.SAV" "$work/savefiles/game4"
     make_save "$work/savefiles/game2" "Second game" 1 2 3 4 29 -1 $(seq 7 20)
@@ -198,16 +199,20 @@ test_save_files() {
         cmp -s "$dir/DRAV_001.SAV" "$work/savefiles/game1"
     expect "SAVETEST: a store changes only bytes 617 to 656, and the length stays" \
         cmp -s "$dir/DRAV_002.SAV" "$work/savefiles/game2"
-    expect "SAVETEST: storing into a read-only file ends on \"Error opening file.\"" \
-        grep -q "^FATAL Error opening file.\s*$" "$dir/TESTLOG.TXT"
+    expect "SAVETEST: a read-only game loads read-only" grep -q "^READ-ONLY\s*$" "$dir/TESTLOG.TXT"
+    expect "SAVETEST: storing into a read-only file is refused with \"Error opening file.\"" \
+        grep -q "^REFUSED Error opening file.\s*$" "$dir/TESTLOG.TXT"
     expect "SAVETEST: the read-only file is unchanged" \
         cmp -s "$dir/DRAV_004.SAV" "$work/savefiles/game4"
-    expect "SAVETEST: a store over an inventory changed since its load ends on the message" \
-        grep -q "^FATAL Saved game file was changed by another program.\s*$" "$dir/TESTLOG.TXT"
-    expect "SAVETEST: that store wrote nothing" \
+    expect "SAVETEST: a store over an inventory changed since its load is refused, then stored once it is back" \
+        diff <(grep -A1 "^REFUSED Saved game file was changed" "$dir/TESTLOG.TXT" | tr -d '\r ') \
+        <(printf 'REFUSEDSavedgamefilewaschangedbyanotherprogram.\nSTORED\n')
+    expect "SAVETEST: the second store of game 6 wrote the slot" \
         cmp -s "$dir/DRAV_006.SAV" "$work/savefiles/game6"
+    expect "SAVETEST: the first store of game 6 left the game as it was in DRAV_006.BAK" \
+        cmp -s "$dir/DRAV_006.BAK" "$work/savefiles/game6-before"
     expect "SAVETEST: the runs ended with the expected status" \
-        diff <(tr -d '\r ' <"$dir/STATUS.TXT") <(printf 'STATUS0\nSTATUS7\nSTATUS7\n')
+        diff <(tr -d '\r ' <"$dir/STATUS.TXT") <(printf 'STATUS0\nSTATUS0\nSTATUS0\n')
 }
 
 need_x() {
@@ -325,6 +330,40 @@ test_typical_run_by_keys() {
         diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
     expect "typical run by keys: the exit screen stands on the display" \
         cmp -s "$dir/END.BIN" "$(native_end_screen)"
+}
+
+# A failed save that recovers, in the real DRAVEDIT.EXE by keys: slot 5 of
+# game 2 becomes cheese, and the save fails while a directory stands where its
+# backup goes. After the message the editor is back with the edit; once the
+# directory is gone the save goes through, with the game as it was in the
+# backup.
+test_failed_store_under_x() {
+    need_x
+    local dir
+    dir=$(fresh_dir failedstore)
+    cp "$build/DRAVEDIT.EXE" "$dir/"
+    make_save "$dir/DRAV_001.SAV" "At the harbour" 5 6 $(yes -- -1 | head -n 18)
+    make_save "$dir/DRAV_002.SAV" "Snow fields" 0 18 -1 7 98 1234 -1 170 $(yes -- -1 | head -n 12)
+    mkdir "$dir/DRAV_002.BAK"
+    cp "$dir/DRAV_002.SAV" "$work/failedstore/before2"
+    make_save "$work/failedstore/game2" "Snow fields" 0 18 -1 7 29 1234 -1 170 \
+        $(yes -- -1 | head -n 12)
+    status_batch "$dir" EDIT DRAVEDIT.EXE
+    printf '@echo off\r\ncall EDIT.BAT\r\n' >"$dir/RUN.BAT"
+    {
+        printf '%s\n' "wait DRAVEDIT" drawn
+        printf 'key %s\n' Down Return Down Down Down Down Return 1 Down Down Down Down Down \
+            Return F2
+        echo "host rmdir DRAV_002.BAK"
+        printf 'key %s\n' x F2 Escape y
+    } >"$work/failedstore/actions"
+    play_under_x failedstore "$dir"
+    expect "failed save: the second save makes slot 5 of DRAV_002.SAV item 29, nothing else" \
+        cmp -s "$dir/DRAV_002.SAV" "$work/failedstore/game2"
+    expect "failed save: DRAV_002.BAK holds the game as it was" \
+        cmp -s "$dir/DRAV_002.BAK" "$work/failedstore/before2"
+    expect "failed save: the program ends with status 1" \
+        diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
 }
 
 # An item found by its name in the real DRAVEDIT.EXE: in the picker of slot 5
@@ -682,6 +721,7 @@ typical_under_x) test_typical_run_under_x ;;
 keys_under_x) test_keys_under_x ;;
 typical_by_keys) test_typical_run_by_keys ;;
 find_by_keys) test_find_by_keys ;;
+failed_store_under_x) test_failed_store_under_x ;;
 *)
     echo "no such group: $group"
     exit 2
