@@ -85,14 +85,6 @@ bool isOrdinaryVisibleEntry(const DirectoryEntry& entry) {
            (entry.type == DT_REG || isOrdinaryVisibleFile(entry.name.c_str()));
 }
 
-bool copyName(const char* name, char* foundName, size_t foundNameSize) {
-    size_t length = strlen(name);
-    if (length + 1 > foundNameSize)
-        return false;
-    memcpy(foundName, name, length + 1);
-    return true;
-}
-
 // The names in the directory that differ from name in letter case only, the
 // exact one among them, in byte order.
 std::vector<DirectoryEntry> candidatesByReading(const char* name) {
@@ -212,13 +204,13 @@ bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize) {
             found = isOrdinaryVisibleEntry(entry) ? &entry : nullptr;
             return found != nullptr;
         });
-        return found != nullptr && copyName(found->name.c_str(), foundName, foundNameSize);
+        return found != nullptr && copyFoundName(found->name.c_str(), foundName, foundNameSize);
     }
     if (isOrdinaryVisibleFile(name))
-        return copyName(name, foundName, foundNameSize);
+        return copyFoundName(name, foundName, foundNameSize);
     for (const DirectoryEntry& entry : candidatesByReading(name))
         if (entry.name != name && isOrdinaryVisibleFile(entry.name.c_str()))
-            return copyName(entry.name.c_str(), foundName, foundNameSize);
+            return copyFoundName(entry.name.c_str(), foundName, foundNameSize);
     return false;
 }
 
