@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -1132,5 +1134,31 @@ TEST_F(TerminalSessionTest, AMessageBeforeTheTerminalIsTakenStandsOnItAlone) {
     }
     close(full);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SANITIZERS_LINKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SANITIZERS_LINKED 1
+#endif
+#endif
+#ifdef SANITIZERS_LINKED
+// A fault that a sanitizer finds ends the program with the terminal given
+// back, as a crash does.
+TEST_F(TerminalSessionTest, AFaultThatASanitizerFindsGivesTheTerminalBack) {
+    EXPECT_EXIT(
+        {
+            terminal::installSignalHandlers();
+            start();
+            volatile int count = INT_MAX;
+            count = count + 1;
+            _exit(0);
+        },
+        [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; },
+        "signed integer overflow");
+    EXPECT_TRUE(sameSettings(terminal.settings(), settingsBefore));
+    EXPECT_NE(terminal.output().find(leaveModes), std::string::npos);
+}
+#endif
 
 } // namespace
