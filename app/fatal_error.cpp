@@ -22,14 +22,18 @@ void showAndAwaitKey(const char* message) {
         platform::readKeyWithoutEcho(); // the second half of an extended key
 }
 
+[[noreturn]] void showFatalErrorOnScreen(const char* message) {
+    showAndAwaitKey(message);
+    platform::endProcess(1);
+}
+
+// Every program that has the two globals links this object (drav_fatal_error),
+// and with it names the path at static initialisation, before any screen runs.
+const bool pathNamed = (setFatalErrorPath(showFatalErrorOnScreen), true);
+
 } // namespace
 
 void showMessage(const char* message) {
     showAndAwaitKey(message);
     platform::enterPhase(platform::ProgramPhase::running);
-}
-
-void showFatalError(const char* message) {
-    showAndAwaitKey(message);
-    platform::endProcess(1);
 }

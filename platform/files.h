@@ -37,6 +37,16 @@ void endDirectoryScan();
 // foundNameSize bytes) receives the name to open. Nothing is opened or read.
 bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize);
 
+// For a backend's findOrdinaryFile: the name into foundName when it fits with
+// its NUL; false, and foundName untouched, when it does not.
+inline bool copyFoundName(const char* name, char* foundName, size_t foundNameSize) {
+    size_t length = strlen(name);
+    if (length + 1 > foundNameSize)
+        return false;
+    memcpy(foundName, name, length + 1);
+    return true;
+}
+
 enum class FileAccess { read, update };
 
 // Opens, in binary mode, the ordinary file that findOrdinaryFile finds for

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/dos/dos_services.h"
+#include "platform/dos/interrupt.h"
 
 namespace dos {
 namespace {
@@ -13,10 +14,6 @@ constexpr int findSizeOffset = 0x1A;
 
 // Offsets 0 to 14h belong to DOS between a find-first and its find-next.
 uint8_t diskTransferArea[128];
-
-struct Registers {
-    uint16_t ax, bx, cx, dx;
-};
 
 // INT 21h with DS:DX = the far address; DS is put back before anything of the
 // program's data is touched again. True when DOS reports no error (carry clear).

@@ -93,14 +93,6 @@ bool searchOrdinary(const char* name, dos::FoundFile& found) {
            (found.attributes & notOrdinary) == 0;
 }
 
-bool copyName(const char* name, char* foundName, size_t foundNameSize) {
-    size_t length = strlen(name);
-    if (length + 1 > foundNameSize)
-        return false;
-    memcpy(foundName, name, length + 1);
-    return true;
-}
-
 void identify(const dos::FoundFile& found, FileIdentity& identity) {
     memset(identity.bytes, 0, sizeof identity.bytes);
     uint8_t* at = identity.bytes;
@@ -149,14 +141,14 @@ void endDirectoryScan() {
 bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize) {
     switch (lookUpInScan(name)) {
     case Scanned::present:
-        return copyName(name, foundName, foundNameSize);
+        return copyFoundName(name, foundName, foundNameSize);
     case Scanned::absent:
         return false;
     case Scanned::unknown:
         break;
     }
     dos::FoundFile found;
-    return searchOrdinary(name, found) && copyName(found.name, foundName, foundNameSize);
+    return searchOrdinary(name, found) && copyFoundName(found.name, foundName, foundNameSize);
 }
 
 FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identity) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/mouse_driver.h"
 #include "platform/dos/dos_services.h"
+#include "platform/dos/interrupt.h"
 
 namespace platform {
 namespace {
@@ -9,19 +10,7 @@ constexpr uint8_t mouseInterrupt = 0x33;
 constexpr uint16_t wheelApiSignature = 0x574D; // "WM"
 constexpr uint16_t wheelSupported = 0x0001;
 
-struct Registers {
-    uint16_t ax, bx, cx, dx;
-};
-
-Registers callMouseDriver(Registers r) {
-    __asm__ volatile("pushl %%ebp\n\t"
-                     "int $0x33\n\t"
-                     "popl %%ebp"
-                     : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
-                     :
-                     : "esi", "edi", "memory", "cc");
-    return r;
-}
+constexpr auto callMouseDriver = dos::callInterrupt<mouseInterrupt>;
 
 } // namespace
 
@@ -40,12 +29,12 @@ void hideMousePointer() {
 }
 
 MouseReading readMousePositionAndButtons() {
-    Registers r = callMouseDriver({0x0003, 0, 0, 0});
+    dos::Registers r = callMouseDriver({0x0003, 0, 0, 0});
     return {r.bx, r.cx, r.dx};
 }
 
 bool enableMouseWheel() {
-    Registers r = callMouseDriver({0x0011, 0, 0, 0});
+    dos::Registers r = callMouseDriver({0x0011, 0, 0, 0});
     return r.ax == wheelApiSignature && (r.cx & wheelSupported) != 0;
 }
 

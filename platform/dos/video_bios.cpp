@@ -1,24 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/video_bios.h"
 #include "platform/dos/dos_services.h"
+#include "platform/dos/interrupt.h"
 
 namespace platform {
 namespace {
 
-struct Registers {
-    uint16_t ax, bx, cx, dx;
-};
-
-// Some video BIOSes do not keep BP, SI and DI across a call.
-Registers callVideoBios(Registers r) {
-    __asm__ volatile("pushl %%ebp\n\t"
-                     "int $0x10\n\t"
-                     "popl %%ebp"
-                     : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
-                     :
-                     : "esi", "edi", "memory", "cc");
-    return r;
-}
+constexpr auto callVideoBios = dos::callInterrupt<0x10>;
 
 } // namespace
 

@@ -68,6 +68,48 @@ constexpr const char* versionText =
     exit(statusShown);
 }
 
+// The length of the UTF-8 sequence of a printable character at text, or 0:
+// control characters (C1 included), malformed and overlong sequences are 0.
+size_t printableUtf8Length(const unsigned char* text) {
+    unsigned char lead = text[0];
+    size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (lead >= 0xF5 || length == 0)
+        return 0;
+    for (size_t i = 1; i < length; ++i)
+        if ((text[i] & 0xC0) != 0x80)
+            return 0;
+    if (lead == 0xC2 && text[1] < 0xA0)
+        return 0; // U+0080 to U+009F, the C1 controls
+    if ((lead == 0xE0 && text[1] < 0xA0) || (lead == 0xF0 && text[1] < 0x90) ||
+        (lead == 0xED && text[1] >= 0xA0) || (lead == 0xF4 && text[1] >= 0x90))
+        return 0;
+    return length;
+}
+
+// A name from the command line as a message shows it: a byte that a terminal
+// could take for a control, and the backslash, as a backslash and three
+// octal digits, so that no name can change the terminal it is shown on.
+std::string shown(const char* name) {
+    std::string text;
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(name);
+    while (*at != 0) {
+        if (*at >= 0x20 && *at < 0x7F && *at != '\\') {
+            text += static_cast<char>(*at++);
+            continue;
+        }
+        size_t length = *at >= 0x80 ? printableUtf8Length(at) : 0;
+        if (length > 0) {
+            text.append(reinterpret_cast<const char*>(at), length);
+            at += length;
+            continue;
+        }
+        char escaped[8];
+        snprintf(escaped, sizeof escaped, "\\%03o", *at++);
+        text += escaped;
+    }
+    return text;
+}
+
 enum class Usage : bool { omitted, shown };
 
 [[noreturn]] void endOnError(const std::string& message, Usage usage) {
@@ -81,13 +123,14 @@ void useDirectory(const char* directory) {
     if (*directory == '\0')
         endOnError("the directory name is empty", Usage::omitted);
     if (chdir(directory) != 0)
-        endOnError(std::string("cannot work in the directory '") + directory +
+        endOnError(std::string("cannot work in the directory '") + shown(directory) +
                        "': " + strerror(errno),
                    Usage::omitted);
     // The saves are opened for update: a directory that cannot be read or
     // searched would only show "No saved games" or fail later.
     if (access(".", R_OK | X_OK) != 0)
-        endOnError(std::string("cannot read the directory '") + directory + "': " + strerror(errno),
+        endOnError(std::string("cannot read the directory '") + shown(directory) +
+                       "': " + strerror(errno),
                    Usage::omitted);
 }
 
@@ -106,12 +149,12 @@ void readCommandLine(int argc, char** argv) {
             else if (strcmp(argument, "--version") == 0 || strcmp(argument, "-V") == 0)
                 endShowing(versionText);
             else
-                endOnError(std::string("unknown option '") + argument + "'", Usage::shown);
+                endOnError(std::string("unknown option '") + shown(argument) + "'", Usage::shown);
             continue;
         }
         if (directory != nullptr)
-            endOnError(std::string("more than one directory: '") + directory + "' and '" +
-                           argument + "'",
+            endOnError(std::string("more than one directory: '") + shown(directory) + "' and '" +
+                           shown(argument) + "'",
                        Usage::shown);
         directory = argument;
     }

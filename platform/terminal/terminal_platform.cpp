@@ -114,7 +114,16 @@ void onOutOfMemory() {
     if (sessionStarted != nullptr) {
         sessionStarted->endForLackOfMemory(messageNoMemoryToOperate, length);
     } else {
+        // Before the session: on standard output, and on the terminal too
+        // where standard output goes elsewhere (standard error without one).
         ssize_t written = write(STDOUT_FILENO, messageNoMemoryToOperate, length);
+        if (isatty(STDOUT_FILENO) != 1) {
+            int terminal = openTerminal();
+            written =
+                write(terminal >= 0 ? terminal : STDERR_FILENO, messageNoMemoryToOperate, length);
+            if (terminal >= 0)
+                close(terminal);
+        }
         (void)written;
     }
     exit(1);

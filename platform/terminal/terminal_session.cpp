@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/terminal_session.h"
+#include "platform/attributes.h"
 #include "platform/terminal/terminal_signals.h"
+#include "platform/video_bios.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,12 +14,10 @@
 namespace terminal {
 namespace {
 
-constexpr uint8_t displayCodeNone = 0x00;
-constexpr uint8_t displayCodeColourVga = 0x08;
-constexpr Cell blankCell = 0x0720;
-constexpr uint8_t messageAttribute = 0x07;
+using platform::blankCell;
+constexpr uint8_t messageAttribute = attrLightGreyOnBlack;
 constexpr Cell pointerMask = 0x7700;
-constexpr int pixelsPerCell = 8;
+using platform::pixelsPerCell;
 // Ctrl-L, which has terminal programs draw their whole screen again.
 constexpr uint8_t repaintCharacter = 0x0C;
 
@@ -33,8 +33,10 @@ constexpr int64_t nanosecondsPerSecond = 1000000000;
 constexpr int readsPerWidgetRound = 64;
 
 // How long the end may wait for the terminal's answer behind the last mouse
-// reports in flight.
-constexpr int64_t drainWaitNanoseconds = 300 * 1000000;
+// reports in flight: a link's round trip, which over ssh and mobile links
+// can pass a second. A terminal that left the question of the start unanswered
+// this long does not answer it, and is not asked again.
+constexpr int64_t answerWaitNanoseconds = 2000 * 1000000LL;
 
 constexpr size_t readChunk = 4096;
 constexpr size_t chunksPerRead = 16;
@@ -66,6 +68,8 @@ constexpr const char* enterModes = "\x1b[?1049h"  // alternate screen
                                    "\x1b[?2004h"; // pasted text marked, so never keys
 // The mouse off first, with a request for the terminal's attributes, whose
 // answer comes after every report still in flight.
+constexpr const char askAttributes[] = "\x1b[c";
+constexpr const char mouseOff[] = DRAV_MOUSE_OFF;
 constexpr const char mouseOffAndAskAttributes[] = DRAV_MOUSE_OFF "\x1b[c";
 constexpr const char leaveModes[] = DRAV_LEAVE_MODES;
 constexpr const char giveBackBytes[] = DRAV_MOUSE_OFF DRAV_LEAVE_MODES;
@@ -176,7 +180,8 @@ void TerminalSession::enterPhase(platform::ProgramPhase phase) {
     case platform::ProgramPhase::ending:
         if (holding)
             giveBack();
-        if (device.isOpen())
+        // A terminal that cannot draw gets its message and nothing else.
+        if (device.isOpen() && !terminalCannotDraw())
             writeExitScreen();
         break;
     }
@@ -184,8 +189,8 @@ void TerminalSession::enterPhase(platform::ProgramPhase phase) {
 
 uint8_t TerminalSession::readDisplayCombination() {
     if (terminalCannotDraw() || !device.isOpen())
-        return displayCodeNone;
-    return displayCodeColourVga;
+        return platform::displayCodeNone;
+    return platform::displayCodeVgaColour;
 }
 
 void TerminalSession::setTextMode3() {
@@ -209,6 +214,8 @@ void TerminalSession::takeOver() {
     out.reserve(outputReserve);
     message.reserve(messageReserve);
     out = enterModes;
+    out += askAttributes;
+    notedAsked();
     message.clear();
     // Display memory holds nothing yet: the first frame is the first screen
     // that the program presents.
@@ -222,6 +229,8 @@ void TerminalSession::reassert() {
         return;
     holding = true;
     out = enterModes;
+    out += askAttributes;
+    notedAsked();
     checkWindow(true);
 }
 
@@ -230,8 +239,13 @@ void TerminalSession::reassert() {
 void TerminalSession::giveBack() {
     out.clear();
     if (!device.outputStalled() && !outOfMemory) {
-        device.write(mouseOffAndAskAttributes, sizeof mouseOffAndAskAttributes - 1);
-        drainMouseReports();
+        if (terminalMayAnswer()) {
+            device.write(mouseOffAndAskAttributes, sizeof mouseOffAndAskAttributes - 1);
+            notedAsked();
+            drainMouseReports();
+        } else {
+            device.write(mouseOff, sizeof mouseOff - 1);
+        }
     }
     if (device.outputStalled()) {
         device.dropUnsentOutput();
@@ -248,16 +262,38 @@ void TerminalSession::giveBack() {
     lastFrameValid = false;
 }
 
+// Every request for the terminal's attributes is answered in turn: the end
+// waits for all answers still to come, so that none reaches the shell.
+void TerminalSession::notedAsked() {
+    if (answersAwaited == 0)
+        awaitedSince = nanosecondsSinceStart();
+    ++answersAwaited;
+}
+
+void TerminalSession::notedAnswer() {
+    terminalAnswers = true;
+    if (answersAwaited > 0 && --answersAwaited > 0)
+        awaitedSince = nanosecondsSinceStart();
+}
+
+bool TerminalSession::terminalMayAnswer() const {
+    return terminalAnswers || answersAwaited == 0 ||
+           nanosecondsSinceStart() - awaitedSince < answerWaitNanoseconds;
+}
+
 // The terminal answers the request for its attributes after every mouse report
 // that it sent before the reports were turned off: what comes before the
-// answer is dropped, so that no report reaches the shell. A signal meanwhile
-// waits for its turn, unless it asks to end.
+// last answer is dropped, so that no report and no answer reaches the shell.
+// A terminal that has answered before gets the whole wait; one that has not
+// yet, what is left of it since it was first asked. A signal meanwhile waits
+// for its turn, unless it asks to end.
 void TerminalSession::drainMouseReports() {
     InputParser answers(false);
-    int64_t deadline = nanosecondsSinceStart() + drainWaitNanoseconds;
+    int64_t deadline =
+        (terminalAnswers ? nanosecondsSinceStart() : awaitedSince) + answerWaitNanoseconds;
     for (;;) {
         int64_t left = deadline - nanosecondsSinceStart();
-        if (left <= 0 || terminateRequested())
+        if (left <= 0 || terminateRequested() || answersAwaited == 0)
             return;
         TerminalDevice::Wake wake = device.wait(left);
         if (wake == TerminalDevice::Wake::signal)
@@ -271,11 +307,10 @@ void TerminalSession::drainMouseReports() {
         events.clear();
         answers.feed(buffer, static_cast<size_t>(count), events);
         for (const InputEvent& event : events) {
-            if (event.kind == InputEvent::Kind::deviceAttributes) {
-                events.clear();
-                return;
-            }
+            if (event.kind == InputEvent::Kind::deviceAttributes)
+                notedAnswer();
         }
+        events.clear();
     }
 }
 
@@ -284,8 +319,10 @@ void TerminalSession::drainMouseReports() {
 // is written again after every redraw. Where standard output goes elsewhere,
 // the message is shown on the terminal all the same.
 bool TerminalSession::writeStandardOutput(const char* bytes, size_t size) {
-    if (!holding)
+    if (!holding) {
+        showOnTerminalBeforeTakingIt(bytes, size);
         return writeAllTo(ports.standardOutput, bytes, size);
+    }
     message.append(bytes, size);
     flushOutput();
     writer.forgetCursor();
@@ -500,6 +537,8 @@ void TerminalSession::readInput(bool readingKey) {
 // mouse reports go to the driver, keystrokes to the keyboard's buffer.
 void TerminalSession::dispatch(bool readingKey) {
     for (const InputEvent& event : events) {
+        if (event.kind == InputEvent::Kind::deviceAttributes)
+            notedAnswer();
         if (event.kind == InputEvent::Kind::key && event.code == repaintCharacter) {
             // What the terminal shows is taken to be garbage: all of it is
             // written again, the notice or the message included.
@@ -703,8 +742,17 @@ void TerminalSession::endForLackOfMemory(const char* text, size_t size) {
         lackOfMemoryText = text;
         lackOfMemoryTextSize = size;
     }
+    if (!holding)
+        showOnTerminalBeforeTakingIt(text, size);
     if (!holding || !ports.standardOutputIsTerminal)
         writeAllTo(ports.standardOutput, text, size);
+}
+
+// A message written before the terminal is taken, by a check that fails,
+// stands on the terminal all the same where standard output goes elsewhere.
+void TerminalSession::showOnTerminalBeforeTakingIt(const char* bytes, size_t size) {
+    if (!ports.standardOutputIsTerminal && device.isOpen())
+        writeAllTo(device.descriptor(), bytes, size);
 }
 
 void TerminalSession::giveBackAtExit() {

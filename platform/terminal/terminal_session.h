@@ -82,7 +82,11 @@ class TerminalSession {
   private:
     void takeOver();
     void giveBack();
+    void showOnTerminalBeforeTakingIt(const char* bytes, size_t size);
     void drainMouseReports();
+    void notedAsked();
+    void notedAnswer();
+    bool terminalMayAnswer() const;
     void reassert();
     struct Window {
         int columns, rows;
@@ -121,6 +125,9 @@ class TerminalSession {
     bool noticeShown = false;        // the terminal shows the too-small notice
     bool noticeNeedsLastRow = false; // the notice names 80x25 rather than 80x24
     bool outOfMemory = false;
+    int answersAwaited = 0;   // requests for the terminal's attributes not answered yet
+    int64_t awaitedSince = 0; // since when the oldest of them waits
+    bool terminalAnswers = false;
     const char* lackOfMemoryText = nullptr; // shown below the exit screen
     size_t lackOfMemoryTextSize = 0;
 

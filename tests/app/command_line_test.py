@@ -37,6 +37,11 @@ CASES = [
     (["{file}"], 2, "", "Not a directory"),
     (["{empty}", "{empty}"], 2, "", "more than one directory"),
     (["--", "--help"], 2, "", "cannot work in the directory '--help'"),
+    # A name's control bytes, and bytes that are no UTF-8, shown escaped.
+    ([MISSING + "\x1b]0;PWNED\x07"], 2, "",
+     f"cannot work in the directory '{MISSING}\\033]0;PWNED\\007'"),
+    (["--x\x1b[2J\x9b1m"], 2, "", "unknown option '--x\\033[2J\\302\\2331m'"),
+    (["{empty}", "caf\u00e9\r"], 2, "", "'caf\u00e9\\015'"),
     # Only for others than the superuser, who may search any directory.
     (["{unreadable}"], 2, "", "Permission denied"),
 ]

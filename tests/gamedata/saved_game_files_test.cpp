@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "base/fatal_error.h"
 #include "base/messages.h"
 #include "gamedata/saved_game_files.h"
 #include "platform/files.h"
-#include "support/global_fixture.h"
+#include "support/scripted_fixture.h"
 
 #include <chrono>
 #include <climits>
@@ -62,6 +63,14 @@ ItemId slotInFile(const Bytes& bytes, int slot) {
     return static_cast<ItemId>(static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8));
 }
 
+// This program's fatal path, without the screens: it shows that an operation
+// ended through showFatalError, and with which message.
+[[noreturn]] void showFatalErrorPlainly(const char* message) {
+    printf("fatal error: %s", message);
+    fflush(stdout);
+    _exit(1);
+}
+
 // The fatal path writes its message to standard output; a death test sees only
 // the standard error stream, so the child sends the one into the other.
 template <typename F> void ending(F&& f) {
@@ -80,10 +89,11 @@ void dropPrivileges() {
 }
 
 // Each test runs in a fresh, empty current directory.
-class SavedGameFilesTest : public GlobalScreenTest {
+class SavedGameFilesTest : public ScriptedTest {
   protected:
     void SetUp() override {
-        GlobalScreenTest::SetUp();
+        ScriptedTest::SetUp();
+        setFatalErrorPath(showFatalErrorPlainly);
         char pattern[] = "/tmp/drav_gamedata_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory = pattern;
@@ -239,7 +249,7 @@ TEST_F(SavedGameFilesDeathTest, aFileTooShortForTheBlockIsRefusedUntouched) {
 TEST_F(SavedGameFilesDeathTest, aMissingFileCannotBeOpened) {
     Inventory inventory{};
     EXPECT_EXIT(ending([&] { description(5); }), testing::ExitedWithCode(1),
-                "Error opening file\\.\n\nPress a key");
+                "fatal error: Error opening file\\.\n");
     EXPECT_EXIT(ending([&] { loadInventory(5, inventory); }), testing::ExitedWithCode(1),
                 "Error opening file\\.");
     EXPECT_STREQ(storeInventory(5, inventory), messageErrorOpeningFile);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -361,7 +363,7 @@ TEST_F(TerminalSessionTest, TheFirstFrameIsTheFirstScreen) {
     session->resetMouse();
     session->showPointer();
     session->enterPhase(ProgramPhase::running);
-    EXPECT_EQ(terminal.output(), enterModes);
+    EXPECT_EQ(terminal.output(), enterModes + askAttributes);
     Cell* cells = session->displayMemory();
     for (int i = 0; i < screenCells; ++i)
         cells[i] = 0x9FB0;
@@ -1038,5 +1040,125 @@ TEST_F(TerminalSessionTest, TakesNoKeysFromPastedTextOrTerminalStrings) {
         EXPECT_EQ(runScreenLoop(*session).keystrokes, std::vector<uint16_t>{0x316E});
     }
 }
+
+// The terminal is asked for its attributes at the start and at the end. The
+// end waits for every answer still to come, over a link as slow as seconds,
+// so that none is left for the shell; a terminal that never answered the
+// start's question in all that time is not asked again.
+TEST_F(TerminalSessionTest, AwaitsEveryAnswerOfTheTerminalBeforeGivingItBack) {
+    constexpr int64_t millisecond = 1000000;
+    struct Case {
+        const char* name;
+        bool answersAtStart;
+        int64_t runFor;                 // between the start and the end
+        std::vector<int64_t> answersAt; // after the end began
+        std::string giveBack;
+    };
+    const Case cases[] = {
+        {"an answer 400 ms late",
+         true,
+         0,
+         {400 * millisecond},
+         mouseOff + askAttributes + leaveModes},
+        {"an answer 1.9 s late",
+         true,
+         0,
+         {1900 * millisecond},
+         mouseOff + askAttributes + leaveModes},
+        {"a quick end on a slow link: both answers still to come",
+         false,
+         0,
+         {1800 * millisecond, 1900 * millisecond},
+         mouseOff + askAttributes + leaveModes},
+        {"a terminal that does not answer", false, 2000 * millisecond, {}, mouseOff + leaveModes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.reset();
+        start();
+        if (c.answersAtStart) {
+            terminal.type(attributesAnswer);
+            terminal.awaitDelivery(attributesAnswer.size());
+            readUntilIdle();
+        }
+        clockNow += c.runFor;
+        terminal.output();
+        for (int64_t at : c.answersAt)
+            deliveries.push_back({clockNow + at, mouseReport(35, 3, 3, false) + attributesAnswer});
+        int64_t endBegan = clockNow;
+        end();
+        EXPECT_TRUE(deliveries.empty()) << "an answer came after the end";
+        int64_t lastAnswer = c.answersAt.empty() ? 0 : c.answersAt.back();
+        EXPECT_EQ(clockNow - endBegan, lastAnswer) << "the end waited for nothing";
+        std::string bytes = terminal.output();
+        EXPECT_EQ(bytes.substr(0, c.giveBack.size()), c.giveBack);
+        expectGivenBack();
+    }
+}
+
+// A check that fails before the terminal is taken: its message reaches the
+// terminal wherever standard output goes, and a terminal that cannot draw
+// gets that message and no control sequence at all.
+TEST_F(TerminalSessionTest, AMessageBeforeTheTerminalIsTakenStandsOnItAlone) {
+    const std::string noVga = "This program requires a system with a VGA compatible monitor.\n";
+    const std::string noMemory = "Insufficient memory to operate.\n";
+    int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    struct Case {
+        const char* name;
+        const char* term;
+        bool lackOfMemory;
+    } cases[] = {{"a terminal that cannot draw", "dumb", false},
+                 {"memory lacking before the terminal is taken", "xterm", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("TERM", c.term, 1);
+        session.reset();
+        open(full, false);
+        const std::string& text = c.lackOfMemory ? noMemory : noVga;
+        if (c.lackOfMemory) {
+            session->endForLackOfMemory(text.data(), text.size());
+        } else {
+            EXPECT_EQ(session->readDisplayCombination(), 0);
+            session->writeStandardOutput(text.data(), text.size());
+        }
+        session->setTextMode3();
+        session->setCursorPosition(20, 0);
+        session->enterPhase(ProgramPhase::ending);
+        std::string bytes = terminal.output();
+        EXPECT_NE(bytes.find(onTheTerminal(text)), std::string::npos) << "not on the terminal";
+        if (!c.lackOfMemory) {
+            EXPECT_EQ(bytes, onTheTerminal(text));
+        }
+        expectGivenBack();
+    }
+    close(full);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SANITIZERS_LINKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SANITIZERS_LINKED 1
+#endif
+#endif
+#ifdef SANITIZERS_LINKED
+// A fault that a sanitizer finds ends the program with the terminal given
+// back, as a crash does.
+TEST_F(TerminalSessionTest, AFaultThatASanitizerFindsGivesTheTerminalBack) {
+    EXPECT_EXIT(
+        {
+            terminal::installSignalHandlers();
+            start();
+            volatile int count = INT_MAX;
+            count = count + 1;
+            _exit(0);
+        },
+        [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; },
+        "signed integer overflow");
+    EXPECT_TRUE(sameSettings(terminal.settings(), settingsBefore));
+    EXPECT_NE(terminal.output().find(leaveModes), std::string::npos);
+}
+#endif
 
 } // namespace
