@@ -23,9 +23,24 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
-from tmux_test import INVENTORY_OFFSET, SKIPPED, TIMEOUT, Failure, check
-from xterm_test import CHEESE, GAMES, XServer, end_terminal, wait_until
+from tmux_test import INVENTORY_OFFSET, POLL, SKIPPED, TIMEOUT, Failure, check
+from xterm_test import CHEESE, GAMES, XServer, end_terminal
+
+# A terminal that starts a toolkit of its own (xfce4-terminal) may take many
+# seconds to map its window on a loaded machine, and to pass the keys on.
+WAIT = 3 * TIMEOUT
+
+
+def wait_until(what, test):
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        value = test()
+        if value:
+            return value
+        time.sleep(POLL)
+    raise Failure(f"timed out waiting for {what}")
 
 # The program runs on a pseudo-terminal of script(1), which passes everything
 # through and logs what the program writes, so that the test can tell when a
@@ -107,6 +122,9 @@ class Terminal:
         wait_until(f"the program to write {text!r}", found)
 
     def keys(self, *names):
+        # The focus again each time: with no window manager a terminal that
+        # maps its window late may not have taken it at the start.
+        self.server.xdotool("windowfocus", "--sync", self.window)
         self.server.xdotool("key", "--delay", "20", *names)
 
     def move(self, row, column):
@@ -172,7 +190,7 @@ class Terminal:
             open(self.path("typed"), "rb").read())
         check(typed == b"xy", f"after the end the terminal sent {typed!r}, not the keys alone")
         try:
-            self.process.wait(TIMEOUT)
+            self.process.wait(WAIT)
         except subprocess.TimeoutExpired:
             raise Failure("the terminal did not end with the program")
 
