@@ -26,7 +26,7 @@ import tempfile
 import time
 
 from tmux_test import INVENTORY_OFFSET, POLL, SKIPPED, TIMEOUT, Failure, check
-from xterm_test import CHEESE, GAMES, XServer, end_terminal
+from xterm_test import CHEESE, GAMES, XServer, end_terminal, typical_run_by_keys
 
 # A terminal that starts a toolkit of its own (xfce4-terminal) may take many
 # seconds to map its window on a loaded machine, and to pass the keys on.
@@ -227,25 +227,6 @@ class Terminal:
         shutil.rmtree(self.directory, ignore_errors=True)
 
 
-def by_keys(terminal):
-    """Game 2, slot 5, Food, cheese, save, quit."""
-    terminal.wait_for_output("In the crystal caves")
-    terminal.keys("Down", "Return")
-    terminal.wait_for_output("sulfur rock")
-    terminal.keys("Down", "Down", "Down", "Down", "Return")
-    terminal.wait_for_output("Animation")
-    terminal.keys("1")
-    terminal.wait_for_output("onion")
-    terminal.keys("Down", "Down", "Down", "Down", "Down", "Return")
-    terminal.wait_for_output("Edit item")
-    terminal.keys("s")
-    terminal.wait_for_output("Quit editor")
-    terminal.keys("q")
-    terminal.wait_for_output("Do you really want to quit?")
-    terminal.keys("y")
-    terminal.check_ended([("DRAV_002.SAV", 5, CHEESE)])
-
-
 def by_mouse(terminal):
     """The same by clicks alone, on the cells of the 80x25 screen. Each wait is
     for a text away from the last click, where the pointer stands."""
@@ -270,7 +251,8 @@ def by_mouse(terminal):
     terminal.check_ended([("DRAV_002.SAV", 5, CHEESE)])
 
 
-RUNS = {"by-keys": by_keys, "by-mouse": by_mouse}
+# By keys as in xterm: the terminal here answers to the same calls.
+RUNS = {"by-keys": typical_run_by_keys, "by-mouse": by_mouse}
 
 
 def main():
