@@ -94,6 +94,11 @@ class Terminal:
                        if key not in ("COLORTERM", "TERM", "STY", "TMUX", "NO_COLOR")}
         environment["LC_ALL"] = "C.UTF-8"
         environment["HOME"] = self.directory
+        # GNU screen's sockets in a folder of the test's own, which a fresh
+        # machine's /run/screen may not offer.
+        self.screens = os.path.join(self.directory, "screens")
+        os.mkdir(self.screens, 0o700)
+        environment["SCREENDIR"] = self.screens
         environment["SHELL"] = "/bin/sh"
         self.process = subprocess.Popen(
             command_of(terminal, self.session, self.directory, program), env=environment,
@@ -199,7 +204,8 @@ class Terminal:
         screen from the top row, each of its rows whole, then the prompt."""
         copy = self.path("hardcopy")
         subprocess.run(["screen", "-S", self.session, "-X", "hardcopy", copy],
-                       env=dict(self.server.environment, HOME=self.directory),
+                       env=dict(self.server.environment, HOME=self.directory,
+                                SCREENDIR=self.screens),
                        capture_output=True, check=False)
         # screen writes the low byte of each character: U+2591, the light
         # shade, as 91h.
@@ -223,7 +229,8 @@ class Terminal:
         it."""
         end_terminal(self.process)
         subprocess.run(["screen", "-S", self.session, "-X", "quit"], capture_output=True,
-                       env=dict(os.environ, HOME=self.directory), check=False)
+                       env=dict(os.environ, HOME=self.directory, SCREENDIR=self.screens),
+                       check=False)
         shutil.rmtree(self.directory, ignore_errors=True)
 
 
