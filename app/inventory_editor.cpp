@@ -88,7 +88,7 @@ bool hasChanges(const Inventory& inventory, const EditorSetting& setting) {
 
 } // namespace
 
-int16_t editInventory(const Inventory& inventory, const EditorSetting& setting) {
+int16_t editInventory(const Inventory& inventory, EditorSetting& setting) {
     theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
     theScreen.present(theMouse);
     drawMarks(inventory, setting);
@@ -123,6 +123,7 @@ int16_t editInventory(const Inventory& inventory, const EditorSetting& setting) 
         saveChanges.poll();
         if (typedKey(keystroke, platform::scanF2) || typedCharacter(keystroke, 's'))
             saveChanges.press();
+        setting.selectedSlot = slots.selection;
         if (saveChanges.pressed)
             return editorChoiceSave;
         discardChanges.poll();
