@@ -10,11 +10,7 @@ constexpr uint8_t mouseInterrupt = 0x33;
 constexpr uint16_t wheelApiSignature = 0x574D; // "WM"
 constexpr uint16_t wheelSupported = 0x0001;
 
-using dos::Registers;
-
-Registers callMouseDriver(Registers r) {
-    return dos::callInterrupt<mouseInterrupt>(r);
-}
+constexpr auto callMouseDriver = dos::callInterrupt<mouseInterrupt>;
 
 } // namespace
 
@@ -33,12 +29,12 @@ void hideMousePointer() {
 }
 
 MouseReading readMousePositionAndButtons() {
-    Registers r = callMouseDriver({0x0003, 0, 0, 0});
+    dos::Registers r = callMouseDriver({0x0003, 0, 0, 0});
     return {r.bx, r.cx, r.dx};
 }
 
 bool enableMouseWheel() {
-    Registers r = callMouseDriver({0x0011, 0, 0, 0});
+    dos::Registers r = callMouseDriver({0x0011, 0, 0, 0});
     return r.ax == wheelApiSignature && (r.cx & wheelSupported) != 0;
 }
 

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/frame_writer.h"
+#include "platform/attributes.h"
+#include "platform/glyph_codes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,20 +15,20 @@ namespace {
 constexpr int minimumRows = screenRows - 1;
 constexpr int lastRowStart = (screenRows - 1) * screenColumns;
 // The texture that fills every screen where nothing else stands.
-constexpr Cell backgroundTexture = 0x9FB0;
+constexpr Cell backgroundTexture = attrWhiteOnLightBlue << 8 | glyphLightShade;
 
 constexpr uint32_t unknownLook = 0xFFFFFFFF;
 constexpr int noForeground = 0xFF;
 constexpr int glyphsPerSet = 256;
 constexpr int trackGlyph = 2 * glyphsPerSet;
 
-constexpr uint8_t spaceCode = 0x20;
-constexpr uint8_t upArrow = 0x18;
-constexpr uint8_t lightShade = 0xB0;
-constexpr uint8_t fullBlock = 0xDB;
+constexpr uint8_t spaceCode = glyphSpace;
+constexpr uint8_t upArrow = glyphUpArrow;
+constexpr uint8_t lightShade = glyphLightShade;
+constexpr uint8_t fullBlock = glyphFullBlock;
 
 // Light grey on black, which monochrome shows as plain text.
-constexpr uint8_t plainMonochrome = 0x07;
+constexpr uint8_t plainMonochrome = attrLightGreyOnBlack;
 
 // The first frame tries a clear in each of the two attributes it uses most.
 constexpr int clearCandidates = 2;
