@@ -328,9 +328,8 @@ bool TerminalSession::writeStandardOutput(const char* bytes, size_t size) {
     writer.forgetCursor();
     if (ports.standardOutputIsTerminal)
         return noticeShown || writePlaced(bytes, size);
-    if (messageShown && !noticeShown)
-        writePlaced(bytes, size);
-    return writeAllTo(ports.standardOutput, bytes, size);
+    bool shown = messageShown && !noticeShown && writePlaced(bytes, size);
+    return writeAllTo(ports.standardOutput, bytes, size) || shown;
 }
 
 // Standard output's text as the terminal in the program's modes needs it: its

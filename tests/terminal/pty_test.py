@@ -260,7 +260,9 @@ def test_memory(program):
     """From the least address space in which the program loads at all, up in
     steps: every run that the loader starts ends with status 1, either on its
     message for lack of memory or as it would with memory to spare; never on
-    an exception."""
+    an exception. Near the least, where memory runs out before the terminal is
+    taken, also with standard output to /dev/full: the message still stands on
+    the terminal."""
     low, high = 1 << 20, 64 << 20
     check(loads(program, high), "the program does not load in 64 MiB")
     while high - low > 16 << 10:
@@ -270,8 +272,11 @@ def test_memory(program):
         else:
             low = middle
     seen_message = False
-    for limit in range(high, high + (1 << 20), 32 << 10):
-        run = PtyRun(program, limits={resource.RLIMIT_AS: limit})
+    full = os.open("/dev/full", os.O_WRONLY)
+    runs = [(limit, None) for limit in range(high, high + (1 << 20), 32 << 10)]
+    runs += [(limit, full) for limit in range(high, high + (512 << 10), 16 << 10)]
+    for limit, stdout in runs:
+        run = PtyRun(program, stdout=stdout, limits={resource.RLIMIT_AS: limit})
         try:
             answer(run, limit)
             end = time.monotonic() + TIMEOUT
@@ -293,6 +298,7 @@ def test_memory(program):
             seen_message = seen_message or NO_MEMORY in text
         finally:
             run.close()
+    os.close(full)
     check(seen_message, "no limit ran out of memory")
 
 
