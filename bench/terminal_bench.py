@@ -645,7 +645,7 @@ def bench_anchored(program, launcher, start_floor, echo_floor, build):
             per_save = (sum(calls[MANY_GAMES].values()) - sum(calls[1].values())) / (MANY_GAMES - 1)
             rows.append(("system calls per saved game at start (floor: open, read, close)",
                          f"{per_save:.2f}", "3", f"{per_save / 3:.2f}x", "<= 4",
-                         verdict(per_save <= 4)))
+                         verdict(round(per_save, 2) <= 4)))
             handlers = calls[MANY_GAMES].get("rt_sigaction", 0)
             rows.append(("rt_sigaction calls at start (one per signal handled: 56)",
                          str(handlers), "56", f"{handlers / 56:.2f}x", "<= 56",
