@@ -67,8 +67,25 @@ bool matchesPattern(const char* name, const std::string& pattern) {
     return name[i] == '\0' && i == pattern.size();
 }
 
+// The first bytes of a name, as a number that orders as they do.
+uint64_t orderOf(const char* bytes) {
+    uint64_t number;
+    memcpy(&number, bytes, sizeof number);
+    return __builtin_bswap64(number);
+}
+
+int compareFolded(const ScannedName& a, const ScannedName& b) {
+    for (size_t at = 0; at < sizeof a.folded; at += sizeof(uint64_t)) {
+        uint64_t x = orderOf(a.folded + at), y = orderOf(b.folded + at);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
 bool byFoldedName(const ScannedName& a, const ScannedName& b) {
-    return memcmp(&a, &b, sizeof a.folded + sizeof a.name) < 0;
+    int order = compareFolded(a, b);
+    return order < 0 || (order == 0 && memcmp(a.name, b.name, sizeof a.name) < 0);
 }
 
 // The names of the scan that differ from name in letter case only, in byte
@@ -81,8 +98,7 @@ const std::vector<DirectoryEntry>* scannedCandidates(const char* name) {
     memset(key.name, 0, sizeof key.name);
     auto first = std::lower_bound(scan.names.begin(), scan.names.end(), key, byFoldedName);
     scan.candidates.clear();
-    for (; first != scan.names.end() && memcmp(first->folded, key.folded, sizeof key.folded) == 0;
-         ++first)
+    for (; first != scan.names.end() && compareFolded(*first, key) == 0; ++first)
         scan.candidates.push_back({first->name, first->type});
     return &scan.candidates;
 }

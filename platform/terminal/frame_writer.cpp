@@ -30,8 +30,8 @@ constexpr uint8_t fullBlock = glyphFullBlock;
 // Light grey on black, which monochrome shows as plain text.
 constexpr uint8_t plainMonochrome = attrLightGreyOnBlack;
 
-// The first frame tries a clear in each of the attributes it uses most.
-constexpr int clearCandidates = 8;
+// The first frame tries a clear in each of the two attributes it uses most.
+constexpr int clearCandidates = 2;
 // Up to this many changed cells the writer also tries another order.
 constexpr int reorderedCells = 8;
 

@@ -8,11 +8,11 @@
 namespace terminal {
 namespace {
 
-constexpr uint8_t escape = 0x1B;
+constexpr uint8_t escape = platform::characterEscape;
 constexpr uint8_t bell = 0x07;
 constexpr uint8_t deleteKey = 0x7F;
-constexpr uint8_t backspace = 0x08;
-constexpr uint8_t carriageReturn = 0x0D;
+constexpr uint8_t backspace = platform::characterBackspace;
+constexpr uint8_t carriageReturn = platform::characterEnter;
 constexpr uint8_t unknownCharacter = '?';
 
 // No key of the PC keyboard: the parser's own code for what it drops.
