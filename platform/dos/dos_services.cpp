@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/dos/dos_services.h"
 
+#include <cstring>
+
 namespace dos {
 namespace {
 
@@ -13,6 +15,11 @@ constexpr int findSizeOffset = 0x1A;
 
 // Offsets 0 to 14h belong to DOS between a find-first and its find-next.
 uint8_t diskTransferArea[128];
+
+// The longest start-up message is one line.
+char startUpOutput[160];
+uint32_t startUpOutputLength = 0;
+bool keepingStartUpOutput = true;
 
 struct Registers {
     uint16_t ax, bx, cx, dx;
@@ -180,6 +187,25 @@ bool findNext(FoundFile& found) {
         return false;
     takeFound(found);
     return true;
+}
+
+void keepStartUpOutput(const char* bytes, uint32_t count) {
+    if (!keepingStartUpOutput || count > sizeof startUpOutput - startUpOutputLength)
+        return;
+    memcpy(startUpOutput + startUpOutputLength, bytes, count);
+    startUpOutputLength += count;
+}
+
+void stopKeepingStartUpOutput() {
+    keepingStartUpOutput = false;
+    startUpOutputLength = 0;
+}
+
+void writeStartUpOutputAgain() {
+    if (!keepingStartUpOutput)
+        return;
+    keepingStartUpOutput = false;
+    writeFile(standardOutputHandle, startUpOutput, startUpOutputLength);
 }
 
 int32_t deviceInformation(int handle) {

@@ -8,6 +8,7 @@ namespace {
 constexpr uint8_t mouseInterrupt = 0x33;
 constexpr uint16_t wheelApiSignature = 0x574D; // "WM"
 constexpr uint16_t wheelSupported = 0x0001;
+constexpr uint16_t driverInstalled = 0xFFFF; // the reset's answer in AX
 
 struct Registers {
     uint16_t ax, bx, cx, dx;
@@ -29,8 +30,8 @@ uint32_t readMouseInterruptVector() {
     return dos::interruptVector(mouseInterrupt);
 }
 
-void resetMouseDriver() {
-    callMouseDriver({0x0000, 0, 0, 0});
+bool resetMouseDriver() {
+    return callMouseDriver({0x0000, 0, 0, 0}).ax == driverInstalled;
 }
 void showMousePointer() {
     callMouseDriver({0x0001, 0, 0, 0});

@@ -80,7 +80,9 @@ uint32_t readMouseInterruptVector() {
     return 0xC8001234u;
 }
 
-void resetMouseDriver() {}
+bool resetMouseDriver() {
+    return true;
+}
 void showMousePointer() {}
 void hideMousePointer() {}
 
