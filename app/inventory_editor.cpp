@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/globals.h"
+#include "app/key_help.h"
 #include "app/screens.h"
 #include "base/fatal_error.h"
 #include "base/messages.h"
@@ -80,6 +81,15 @@ int16_t editInventory(const Inventory& inventory) {
 
     for (;;) {
         uint16_t keystroke = platform::readKeystrokeIfTyped();
+        if (asksForKeysHelp(keystroke)) {
+            showKeysHelp(editorKeysHelp);
+            theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
+            slots.needsRedraw = 1;
+            editItem.needsRedraw = 1;
+            saveChanges.needsRedraw = 1;
+            discardChanges.needsRedraw = 1;
+            keystroke = noKeystroke;
+        }
         slots.poll();
         slots.takeKey(keystroke);
         saveChanges.poll();

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/globals.h"
+#include "app/item_search.h"
+#include "app/key_help.h"
 #include "app/list_text.h"
 #include "app/screens.h"
 #include "base/fatal_error.h"
@@ -8,6 +10,7 @@
 #include "display/glyph_codes.h"
 #include "gamedata/item_catalogue.h"
 #include "platform/keyboard.h"
+#include "platform/timer.h"
 #include "widgets/button.h"
 #include "widgets/keystroke.h"
 #include "widgets/list_box.h"
@@ -23,6 +26,13 @@ constexpr int16_t listColumn = 10;
 constexpr int16_t listHeight = 18;
 constexpr int16_t captionRow = 2;
 constexpr int16_t captionColumn = 10;
+// The letters typed to find an item stand below the list, in a row that
+// otherwise shows only the background.
+constexpr int16_t searchRow = 21;
+constexpr int16_t searchColumn = 10;
+constexpr const char* searchLabel = "Find: ";
+constexpr int16_t searchLabelLength = 6;
+constexpr int16_t searchWidth = searchLabelLength + static_cast<int16_t>(ItemSearch::longestText);
 
 constexpr int16_t saveChangesRow = 3;
 constexpr int16_t discardChangesRow = 8;
@@ -128,6 +138,25 @@ void saveChoice(ItemId& slot, ItemCategory shownCategory, int16_t selection) {
         slot = item;
 }
 
+void drawSearch(const ItemSearch& search) {
+    theScreen.fillCells(glyphLightShade, searchWidth, searchRow, searchColumn,
+                        attrWhiteOnLightBlue);
+    if (!search.active())
+        return;
+    theScreen.putString(searchLabel, searchRow, searchColumn, attrWhiteOnLightBlue);
+    theScreen.putString(search.text(), searchRow,
+                        static_cast<int16_t>(searchColumn + searchLabelLength),
+                        attrWhiteOnLightBlue);
+}
+
+// Every printable character finds by name but the digits, which stay the
+// categories' keys, and ?, the help's.
+bool findsByName(uint16_t keystroke) {
+    char character = static_cast<char>(platform::characterOf(keystroke));
+    return keystroke != noKeystroke && isPrintable(platform::characterOf(keystroke)) &&
+           !(character >= '0' && character <= '9') && character != '?';
+}
+
 } // namespace
 
 ListBox* buildCategoryList(ItemCategory category) {
@@ -186,18 +215,76 @@ void pickItem(ItemId& slot) {
     int16_t pendingSelection;
     startingPoint(slot, shownCategory, pendingSelection);
     ItemCategory pendingCategory = shownCategory;
+    ItemSearch search;
+
+    // An item found by name: selected in the list shown, or the list of its
+    // category built with it selected.
+    auto showFound = [&](ItemId item) {
+        ItemCategory category = itemCategory(item);
+        int16_t rank = rankInCategory(item);
+        if (category == shownCategory && shown.list != nullptr) {
+            shown.list->select(rank);
+            return;
+        }
+        shown.drop();
+        shownCategory = category;
+        pendingCategory = category;
+        pendingSelection = rank;
+    };
+    // The panel over the picker is gone: the picker drawn again whole.
+    auto drawAgain = [&]() {
+        theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
+        for (PickerButton& each : buttons)
+            each.button.draw();
+        theScreen.putString(categoryLabel(shownCategory), captionRow, captionColumn,
+                            attrWhiteOnLightBlue);
+        drawSearch(search);
+        if (shown.list != nullptr)
+            shown.list->needsRedraw = 1;
+        else
+            theScreen.present(theMouse);
+    };
 
     for (;;) {
+        uint16_t keystroke = platform::readKeystrokeIfTyped();
+        uint32_t now = platform::tickCount();
+        bool searchChanged = search.expire(now);
+        ItemId found;
+        if (findsByName(keystroke)) {
+            char character = static_cast<char>(platform::characterOf(keystroke));
+            if (search.add(character, shownCategory, now, found)) {
+                showFound(found);
+                searchChanged = true;
+            }
+            keystroke = noKeystroke;
+        } else if (search.active() && typedKey(keystroke, platform::scanBackspace)) {
+            if (search.removeLast(shownCategory, now, found))
+                showFound(found);
+            searchChanged = true;
+            keystroke = noKeystroke;
+        } else if (search.active() && typedKey(keystroke, platform::scanEscape)) {
+            search.clear();
+            searchChanged = true;
+            keystroke = noKeystroke;
+        } else if (asksForKeysHelp(keystroke)) {
+            showKeysHelp(pickerKeysHelp);
+            drawAgain();
+            keystroke = noKeystroke;
+        }
+
         if (pendingCategory != noCategoryPending) {
             shown.list = buildCategoryList(pendingCategory);
             shown.list->selection = pendingSelection;
             theScreen.restoreSnapshot(theMouse);
             theScreen.putString(categoryLabel(pendingCategory), captionRow, captionColumn,
                                 attrWhiteOnLightBlue);
+            drawSearch(search);
             pendingCategory = noCategoryPending;
+        } else if (searchChanged) {
+            drawSearch(search);
+            theScreen.present(theMouse);
         }
 
-        uint16_t keystroke = platform::readKeystrokeIfTyped();
         shown.list->poll();
         shown.list->takeKey(keystroke);
         saveChanges.poll();
@@ -223,7 +310,12 @@ void pickItem(ItemId& slot) {
                 shownCategory = categoryButtons[i].category;
                 pendingCategory = shownCategory;
                 pendingSelection = 1;
+                search.clear();
             }
         }
+        // While letters count, each round waits for the clock, so that they
+        // go from the screen once the pause has passed, whatever is typed.
+        if (search.active())
+            platform::waitForNextTick();
     }
 }

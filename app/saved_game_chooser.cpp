@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/globals.h"
+#include "app/key_help.h"
 #include "app/list_text.h"
 #include "app/screens.h"
 #include "base/fatal_error.h"
@@ -97,6 +98,14 @@ bool confirmQuit() {
     int16_t answer = answerNone;
     while (answer == answerNone) {
         uint16_t keystroke = platform::readKeystrokeIfTyped();
+        if (asksForKeysHelp(keystroke)) {
+            showKeysHelp(quitQuestionKeysHelp);
+            // The chooser as it was before the question, and the question over it.
+            theScreen.restoreSnapshot(theMouse);
+            question.needsRedraw = 1;
+            answers.needsRedraw = 1;
+            keystroke = noKeystroke;
+        }
         question.poll();
         answers.poll();
         answer = answers.pressChoseLine ? answers.selection : answerForKey(answers, keystroke);
@@ -108,7 +117,8 @@ bool confirmQuit() {
 }
 
 bool quitKey(uint16_t keystroke) {
-    return typedKey(keystroke, platform::scanEscape) || typedCharacter(keystroke, 'q');
+    return typedKey(keystroke, platform::scanEscape) || typedKey(keystroke, platform::scanF10) ||
+           typedCharacter(keystroke, 'q');
 }
 
 } // namespace
@@ -135,6 +145,14 @@ int16_t chooseSavedGame() {
 
     for (;;) {
         uint16_t keystroke = platform::readKeystrokeIfTyped();
+        if (asksForKeysHelp(keystroke)) {
+            showKeysHelp(chooserKeysHelp);
+            theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
+            games.needsRedraw = 1;
+            quitEditor.needsRedraw = 1;
+            editGame.needsRedraw = 1;
+            keystroke = noKeystroke;
+        }
         games.poll();
         games.takeKey(keystroke);
         quitEditor.poll();

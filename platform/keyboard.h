@@ -25,16 +25,19 @@ constexpr uint8_t scanPageUp = 0x49;
 constexpr uint8_t scanPageDown = 0x51;
 constexpr uint8_t scanHome = 0x47;
 constexpr uint8_t scanEnd = 0x4F;
+constexpr uint8_t scanF1 = 0x3B;
 constexpr uint8_t scanF2 = 0x3C;
 constexpr uint8_t scanF10 = 0x44;
 constexpr uint8_t scanEnter = 0x1C;
 constexpr uint8_t scanEscape = 0x01;
 constexpr uint8_t scanTab = 0x0F;
+constexpr uint8_t scanBackspace = 0x0E;
 
-// The characters that come with Enter, Escape and Tab.
+// The characters that come with Enter, Escape, Tab and Backspace.
 constexpr uint8_t characterEnter = 0x0D;
 constexpr uint8_t characterEscape = 0x1B;
 constexpr uint8_t characterTab = 0x09;
+constexpr uint8_t characterBackspace = 0x08;
 // An extended key's character: 0, or E0h for the grey keys of an enhanced keyboard.
 constexpr uint8_t characterExtended = 0xE0;
 

@@ -12,10 +12,6 @@ constexpr int lastRowStart = (screenRows - 1) * screenColumns;
 // The texture that fills every screen where nothing else stands.
 constexpr Cell backgroundTexture = 0x9FB0;
 
-// The colours after SGR 0: the terminal's own, which no VGA colour names.
-constexpr int terminalDefault = 16;
-constexpr int brightWhite = 15;
-
 constexpr uint32_t unknownLook = 0xFFFFFFFF;
 constexpr int noForeground = 0xFF;
 constexpr int glyphsPerSet = 256;
@@ -25,6 +21,9 @@ constexpr uint8_t spaceCode = 0x20;
 constexpr uint8_t upArrow = 0x18;
 constexpr uint8_t lightShade = 0xB0;
 constexpr uint8_t fullBlock = 0xDB;
+
+// Light grey on black, which monochrome shows as plain text.
+constexpr uint8_t plainMonochrome = 0x07;
 
 // The first frame tries a clear in each of the attributes it uses most.
 constexpr int clearCandidates = 8;
@@ -141,21 +140,13 @@ void FrameWriter::forgetCursor() {
     pen = Pen{};
 }
 
-// With sixteen colours the white of the buttons and the light grey of the
-// lists are the terminal's bright white and white, which many palettes make
-// nearly alike: text on white is bold as well.
-bool FrameWriter::wantsBold(int wantedBackground) const {
-    return colours == ColourDepth::ansi16 && wantedBackground == brightWhite;
-}
-
 std::string FrameWriter::colourChange(int wantedForeground, int wantedBackground,
                                       bool shownForeground, Pen& state) const {
     // Most cells of a frame need no change: they are decided without building
     // any text.
-    bool known = state.foreground >= 0 && state.background >= 0 && state.bold >= 0;
+    bool known = state.foreground >= 0 && state.background >= 0;
     if (known && wantedBackground == state.background &&
-        (!shownForeground || (wantedForeground == state.foreground &&
-                              state.bold == (wantsBold(wantedBackground) ? 1 : 0))))
+        (!shownForeground || wantedForeground == state.foreground))
         return {};
     std::string parameters;
     auto add = [&parameters](const std::string& parameter) {
@@ -165,9 +156,9 @@ std::string FrameWriter::colourChange(int wantedForeground, int wantedBackground
     };
     // From an unknown state the reset also clears bold, underline and the like
     // that the shell may have left on.
-    if (state.foreground < 0 || state.background < 0 || state.bold < 0) {
+    if (state.foreground < 0 || state.background < 0) {
         add("0");
-        state = Pen{terminalDefault, terminalDefault, 0};
+        state = Pen{resetForeground(colours), resetBackground(colours)};
     }
     if (shownForeground && wantedForeground != state.foreground) {
         std::string colour;
@@ -181,11 +172,6 @@ std::string FrameWriter::colourChange(int wantedForeground, int wantedBackground
         add(colour);
         state.background = wantedBackground;
     }
-    int wantedBold = wantsBold(wantedBackground) ? 1 : 0;
-    if (shownForeground && state.bold != wantedBold) {
-        add(wantedBold ? "1" : "22");
-        state.bold = wantedBold;
-    }
     return parameters.empty() ? parameters : "\x1b[" + parameters + 'm';
 }
 
@@ -195,6 +181,7 @@ void FrameWriter::selectColours(int wantedForeground, int wantedBackground, bool
 }
 
 void FrameWriter::setColours(uint8_t attribute, std::string& out) {
+    attribute = shownAttribute(colours, attribute);
     selectColours(attribute & 0x0F, attribute >> 4, true, out);
 }
 
@@ -208,7 +195,7 @@ void FrameWriter::looksOf(const Cell* frame, GlyphSet set, Look* looks) const {
     int setIndex = set == GlyphSet::program ? 0 : 1;
     for (int i = 0; i < screenCells; ++i) {
         int glyph = sameGlyph[setIndex][characterOf(frame[i])];
-        uint8_t attribute = attributeOf(frame[i]);
+        uint8_t attribute = shownAttribute(colours, attributeOf(frame[i]));
         int shownForeground =
             isBlank(glyphTextById(glyph, encoding)) ? noForeground : attribute & 0x0F;
         looks[i] = makeLook(glyph, shownForeground, attribute >> 4);
@@ -220,7 +207,7 @@ void FrameWriter::looksOf(const Cell* frame, GlyphSet set, Look* looks) const {
         for (int row = 0; row < screenRows; ++row) {
             int i = row * screenColumns + column;
             uint8_t character = characterOf(frame[i]);
-            uint8_t attribute = attributeOf(frame[i]);
+            uint8_t attribute = shownAttribute(colours, attributeOf(frame[i]));
             if (character == upArrow) {
                 barAttribute = attribute;
             } else if ((character == lightShade || character == fullBlock) &&
@@ -254,8 +241,7 @@ bool FrameWriter::rewrite(int row, int fromColumn, int toColumn, const Look* loo
         if (shown[i] != look || backgroundOf(look) != pen.background)
             return false;
         int wanted = foregroundOf(look);
-        if (wanted != noForeground &&
-            (wanted != pen.foreground || pen.bold != (wantsBold(backgroundOf(look)) ? 1 : 0)))
+        if (wanted != noForeground && wanted != pen.foreground)
             return false;
         text += textOf(look);
         if (text.size() >= limit)
@@ -369,8 +355,8 @@ void FrameWriter::moveCursor(int row, int column, std::string& out) {
 void FrameWriter::writeLook(int index, Look look, Look next, std::string& out) {
     int wantedForeground = foregroundOf(look);
     int wantedBackground = backgroundOf(look);
-    bool changesColours = pen.foreground < 0 || pen.background < 0 || pen.bold < 0 ||
-                          wantedBackground != pen.background;
+    bool changesColours =
+        pen.foreground < 0 || pen.background < 0 || wantedBackground != pen.background;
     if (wantedForeground == noForeground && changesColours && next != unknownLook &&
         foregroundOf(next) != noForeground && backgroundOf(next) == wantedBackground)
         wantedForeground = foregroundOf(next);
@@ -388,8 +374,9 @@ void FrameWriter::writeLook(int index, Look look, Look next, std::string& out) {
 void FrameWriter::clearIn(uint8_t attribute, std::string& out) {
     setColours(attribute, out);
     out += eraseWindow;
+    int background = shownAttribute(colours, attribute) >> 4;
     for (Look& look : shown)
-        look = makeLook(sameGlyph[0][spaceCode], noForeground, attribute >> 4);
+        look = makeLook(sameGlyph[0][spaceCode], noForeground, background);
     screenKnown = true;
 }
 
@@ -559,9 +546,10 @@ void FrameWriter::writeChanges(const Look* looks, std::string& out, size_t limit
 // terminal's own colours and the screen written whole.
 void FrameWriter::clearFirst(const Cell* frame, const Look* looks, std::string& out) {
     if (windowColumns > screenColumns || windowRows > place.rows) {
-        if (pen.foreground != terminalDefault || pen.background != terminalDefault || pen.bold != 0)
+        if (pen.foreground != resetForeground(colours) ||
+            pen.background != resetBackground(colours))
             out += "\x1b[0m";
-        pen = Pen{terminalDefault, terminalDefault, 0};
+        pen = Pen{resetForeground(colours), resetBackground(colours)};
         out += eraseWindow;
         for (Look& look : shown)
             look = unknownLook;
@@ -583,9 +571,14 @@ void FrameWriter::clearFirst(const Cell* frame, const Look* looks, std::string& 
         if (uses[most] == 0)
             break;
         uses[most] = 0;
+        // An erase fills in the background colour but not in reverse video.
+        uint8_t clearAttribute = static_cast<uint8_t>(most);
+        if (shownAttribute(colours, clearAttribute) >> 4 != resetBackground(colours) &&
+            colours == ColourDepth::monochrome)
+            clearAttribute = plainMonochrome;
         FrameWriter trial = *this;
         std::string bytes;
-        trial.clearIn(static_cast<uint8_t>(most), bytes);
+        trial.clearIn(clearAttribute, bytes);
         trial.writeChanges(looks, bytes, found ? costOf(best) : noLimit);
         if (!found || costOf(bytes) < costOf(best)) {
             best = bytes;

@@ -77,7 +77,6 @@ class FrameWriter {
     struct Pen {
         int foreground = -1;
         int background = -1;
-        int bold = -1;
     };
 
     // An order may give up once its output reaches limit bytes: it can then no
@@ -100,7 +99,6 @@ class FrameWriter {
                                size_t limit) const;
     bool rewrite(int row, int fromColumn, int toColumn, const Look* looks, size_t limit,
                  std::string& text) const;
-    bool wantsBold(int wantedBackground) const;
     const char* textOf(Look look) const;
 
     ColourDepth colours;

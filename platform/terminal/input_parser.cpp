@@ -34,9 +34,13 @@ constexpr uint8_t scanPageDown = 81;
 constexpr uint8_t scanInsert = 82;
 constexpr uint8_t scanDelete = 83;
 
-// Beyond these lengths a sequence is taken to be garbage and dropped.
+// Beyond this length a sequence is taken to be garbage and dropped.
 constexpr size_t longestControlSequence = 64;
-constexpr size_t longestString = 512;
+
+// The marks around pasted text, with bracketed paste on: CSI 200 ~ and 201 ~.
+constexpr int pasteBeginNumber = 200;
+constexpr char pasteEnd[] = "\x1b[201~";
+constexpr size_t pasteEndLength = sizeof pasteEnd - 1;
 
 constexpr size_t x10MouseLength = 6; // ESC [ M and three bytes
 constexpr int x10Offset = 32;
@@ -112,6 +116,9 @@ uint8_t scanOfFinal(uint8_t final) {
     case 'R':
     case 'S':
         return static_cast<uint8_t>(scanF1 + (final - 'P'));
+    case 'N': // F2 and F3 of SCO and FreeBSD's console; their F1 is an X10 mouse report's start
+    case 'O':
+        return static_cast<uint8_t>(scanF1 + 1 + (final - 'N'));
     case 'Z':
         return scanShiftTab;
     default:
@@ -200,9 +207,23 @@ void InputParser::emit(InputEvent::Kind kind, uint8_t code, std::vector<InputEve
     events.push_back({kind, code, {0, 0, 0, false}, keystroke});
 }
 
-void InputParser::feed(const uint8_t* bytes, size_t count, std::vector<InputEvent>& events) {
+// The wait restarts with every byte that comes, so a sequence split across
+// reads at any spacing below the wait is read whole.
+void InputParser::feed(const uint8_t* bytes, size_t count, int64_t now,
+                       std::vector<InputEvent>& events) {
+    if (count > 0)
+        lastByteAt = now;
     for (size_t i = 0; i < count; ++i)
         feedByte(bytes[i], events);
+}
+
+int64_t InputParser::pendingDeadline() const {
+    return lastByteAt + (state == State::paste ? pasteWait : escapeWait);
+}
+
+void InputParser::expire(int64_t now, std::vector<InputEvent>& events) {
+    if (hasPending() && now >= pendingDeadline())
+        flushPending(events);
 }
 
 void InputParser::flushPending(std::vector<InputEvent>& events) {
@@ -260,6 +281,8 @@ void InputParser::feedByte(uint8_t byte, std::vector<InputEvent>& events) {
         if (pending.size() == 2 && byte == 'M') {
             pending += static_cast<char>(byte);
             state = State::x10Mouse;
+        } else if (pending.size() == 2 && byte == '[') {
+            state = State::consoleFunctionKey;
         } else if (isFinalByte(byte)) {
             finishCsi(byte, events);
         } else if (isParameterByte(byte) || isIntermediateByte(byte)) {
@@ -300,6 +323,19 @@ void InputParser::feedByte(uint8_t byte, std::vector<InputEvent>& events) {
         }
         return;
 
+    case State::consoleFunctionKey:
+        restart();
+        if (byte >= 'A' && byte <= 'E') {
+            emit(InputEvent::Kind::extendedKey, static_cast<uint8_t>(scanF1 + (byte - 'A')),
+                 events);
+        } else if (isFinalByte(byte)) {
+            emit(InputEvent::Kind::extendedKey, scanUnknown, events);
+        } else {
+            emit(InputEvent::Kind::other, 0, events);
+            feedByte(byte, events);
+        }
+        return;
+
     case State::x10Mouse:
         pending += static_cast<char>(byte);
         if (pending.size() == x10MouseLength) {
@@ -313,17 +349,13 @@ void InputParser::feedByte(uint8_t byte, std::vector<InputEvent>& events) {
         }
         return;
 
+    // Nothing of a string is kept: however long, it ends only at its end.
     case State::string:
         if (byte == bell) {
             emit(InputEvent::Kind::other, 0, events);
             restart();
         } else if (byte == escape) {
             state = State::stringEscape;
-        } else if (pending.size() < longestString) {
-            pending += static_cast<char>(byte);
-        } else {
-            emit(InputEvent::Kind::other, 0, events);
-            restart();
         }
         return;
 
@@ -333,6 +365,17 @@ void InputParser::feedByte(uint8_t byte, std::vector<InputEvent>& events) {
             restart();
         } else {
             state = State::string;
+        }
+        return;
+
+    case State::paste:
+        if (static_cast<char>(byte) == pasteEnd[pasteEndMatched]) {
+            if (++pasteEndMatched == pasteEndLength) {
+                emit(InputEvent::Kind::other, 0, events);
+                restart();
+            }
+        } else {
+            pasteEndMatched = byte == escape ? 1 : 0;
         }
         return;
 
@@ -379,7 +422,11 @@ void InputParser::finishCsi(uint8_t final, std::vector<InputEvent>& events) {
         emit(InputEvent::Kind::extendedKey, scanUnknown, events);
         return;
     }
-    if (final == '~') {
+    if (final == '~' && found == 1 && numbers[0] == pasteBeginNumber) {
+        // Pasted text is no keystrokes: it is passed over up to its end mark.
+        state = State::paste;
+        pasteEndMatched = 0;
+    } else if (final == '~') {
         emit(InputEvent::Kind::extendedKey, scanOfTilde(numbers[0]), events);
     } else if (final == 'u' && found > 0 && numbers[0] > 0 && numbers[0] < 0x80) {
         // A key in the terminal's extended keyboard report: its character.

@@ -33,20 +33,47 @@ struct InputEvent {
 };
 
 // Splits the bytes that the terminal sends into keystrokes, mouse reports and
-// answers. A sequence split across reads is held until its end arrives; a lone
-// escape is held until flushPending says no more is coming.
+// answers. A sequence split across reads is held until its end arrives, or
+// until nothing has come for a while (the escape wait after its last byte):
+// then a lone escape is the Escape key. Terminal strings of any length and
+// pasted text (between the bracketed-paste marks) are swallowed whole.
 class InputParser {
   public:
+    // How long a held sequence waits for its next byte, in nanoseconds.
+    static constexpr int64_t escapeWait = 50 * 1000000;
+    // A paste comes in bulk, but over a slow link in bursts.
+    static constexpr int64_t pasteWait = 1000 * 1000000;
+
     explicit InputParser(bool utf8);
 
-    void feed(const uint8_t* bytes, size_t count, std::vector<InputEvent>& events);
+    // The bytes that came at `now`, nanoseconds on any clock that only goes up.
+    void feed(const uint8_t* bytes, size_t count, int64_t now, std::vector<InputEvent>& events);
+    void feed(const uint8_t* bytes, size_t count, std::vector<InputEvent>& events) {
+        feed(bytes, count, lastByteAt, events);
+    }
     // True while the start of a sequence waits for its end.
     bool hasPending() const { return state != State::ground; }
+    // While hasPending: when what is held ends as it stands unless more comes.
+    int64_t pendingDeadline() const;
+    // Ends what is held once its deadline has come.
+    void expire(int64_t now, std::vector<InputEvent>& events);
     // Ends what is held as it stands: a lone escape is the Escape key.
     void flushPending(std::vector<InputEvent>& events);
 
   private:
-    enum class State { ground, escape, csi, runawayCsi, ss3, x10Mouse, string, stringEscape, utf8 };
+    enum class State {
+        ground,
+        escape,
+        csi,
+        runawayCsi,
+        ss3,
+        consoleFunctionKey, // ESC [ [ and the letter of F1 to F5
+        x10Mouse,
+        string,
+        stringEscape,
+        paste,
+        utf8
+    };
 
     void feedByte(uint8_t byte, std::vector<InputEvent>& events);
     void finishCsi(uint8_t final, std::vector<InputEvent>& events);
@@ -61,6 +88,8 @@ class InputParser {
     State state;
     std::string pending;
     size_t utf8Length;
+    size_t pasteEndMatched = 0; // bytes of the paste's end mark seen so far
+    int64_t lastByteAt = 0;
 };
 
 } // namespace terminal

@@ -13,6 +13,10 @@ constexpr int extraButtonBit = 128;
 constexpr int noButton = 3;
 constexpr int wheelDown = 1; // the button number of a wheel report; 0 is up
 constexpr int8_t mostNotches = 127;
+// A flood of reports that the program cannot read as fast as they come: beyond
+// this many changes waiting, each new one takes the place of the last, so that
+// memory stays flat and the buttons still end as the terminal last said.
+constexpr size_t mostChangesWaiting = 32;
 
 constexpr uint16_t driverLeft = 1;
 constexpr uint16_t driverRight = 2;
@@ -44,11 +48,10 @@ uint16_t pixelOf(int cell, int cells) {
 } // namespace
 
 MouseQueue::MouseQueue(int readsPerChange)
-    : readsPerChange(readsPerChange),
-      readsOfCurrent(readsPerChange), current{
-                                          static_cast<uint16_t>(screenColumns / 2 * pixelsPerCell),
-                                          static_cast<uint16_t>(screenRows / 2 * pixelsPerCell), 0,
-                                          false, 0} {}
+    : readsPerChange(readsPerChange), readsOfCurrent(readsPerChange),
+      turnGiven(true), current{static_cast<uint16_t>(screenColumns / 2 * pixelsPerCell),
+                               static_cast<uint16_t>(screenRows / 2 * pixelsPerCell), 0, false, 0} {
+}
 
 // A turn comes in its place among the button changes, with the pointer where
 // it was made.
@@ -65,7 +68,14 @@ void MouseQueue::applyTurn(const MouseReport& report) {
         last.turn = static_cast<int8_t>(last.turn + notch);
         return;
     }
-    pending.push_back({x, y, last.buttons, false, notch});
+    push({x, y, last.buttons, false, notch});
+}
+
+void MouseQueue::push(const State& state) {
+    if (pending.size() < mostChangesWaiting)
+        pending.push_back(state);
+    else
+        pending.back() = state;
 }
 
 void MouseQueue::apply(const MouseReport& report) {
@@ -90,12 +100,12 @@ void MouseQueue::apply(const MouseReport& report) {
         buttons &= allButtons;
     }
     if (buttons != last.buttons) {
-        pending.push_back({x, y, buttons, false, 0});
+        push({x, y, buttons, false, 0});
     } else if (&last == &current || last.movedOnly) {
         last.x = x;
         last.y = y;
     } else {
-        pending.push_back({x, y, buttons, true, 0});
+        push({x, y, buttons, true, 0});
     }
 }
 
@@ -108,9 +118,12 @@ platform::MouseReading MouseQueue::next() {
         current = pending.front();
         pending.pop_front();
         readsOfCurrent = 0;
+        turnGiven = false;
     }
-    ++readsOfCurrent;
-    uint16_t turn = readsOfCurrent == 1 ? static_cast<uint8_t>(current.turn) : 0;
+    if (readsOfCurrent < readsPerChange)
+        ++readsOfCurrent;
+    uint16_t turn = turnGiven ? 0 : static_cast<uint8_t>(current.turn);
+    turnGiven = true;
     return {static_cast<uint16_t>(current.buttons | turn << 8), current.x, current.y};
 }
 

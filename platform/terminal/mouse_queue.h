@@ -27,6 +27,7 @@ class MouseQueue {
     // else the pointer where it is now.
     platform::MouseReading next();
     bool changesPending() const { return !pending.empty(); }
+    size_t changesWaiting() const { return pending.size(); }
     // Buttons held in the state that the last read gave.
     bool buttonHeld() const { return current.buttons != 0; }
 
@@ -38,12 +39,14 @@ class MouseQueue {
     };
 
     void applyTurn(const MouseReport& report);
+    void push(const State& state);
 
     State& latest() { return pending.empty() ? current : pending.back(); }
 
     bool wheelEnabled = false;
     int readsPerChange;
-    int readsOfCurrent;
+    int readsOfCurrent; // up to readsPerChange: a run of any length cannot overflow it
+    bool turnGiven;
     State current;
     std::deque<State> pending;
 };

@@ -65,6 +65,25 @@ struct Xterm256Entries {
 
 constexpr Xterm256Entries xterm256Entries;
 
+constexpr int black = 0;
+constexpr int blue = 1;
+constexpr int firstBright = 8;
+constexpr int brightWhite = 15;
+constexpr int terminalDefault = 16;
+constexpr int monochromePlain = 7;
+constexpr int monochromeBold = 15;
+constexpr int monochromeNormal = 0;
+constexpr int monochromeReverse = 7;
+
+// Relative luminance, in parts of 10000 for each 255 of a primary.
+constexpr int luminance(Rgb colour) {
+    return 2126 * colour.red + 7152 * colour.green + 722 * colour.blue;
+}
+
+constexpr uint8_t attributeOf(int foreground, int background) {
+    return static_cast<uint8_t>(background << 4 | foreground);
+}
+
 bool endsWith(const char* text, const char* end) {
     size_t textLength = strlen(text);
     size_t endLength = strlen(end);
@@ -77,13 +96,44 @@ void appendNumber(std::string& out, int number) {
 
 } // namespace
 
-ColourDepth colourDepthOf(const char* colorTerm, const char* term) {
+ColourDepth colourDepthOf(const char* noColor, const char* colorTerm, const char* term) {
+    if (noColor != nullptr && *noColor != '\0')
+        return ColourDepth::monochrome;
     if (colorTerm != nullptr &&
         (strcasecmp(colorTerm, "truecolor") == 0 || strcasecmp(colorTerm, "24bit") == 0))
         return ColourDepth::trueColour;
     if (term != nullptr && endsWith(term, "256color"))
         return ColourDepth::xterm256;
     return ColourDepth::ansi16;
+}
+
+uint8_t shownAttribute(ColourDepth depth, uint8_t attribute) {
+    int foreground = attribute & 0x0F;
+    int background = attribute >> 4;
+    switch (depth) {
+    case ColourDepth::ansi16:
+        if (foreground == black && background == brightWhite)
+            return attributeOf(blue, background);
+        return attribute;
+    case ColourDepth::monochrome: {
+        bool reverse = luminance(vgaPalette[background]) > luminance(vgaPalette[foreground]);
+        int lighter = reverse ? background : foreground;
+        return attributeOf(lighter >= firstBright ? monochromeBold : monochromePlain,
+                           reverse ? monochromeReverse : monochromeNormal);
+    }
+    case ColourDepth::xterm256:
+    case ColourDepth::trueColour:
+        break;
+    }
+    return attribute;
+}
+
+int resetForeground(ColourDepth depth) {
+    return depth == ColourDepth::monochrome ? monochromePlain : terminalDefault;
+}
+
+int resetBackground(ColourDepth depth) {
+    return depth == ColourDepth::monochrome ? monochromeNormal : terminalDefault;
 }
 
 int xterm256Entry(int vgaColour) {
@@ -105,6 +155,12 @@ void appendColourParameters(std::string& out, ColourDepth depth, int vgaColour, 
     case ColourDepth::xterm256:
         out += background ? "48;5;" : "38;5;";
         appendNumber(out, xterm256Entry(vgaColour));
+        return;
+    case ColourDepth::monochrome:
+        if (background)
+            out += vgaColour == monochromeReverse ? "7" : "27";
+        else
+            out += vgaColour == monochromeBold ? "1" : "22";
         return;
     case ColourDepth::ansi16:
         break;

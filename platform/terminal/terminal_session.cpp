@@ -18,6 +18,8 @@ constexpr Cell blankCell = 0x0720;
 constexpr uint8_t messageAttribute = 0x07;
 constexpr Cell pointerMask = 0x7700;
 constexpr int pixelsPerCell = 8;
+// Ctrl-L, which has terminal programs draw their whole screen again.
+constexpr uint8_t repaintCharacter = 0x0C;
 
 // The BIOS timer runs at 1193182 / 65536 ticks a second.
 constexpr int64_t timerInputHertz = 1193182;
@@ -31,14 +33,15 @@ constexpr int64_t nanosecondsPerSecond = 1000000000;
 // presented in between, every widget has drawn what it had to draw by then.
 constexpr int readsPerWidgetRound = 64;
 
-// How long a lone escape may wait for the rest of a sequence before it counts
-// as the Escape key.
-constexpr int64_t escapeWaitNanoseconds = 50 * 1000000;
 // How long the end may wait for the terminal's answer behind the last mouse
 // reports in flight.
 constexpr int64_t drainWaitNanoseconds = 300 * 1000000;
 
 constexpr size_t readChunk = 4096;
+constexpr size_t chunksPerRead = 16;
+// The keys typed ahead that wait to be read, as many as the PC's keyboard
+// buffer holds.
+constexpr size_t typeAheadKeys = 15;
 // Room for the largest frame and the exit screen, so that the output of the
 // end needs no memory that might not be there any more.
 constexpr size_t outputReserve = 64 * 1024;
@@ -49,14 +52,19 @@ constexpr int64_t frameIntervalNanoseconds = 20 * 1000000;
 constexpr int64_t noChangeSeen = -1;
 
 #define DRAV_MOUSE_OFF "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l"
-#define DRAV_LEAVE_MODES "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l"
+// The program's frame is cleared before the alternate screen is left: a
+// terminal without one (GNU screen with its default settings) ignores the
+// leave, and the exit screen then starts in the top left corner of a clear
+// window rather than over the last frame.
+#define DRAV_LEAVE_MODES "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?2004l\x1b[?1049l"
 constexpr const char* enterModes = "\x1b[?1049h"  // alternate screen
                                    "\x1b[?25l"    // cursor hidden
                                    "\x1b[?7l"     // no wrap at the right edge
                                    "\x1b[?1000h"  // button presses and releases
                                    "\x1b[?1002h"  // motion while a button is held
                                    "\x1b[?1003h"  // all motion, for the pointer
-                                   "\x1b[?1006h"; // SGR reports, any column
+                                   "\x1b[?1006h"  // SGR reports, any column
+                                   "\x1b[?2004h"; // pasted text marked, so never keys
 // The mouse off first, with a request for the terminal's attributes, whose
 // answer comes after every report still in flight.
 constexpr const char mouseOffAndAskAttributes[] = DRAV_MOUSE_OFF "\x1b[c";
@@ -92,13 +100,6 @@ bool localeIsUtf8() {
             return strcasestr(value, "UTF-8") != nullptr || strcasestr(value, "UTF8") != nullptr;
     }
     return false;
-}
-
-// Terminals that draw but send no mouse reports.
-bool terminalWithoutMouse() {
-    static const char* const names[] = {"dumb", "linux", "cons25", "vt52", nullptr};
-    const char* term = getenv("TERM");
-    return term == nullptr || *term == '\0' || environmentSays("TERM", names);
 }
 
 bool terminalCannotDraw() {
@@ -143,7 +144,7 @@ size_t lengthWithoutPrompt(const std::string& text) {
 
 TerminalSession::TerminalSession(const SessionPorts& ports)
     : ports(ports), device(ports.terminal, ports.wait),
-      writer(colourDepthOf(getenv("COLORTERM"), getenv("TERM")),
+      writer(colourDepthOf(getenv("NO_COLOR"), getenv("COLORTERM"), getenv("TERM")),
              localeIsUtf8() ? GlyphEncoding::utf8 : GlyphEncoding::ascii),
       parser(localeIsUtf8()), mouse(readsPerWidgetRound), start(ports.now()) {
     for (Cell& cell : display)
@@ -368,8 +369,8 @@ void TerminalSession::presentFrame() {
     }
     Cell frame[screenCells];
     memcpy(frame, display, sizeof frame);
-    // Without mouse reports the pointer would stand still in the middle.
-    if (pointerVisible && mouseReportable()) {
+    // Until a mouse report arrives the pointer would stand still in the middle.
+    if (pointerVisible && mouseReported) {
         int index = lastReading.y / pixelsPerCell * screenColumns + lastReading.x / pixelsPerCell;
         frame[index] ^= pointerMask;
     }
@@ -392,8 +393,11 @@ void TerminalSession::presentFrame() {
         writePlaced(message.data(), message.size());
 }
 
+// Every terminal is asked for mouse reports, whatever its TERM says: one that
+// sends none (the Linux console) leaves the program to its keys, with no
+// pointer drawn, and one that does gets the pointer and the wheel.
 bool TerminalSession::mouseReportable() {
-    return device.isOpen() && !terminalWithoutMouse();
+    return device.isOpen();
 }
 
 bool TerminalSession::enableMouseWheel() {
@@ -472,15 +476,13 @@ void TerminalSession::awaitInput(int64_t timeoutNanoseconds, bool readingKey) {
 
 void TerminalSession::readInput(bool readingKey) {
     uint8_t buffer[readChunk];
-    for (;;) {
+    // A terminal that never stops sending still lets the read return.
+    for (size_t chunk = 0; chunk < chunksPerRead; ++chunk) {
         long count = device.read(buffer, sizeof buffer);
         if (count < 0)
             ports.endProcess(1); // the terminal hung up
         events.clear();
-        bool wasPending = parser.hasPending();
-        parser.feed(buffer, static_cast<size_t>(count), events);
-        if (!wasPending && parser.hasPending())
-            pendingSince = nanosecondsSinceStart();
+        parser.feed(buffer, static_cast<size_t>(count), nanosecondsSinceStart(), events);
         dispatch(readingKey);
         if (static_cast<size_t>(count) < sizeof buffer)
             return;
@@ -491,25 +493,50 @@ void TerminalSession::readInput(bool readingKey) {
 // mouse reports go to the driver, keystrokes to the keyboard's buffer.
 void TerminalSession::dispatch(bool readingKey) {
     for (const InputEvent& event : events) {
-        if (event.kind == InputEvent::Kind::mouse && !readingKey) {
+        if (event.kind == InputEvent::Kind::key && event.code == repaintCharacter) {
+            // What the terminal shows is taken to be garbage: all of it is
+            // written again, the notice or the message included.
+            if (holding)
+                checkWindow(true);
+        } else if (event.kind == InputEvent::Kind::mouse && !readingKey) {
+            if (!mouseReported)
+                presentedSinceRead = true; // the pointer appears: a change to show
+            mouseReported = true;
             MouseReport report = event.mouse;
             report.column -= writer.placement().left;
             report.row -= writer.placement().top;
             mouse.apply(report);
         } else if (event.kind == InputEvent::Kind::key ||
                    event.kind == InputEvent::Kind::extendedKey) {
-            typed.push_back(event);
+            // A key is a change like a button's: the screen reads it within a
+            // widget round. Beyond what the PC's keyboard buffer holds, keys
+            // are dropped, as the BIOS drops them.
+            if (typed.size() < typeAheadKeys)
+                typed.push_back(event);
+            quietReads = 0;
         }
     }
     events.clear();
 }
 
 // A lone escape is the Escape key once nothing has followed it for a while.
-void TerminalSession::endLoneEscapeAfterItsWait() {
-    if (parser.hasPending() && nanosecondsSinceStart() - pendingSince >= escapeWaitNanoseconds) {
-        parser.flushPending(events);
-        dispatch(false);
-    }
+// What came meanwhile is read first: on a loaded machine the rest of a
+// sequence may be waiting already, though the program did not run to read it.
+void TerminalSession::endLoneEscapeAfterItsWait(bool readingKey) {
+    if (!parser.hasPending() || nanosecondsSinceStart() < parser.pendingDeadline())
+        return;
+    if (holding)
+        readInput(readingKey);
+    parser.expire(nanosecondsSinceStart(), events);
+    dispatch(readingKey);
+}
+
+// How long a wait may last before a held sequence ends: -1 without limit.
+int64_t TerminalSession::nanosecondsUntilHeldInputEnds() const {
+    if (!parser.hasPending())
+        return -1;
+    int64_t left = parser.pendingDeadline() - nanosecondsSinceStart();
+    return left > 0 ? left : 0;
 }
 
 // A read costs no system call while it has something to give: the reports
@@ -517,23 +544,22 @@ void TerminalSession::endLoneEscapeAfterItsWait() {
 // round that found nothing new has the screen settled: then its frame goes
 // out, and the terminal is asked for what came since, the read waiting for it
 // as long as nothing on the screen can change; while a button is held, no
-// longer than the next tick, for the scroll arrows' repeat.
+// longer than the next tick, for the scroll arrows' repeat. A key that waits
+// unread for a whole round waits for a widget that holds control with a
+// button down: the terminal is read all the same, or the release would never
+// come.
 platform::MouseReading TerminalSession::readMouse() {
     if (signalRequestsWaiting())
         serviceSignals(false);
-    endLoneEscapeAfterItsWait();
-    if (holding && !mouse.changesPending() && typed.empty() && quietReads >= readsPerWidgetRound) {
+    endLoneEscapeAfterItsWait(false);
+    if (holding && !mouse.changesPending() && quietReads >= readsPerWidgetRound) {
         presentFrame();
         int64_t timeout = mouse.buttonHeld() ? nanosecondsUntilNextTick() : -1;
-        if (parser.hasPending()) {
-            int64_t escapeLeft = pendingSince + escapeWaitNanoseconds - nanosecondsSinceStart();
-            if (escapeLeft < 0)
-                escapeLeft = 0;
-            if (timeout < 0 || escapeLeft < timeout)
-                timeout = escapeLeft;
-        }
+        int64_t heldLeft = nanosecondsUntilHeldInputEnds();
+        if (heldLeft >= 0 && (timeout < 0 || heldLeft < timeout))
+            timeout = heldLeft;
         awaitInput(timeout, false);
-        endLoneEscapeAfterItsWait();
+        endLoneEscapeAfterItsWait(false);
     }
     platform::MouseReading reading = mouse.next();
     if (sameReading(reading, lastReading) && !presentedSinceRead) {
@@ -580,15 +606,12 @@ uint8_t TerminalSession::readKey() {
             keys.pop_front();
             return key;
         }
-        TerminalDevice::Wake wake = device.wait(parser.hasPending() ? escapeWaitNanoseconds : -1);
+        TerminalDevice::Wake wake = device.wait(nanosecondsUntilHeldInputEnds());
         if (wake == TerminalDevice::Wake::hangUp)
             ports.endProcess(1);
-        if (wake == TerminalDevice::Wake::timeout) {
-            parser.flushPending(events);
-            dispatch(true);
-        } else if (wake == TerminalDevice::Wake::input) {
+        if (wake == TerminalDevice::Wake::input)
             readInput(true);
-        }
+        endLoneEscapeAfterItsWait(true);
     }
 }
 

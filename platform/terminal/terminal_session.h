@@ -94,7 +94,8 @@ class TerminalSession {
     void awaitInput(int64_t timeoutNanoseconds, bool readingKey);
     void readInput(bool readingKey);
     void dispatch(bool readingKey);
-    void endLoneEscapeAfterItsWait();
+    void endLoneEscapeAfterItsWait(bool readingKey);
+    int64_t nanosecondsUntilHeldInputEnds() const;
     int64_t nanosecondsSinceStart() const;
     int64_t nanosecondsUntilNextTick() const;
     void writeExitScreen();
@@ -120,6 +121,7 @@ class TerminalSession {
     size_t lackOfMemoryTextSize = 0;
 
     bool pointerVisible = false;
+    bool mouseReported = false; // the terminal has sent a mouse report
     platform::MouseReading lastReading{0, 0, 0};
     int quietReads = 0;
     bool presentedSinceRead = false;
@@ -138,7 +140,6 @@ class TerminalSession {
 
     std::vector<InputEvent> events;
     std::deque<InputEvent> typed; // keystrokes in the order typed, not yet read
-    int64_t pendingSince = 0;     // when the parser began to hold what it holds
     std::deque<uint8_t> keys;     // what the key awaited gives, a byte at a time
     std::string out;              // output not yet written
 };

@@ -48,8 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Enter with no answer selected waits",
                 {escape, enter, enter, character('N'), enter},
                 1},
+        KeyCase{"F10 is Quit editor", {f10, character('y')}, 0},
         KeyCase{"the keys of other screens do nothing",
-                {tab, f10, f2, character('s'), character('0'), left, right, enter},
+                {tab, f2, character('s'), character('0'), left, right, enter},
                 1}),
     [](const ::testing::TestParamInfo<KeyCase>& info) {
         return "case" + std::to_string(info.index);
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Food, five lines down", {character('1'), down, down, down, down, down, enter}, cheese},
         KeyCase{"Home", {home, enter}, 5}, KeyCase{"End", {end, enter}, walnut},
         KeyCase{"the keys of other screens do nothing",
-                {tab, f10, f2, character('s'), character('q'), character('7'), enter},
+                {tab, f10, f2, character('7'), enter},
                 teddyBear}),
     [](const ::testing::TestParamInfo<KeyCase>& info) {
         return "case" + std::to_string(info.index);

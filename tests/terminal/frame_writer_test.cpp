@@ -2,6 +2,8 @@
 #include "platform/terminal/frame_writer.h"
 #include "tests/terminal/terminal_emulator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -71,16 +73,20 @@ void expectShows(Emulator& terminal, const Frame& frame, ScreenPlacement place, 
             }
             Cell wanted =
                 frame.cells[static_cast<size_t>(screenRow * screenColumns + screenColumn)];
-            uint8_t attribute = static_cast<uint8_t>(wanted >> 8);
+            uint8_t attribute = terminal::shownAttribute(depth, static_cast<uint8_t>(wanted >> 8));
             std::string text =
                 terminal::glyphText(static_cast<uint8_t>(wanted), GlyphSet::program, encoding);
             ASSERT_EQ(shown.text, text) << where;
-            ASSERT_EQ(shown.background, colourParameters(depth, attribute >> 4, true)) << where;
+            bool monochrome = depth == ColourDepth::monochrome;
+            ASSERT_EQ(shown.background,
+                      monochrome ? "" : colourParameters(depth, attribute >> 4, true))
+                << where;
+            ASSERT_EQ(shown.reverse, monochrome && attribute >> 4 == 7) << where;
             if (text != " ") {
-                ASSERT_EQ(shown.foreground, colourParameters(depth, attribute & 0x0F, false))
+                ASSERT_EQ(shown.foreground,
+                          monochrome ? "" : colourParameters(depth, attribute & 0x0F, false))
                     << where;
-                ASSERT_EQ(shown.bold, depth == ColourDepth::ansi16 && attribute >> 4 == 15)
-                    << where;
+                ASSERT_EQ(shown.bold, monochrome && (attribute & 0x0F) == 15) << where;
             }
         }
     }
@@ -316,8 +322,8 @@ TEST(FrameWriter, EveryFrameShowsOnTheTerminalAsItIs) {
     auto pick = [&random](int below) {
         return static_cast<int>(random() % static_cast<unsigned>(below));
     };
-    for (ColourDepth depth :
-         {ColourDepth::ansi16, ColourDepth::xterm256, ColourDepth::trueColour}) {
+    for (ColourDepth depth : {ColourDepth::ansi16, ColourDepth::xterm256, ColourDepth::trueColour,
+                              ColourDepth::monochrome}) {
         for (GlyphEncoding encoding : {GlyphEncoding::utf8, GlyphEncoding::ascii}) {
             for (const Window& window : windows) {
                 for (bool returns : {true, false}) {
@@ -378,22 +384,117 @@ TEST(FrameWriter, MapsTheVgaColoursToTheAnsiOnes) {
         std::string out;
         writer.setColours(static_cast<uint8_t>(colour << 4 | colour), out);
         EXPECT_EQ(out, "\x1b[0;" + std::to_string(foregrounds[colour]) + ";" +
-                           std::to_string(backgrounds[colour]) + (colour == 15 ? ";1m" : "m"))
+                           std::to_string(backgrounds[colour]) + "m")
             << "colour " << colour;
     }
 }
 
-// Sixteen colours make the white of the buttons and the light grey of the
-// lists the terminal's bright white and white, alike in many palettes: text on
-// white is bold as well, blanks on white need not be.
-TEST(FrameWriter, TextOnWhiteIsBoldInSixteenColours) {
-    Shown shown{Frame()};
+// What each cell of a frame holding a letter in every one of the 256
+// attributes shows, read back from the writer's output.
+std::vector<Emulator::Shown> everyAttributeShown(ColourDepth depth, GlyphEncoding encoding) {
     Frame frame;
-    frame.set(4, 1, cell(' ', 0xF0)).set(4, 2, cell('E', 0xF0)).set(4, 3, cell('g', 0x70));
-    EXPECT_EQ(shown.write(frame), "\x1b[4H\x1b[30;107;1m E\x1b[47;22mg");
-    Shown deep{Frame(), ColourDepth::xterm256};
-    std::string out = deep.write(frame);
-    EXPECT_EQ(count(out, ";1m"), 0u) << out;
+    for (int attribute = 0; attribute < 256; ++attribute)
+        frame.cells[static_cast<size_t>(attribute)] = cell('x', static_cast<uint8_t>(attribute));
+    FrameWriter writer(depth, encoding);
+    std::string out;
+    writer.writeFrame(frame.cells.data(), GlyphSet::program, out);
+    Emulator terminal(screenColumns, screenRows);
+    terminal.feed(out);
+    EXPECT_EQ(terminal.fault, "");
+    return {terminal.cells.begin(), terminal.cells.begin() + 256};
+}
+
+// xterm's default palette (its XTerm-color resources) by SGR colour number,
+// with its bold colours: bold turns the eight dark ones bright.
+struct Rgb {
+    double red, green, blue;
+};
+const Rgb xtermPalette[16] = {{0, 0, 0},       {205, 0, 0},   {0, 205, 0},   {205, 205, 0},
+                              {0, 0, 238},     {205, 0, 205}, {0, 205, 205}, {229, 229, 229},
+                              {127, 127, 127}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                              {92, 92, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+
+Rgb xtermColour(const std::string& parameter, bool bold) {
+    int code = std::stoi(parameter);
+    int index = code >= 90 ? code - 90 + 8 : code >= 40 ? code - 40 : code - 30;
+    if (code >= 100)
+        index = code - 100 + 8;
+    if (bold && code >= 30 && code <= 37)
+        index += 8;
+    return xtermPalette[index];
+}
+
+double relativeLuminance(Rgb colour) {
+    auto linear = [](double value) {
+        value /= 255;
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.red) + 0.7152 * linear(colour.green) +
+           0.0722 * linear(colour.blue);
+}
+
+double contrast(Rgb a, Rgb b) {
+    double lighter = std::max(relativeLuminance(a), relativeLuminance(b));
+    double darker = std::min(relativeLuminance(a), relativeLuminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// xterm and many others draw bold black as a grey. The dark text on the
+// program's light backgrounds, the lists' and the buttons', reads at 7:1 or
+// more in xterm's palette, and the two are told apart by more than their
+// backgrounds, which many palettes make nearly alike.
+TEST(FrameWriter, SixteenColoursShowNoBoldBlackAndDarkTextOnLightReadably) {
+    std::vector<Emulator::Shown> shown =
+        everyAttributeShown(ColourDepth::ansi16, GlyphEncoding::utf8);
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        const Emulator::Shown& look = shown[static_cast<size_t>(attribute)];
+        EXPECT_FALSE(look.bold && (look.foreground == "30" || look.foreground == "90"))
+            << "attribute " << attribute << ": bold " << look.foreground;
+    }
+    struct Case {
+        const char* what;
+        uint8_t attribute;
+    } cases[] = {{"list", 0x70}, {"button", 0xF0}};
+    for (const Case& c : cases) {
+        const Emulator::Shown& look = shown[c.attribute];
+        double ratio =
+            contrast(xtermColour(look.foreground, look.bold), xtermColour(look.background, false));
+        EXPECT_GE(ratio, 7.0) << c.what << ": " << look.foreground << " on " << look.background;
+    }
+    EXPECT_NE(shown[0x70].foreground, shown[0xF0].foreground);
+}
+
+// Without colours the screens' parts are told apart by reverse video and bold:
+// a list from its selected line, from the buttons and from the background, a
+// button from its pressed look, the answers from the selected one, and the
+// pointer from what it stands on.
+TEST(FrameWriter, MonochromeTellsThePartsApartByReverseVideoAndBold) {
+    struct Pair {
+        const char* what;
+        uint8_t one, other;
+    } pairs[] = {{"list and selected line", 0x70, 0x07},
+                 {"list and button", 0x70, 0xF0},
+                 {"list and background", 0x70, 0x9F},
+                 {"button and pressed button", 0xF0, 0x8F},
+                 {"button and background", 0xF0, 0x9F},
+                 {"answer and selected answer", 0xF0, 0x0F},
+                 {"selected line and background", 0x07, 0x9F},
+                 {"list and pointer on it", 0x70, 0x70 ^ 0x77},
+                 {"button and pointer on it", 0xF0, 0xF0 ^ 0x77},
+                 {"background and pointer on it", 0x9F, 0x9F ^ 0x77}};
+    for (GlyphEncoding encoding : {GlyphEncoding::utf8, GlyphEncoding::ascii}) {
+        std::vector<Emulator::Shown> shown = everyAttributeShown(ColourDepth::monochrome, encoding);
+        for (const Emulator::Shown& look : shown) {
+            ASSERT_EQ(look.foreground, "");
+            ASSERT_EQ(look.background, "");
+        }
+        for (const Pair& pair : pairs) {
+            const Emulator::Shown& one = shown[pair.one];
+            const Emulator::Shown& other = shown[pair.other];
+            EXPECT_TRUE(one.bold != other.bold || one.reverse != other.reverse) << pair.what;
+        }
+        EXPECT_TRUE(shown[0x70].reverse && !shown[0x07].reverse);
+    }
 }
 
 TEST(FrameWriter, UsesTheVgaPaletteInTrueColour) {
@@ -419,27 +520,35 @@ TEST(FrameWriter, UsesTheNearestFixedXtermColoursInTwoHundredFiftySix) {
 
 TEST(FrameWriter, ChoosesTheColourDepthFromTheEnvironment) {
     struct Case {
+        const char* noColor;
         const char* colorTerm;
         const char* term;
         ColourDepth depth;
     } cases[] = {
-        {"truecolor", "xterm-256color", ColourDepth::trueColour},
-        {"24bit", "xterm", ColourDepth::trueColour},
-        {"TrueColor", nullptr, ColourDepth::trueColour},
-        {nullptr, "xterm-256color", ColourDepth::xterm256},
-        {"", "screen-256color", ColourDepth::xterm256},
-        {"rxvt-xpm", "rxvt-unicode-256color", ColourDepth::xterm256},
-        {"rxvt-xpm", "rxvt-unicode", ColourDepth::ansi16},
-        {"yes", "tmux-256color", ColourDepth::xterm256},
-        {nullptr, "xterm", ColourDepth::ansi16},
-        {nullptr, "xterm-256colour-ish", ColourDepth::ansi16},
-        {nullptr, "linux", ColourDepth::ansi16},
-        {nullptr, nullptr, ColourDepth::ansi16},
-        {"truecolour", "xterm", ColourDepth::ansi16},
+        {nullptr, "truecolor", "xterm-256color", ColourDepth::trueColour},
+        {nullptr, "24bit", "xterm", ColourDepth::trueColour},
+        {nullptr, "TrueColor", nullptr, ColourDepth::trueColour},
+        {nullptr, nullptr, "xterm-256color", ColourDepth::xterm256},
+        {nullptr, "", "screen-256color", ColourDepth::xterm256},
+        {nullptr, "rxvt-xpm", "rxvt-unicode-256color", ColourDepth::xterm256},
+        {nullptr, "rxvt-xpm", "rxvt-unicode", ColourDepth::ansi16},
+        {nullptr, "yes", "tmux-256color", ColourDepth::xterm256},
+        {nullptr, nullptr, "xterm", ColourDepth::ansi16},
+        {nullptr, nullptr, "xterm-256colour-ish", ColourDepth::ansi16},
+        {nullptr, nullptr, "linux", ColourDepth::ansi16},
+        {nullptr, nullptr, nullptr, ColourDepth::ansi16},
+        {nullptr, "truecolour", "xterm", ColourDepth::ansi16},
+        {"1", "truecolor", "xterm-256color", ColourDepth::monochrome},
+        {"yes", nullptr, "xterm-256color", ColourDepth::monochrome},
+        {"0", nullptr, "xterm", ColourDepth::monochrome},
+        {"1", nullptr, "linux", ColourDepth::monochrome},
+        {"", "truecolor", "xterm", ColourDepth::trueColour},
+        {"", nullptr, "xterm", ColourDepth::ansi16},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(terminal::colourDepthOf(c.colorTerm, c.term), c.depth)
-            << (c.colorTerm ? c.colorTerm : "(unset)") << " " << (c.term ? c.term : "(unset)");
+        EXPECT_EQ(terminal::colourDepthOf(c.noColor, c.colorTerm, c.term), c.depth)
+            << (c.noColor ? c.noColor : "(unset)") << " " << (c.colorTerm ? c.colorTerm : "(unset)")
+            << " " << (c.term ? c.term : "(unset)");
 }
 
 TEST(FrameWriter, DrawsTheProgramsGlyphsInUtf8AndAscii) {

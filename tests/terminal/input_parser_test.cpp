@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/input_parser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,19 @@ const Case cases[] = {
     {"\x1b[1\x03", "other, key 3"},
     {"\x1b[<0;5;5M\x1b[<0;5;5mq", "mouse 0 at 5,5 down, mouse 0 at 5,5 up, key 113"},
     {"\x1b\x1b[B", "key 27, extended 80"},
+    {"\x1b[[B", "extended 60"},
+    {"\x1b[[A", "extended 59"},
+    {"\x1b[N", "extended 60"},
+    {"\x1b]0;"
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+     "aaaaaaaaaaaaaaaaaaaaaaaaqy\x07",
+     "other"},
+    {"\x1b[200~qy\x1b[A\x1b\x1b[201~z", "other, key 122"},
 };
 
 } // namespace
@@ -127,7 +142,7 @@ TEST(InputParser, GivesEachKeyAsTheBiosKeystroke) {
         {"\t", 0x0F09},       {"\x1b[Z", 0x0F00},   {"q", 0x1071},       {"Q", 0x1051},
         {"s", 0x1F73},        {"y", 0x1579},        {"N", 0x314E},       {"0", 0x0B30},
         {"1", 0x0231},        {"6", 0x0736},        {"\x7f", 0x0E08},    {" ", 0x3920},
-        {"\x03", 0x2E03},     {"\x1b[99z", 0x0000},
+        {"\x03", 0x2E03},     {"\x1b[99z", 0x0000}, {"\x1b[[B", 0x3C00}, {"\x1b[N", 0x3C00},
     };
     for (const KeystrokeCase& c : keystrokeCases) {
         InputParser parser(true);
@@ -179,4 +194,127 @@ TEST(InputParser, TakesBytesAsTheyAreOutsideUtf8) {
     const uint8_t latin1[] = {0xE9};
     parser.feed(latin1, 1, events);
     EXPECT_EQ(describe(events), "key 233");
+}
+
+namespace {
+
+constexpr int64_t millisecond = 1000000;
+
+struct Piece {
+    int64_t delay; // since the piece before, in milliseconds
+    std::string bytes;
+};
+
+// Pieces as a session reads them: a read that comes after what is held has
+// had its time ends that first, as the session's wait for it would have.
+std::string parseTimed(const std::vector<Piece>& pieces) {
+    InputParser parser(true);
+    std::vector<InputEvent> events;
+    int64_t now = 0;
+    for (const Piece& piece : pieces) {
+        now += piece.delay * millisecond;
+        if (parser.hasPending() && parser.pendingDeadline() <= now)
+            parser.expire(parser.pendingDeadline(), events);
+        parser.feed(reinterpret_cast<const uint8_t*>(piece.bytes.data()), piece.bytes.size(), now,
+                    events);
+    }
+    parser.expire(now + InputParser::pasteWait, events);
+    EXPECT_FALSE(parser.hasPending());
+    return describe(events);
+}
+
+} // namespace
+
+TEST(InputParser, HoldsASplitSequenceWhileEachPieceComesWithinTheEscapeWait) {
+    const std::string longString(600, 'a');
+    struct TimedCase {
+        const char* name;
+        std::vector<Piece> pieces;
+        const char* events;
+    } timedCases[] = {
+        {"an arrow just in time", {{0, "\x1b"}, {49, "[A"}}, "extended 72"},
+        {"an escape whose time is over", {{0, "\x1b"}, {50, "[A"}}, "key 27, key 91, key 65"},
+        {"three pieces, longer than the wait in all",
+         {{0, "\x1b[<0;1"}, {40, "0;5"}, {40, "M"}},
+         "mouse 0 at 10,5 down"},
+        {"a read that ends one report and begins the next",
+         {{0, "\x1b[<35;"}, {30, "3;3M\x1b[<35;"}, {30, "3;3M"}},
+         "mouse 35 at 3,3 down, mouse 35 at 3,3 down"},
+        {"a report, then an escape that begins an arrow",
+         {{0, "\x1b[<35;"}, {30, "3;3M\x1b"}, {30, "[B"}},
+         "mouse 35 at 3,3 down, extended 80"},
+        {"F2 of the Linux console in pieces", {{0, "\x1b["}, {20, "["}, {20, "B"}}, "extended 60"},
+        {"a long terminal string in pieces",
+         {{0, "\x1b]0;" + longString}, {10, "qy"}, {10, "\x07z"}},
+         "other, key 122"},
+        {"a terminal string that never ends", {{0, "\x1b]0;title"}, {60, "q"}}, "other, key 113"},
+        {"a paste in bursts, its end mark split",
+         {{0, "\x1b[200~qy"}, {500, "more\x1b[20"}, {10, "1~x"}},
+         "other, key 120"},
+        {"a paste whose end never comes", {{0, "\x1b[200~q"}, {1000, "y"}}, "other, key 121"},
+    };
+    for (const TimedCase& c : timedCases)
+        EXPECT_EQ(parseTimed(c.pieces), c.events) << c.name;
+}
+
+// Keys, reports and answers give the same events however the bytes are cut
+// into reads and spaced in time below the escape wait; a real Escape key is
+// followed by a pause.
+TEST(InputParser, GivesTheSameEventsForAnySplitAndSpacingBelowTheEscapeWait) {
+    const std::vector<std::string> tokens = {
+        "a",
+        "Q",
+        "\r",
+        "\x7f",
+        "\x1b[A",
+        "\x1bOB",
+        "\x1b[15~",
+        "\x1b[[B",
+        "\x1b[N",
+        "\x1b[1;5D",
+        "\x1b[<0;12;5M",
+        "\x1b[<0;12;5m",
+        "\x1b[<35;80;25M",
+        "\x1b[<65;3;3M",
+        "\x1b[M !!",
+        "\x1b[?62;22c",
+        "\x1b]11;rgb:0000/0000/0000\x07",
+        "\x1bP1$r0m\x1b\\",
+        "\x1b[200~q\x1b[A\x1b[201~",
+        "\xc3\xa9",
+        "\x1b",
+    };
+    std::mt19937 random(20261226);
+    for (int trial = 0; trial < 2000; ++trial) {
+        std::string bytes;
+        std::vector<size_t> pauseAfter; // where a lone escape ends
+        std::string expected;
+        int count = 1 + static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) {
+            const std::string& token = tokens[random() % tokens.size()];
+            bytes += token;
+            if (token == "\x1b")
+                pauseAfter.push_back(bytes.size());
+            std::string alone = parseTimed({{0, token}});
+            expected += (expected.empty() || alone.empty() ? "" : ", ") + alone;
+        }
+        std::vector<Piece> pieces;
+        for (size_t at = 0; at < bytes.size();) {
+            size_t length = 1 + random() % 8;
+            size_t end = std::min(bytes.size(), at + length);
+            bool pause = false;
+            for (size_t p : pauseAfter) {
+                if (p > at && p <= end) {
+                    end = p;
+                    pause = true;
+                    break;
+                }
+            }
+            pieces.push_back({static_cast<int64_t>(random() % 50), bytes.substr(at, end - at)});
+            if (pause)
+                pieces.push_back({InputParser::escapeWait / millisecond, ""});
+            at = end;
+        }
+        ASSERT_EQ(parseTimed(pieces), expected) << testing::PrintToString(bytes);
+    }
 }

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """Runs dravedit in tmux and works it by the keyboard and the wheel.
 
-    keys_tmux_test.py typical-run-by-keys|wheel|no-mouse-terminal DRAVEDIT
+    keys_tmux_test.py typical-run-by-keys|wheel|no-mouse-terminal|find-by-name DRAVEDIT
 
 Exits 77 (skipped) when tmux is not installed.
 """
@@ -11,7 +11,7 @@ import re
 import struct
 
 from tmux_run import Run
-from tmux_test import (INVENTORY_OFFSET, check, check_terminal_given_back, find,
+from tmux_test import (INVENTORY_OFFSET, Failure, check, check_terminal_given_back, find,
                        run_test_named_on_command_line, saved_game)
 
 FIRST = saved_game("At the old mill", [0, 2, 3] + [-1] * 17)
@@ -104,8 +104,92 @@ def test_wheel(program):
         run.close()
 
 
+BLACK_BACKGROUNDS = {"40", "48;5;16", "48;2;0;0;0"}
+
+
+def selected_line(coloured_lines):
+    """The text of the list line drawn selected (light grey on black), or
+    None."""
+    for line in coloured_lines:
+        background, text = None, ""
+        for part in re.split(r"(\x1b\[[0-9;]*m)", line):
+            if part.startswith("\x1b["):
+                parameters = part[2:-1].split(";")
+                i = 0
+                while i < len(parameters):
+                    code = parameters[i]
+                    if code in ("", "0", "49"):
+                        background = None
+                    elif code in ("38", "48"):
+                        length = 3 if parameters[i + 1:i + 2] == ["5"] else 5
+                        if code == "48":
+                            background = ";".join(parameters[i:i + length])
+                        i += length - 1
+                    elif re.fullmatch(r"4[0-7]|10[0-7]", code):
+                        background = code
+                    i += 1
+            elif background in BLACK_BACKGROUNDS:
+                text += part
+        if text.strip():
+            return text.strip()
+    return None
+
+
+# The picker opened on slot 5 of game 2, the sulfur rock: the keys typed, then
+# the category shown, the item selected and the letters shown below the list.
+FIND_CASES = [
+    ("w", "Flasks", "water", "Find: w"),
+    ("a", "Flasks", "water", "Find: wa"),
+    ("r", "Flasks", "warm water", "Find: war"),
+    ("BSpace", "Flasks", "water", "Find: wa"),
+    ("Escape", "Flasks", "water", ""),
+    ("c", "Flasks", "cologne", "Find: c"),
+    ("h", "Food", "cheese", "Find: ch"),
+    ("z", "Food", "cheese", "Find: ch"),
+    ("Escape", "Food", "cheese", ""),
+    ("o", "Food", "onion", "Find: o"),
+]
+
+
+def test_find_by_name(program):
+    """Letters typed in the picker find an item by name in any category."""
+    run = Run("keys-find", GAMES).start(program)
+    try:
+        run.pane.wait_for_text("In the crystal caves")
+        keys(run, "Down", "Enter")
+        run.pane.wait_for_text("sulfur rock")
+        keys(run, "Down", "Down", "Down", "Down", "Enter")
+        run.pane.wait_for_text("Animation")
+        for typed, caption, item, shown in FIND_CASES:
+            keys(run, typed)
+
+            def arrived(lines):
+                return (lines[1][9:9 + len(caption)] == caption and
+                        (lines[20][9:9 + len(shown)] == shown if shown else
+                         "Find:" not in lines[20]) and
+                        selected_line(run.pane.coloured_lines()) == item)
+            try:
+                run.pane.wait_for(f"{caption}, {item}, {shown!r}", arrived)
+            except Exception as failure:
+                raise Failure(f"after {typed!r}: {failure}") from None
+        keys(run, "Enter")
+        run.pane.wait_for_text("Edit item")
+        run.pane.wait_for_text(re.compile("\u2502 onion "))
+        keys(run, "F2")
+        run.pane.wait_for_text("Quit editor")
+        keys(run, "F10")
+        run.pane.wait_for_text(QUESTION)
+        keys(run, "y")
+        check_terminal_given_back(run.pane, run.directory)
+        stored = bytearray(SECOND)
+        struct.pack_into("<h", stored, INVENTORY_OFFSET + 2 * 4, 0)
+        run.check_files({"DRAV_002.SAV": bytes(stored)})
+    finally:
+        run.close()
+
+
 TESTS = {"typical-run-by-keys": test_typical_run_by_keys, "wheel": test_wheel,
-         "no-mouse-terminal": test_no_mouse_terminal}
+         "no-mouse-terminal": test_no_mouse_terminal, "find-by-name": test_find_by_name}
 
 
 if __name__ == "__main__":

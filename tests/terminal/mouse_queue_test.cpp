@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/mouse_queue.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 
 using terminal::MouseQueue;
@@ -157,4 +158,35 @@ TEST(MouseQueue, GivesEachTurnOfAnEnabledWheelInOneReadAtItsCellForAWholeRound) 
     expectReading(queue, 0xFF01, 88, 32);
     expectReading(queue, 1, 88, 32);
     EXPECT_FALSE(queue.changesPending());
+}
+
+// However long one state lasts, a change after it comes at once once its
+// reads are done: no count of reads runs over.
+TEST(MouseQueue, AStateReadForeverStillGivesWayToTheNextChange) {
+    constexpr int readsPerChange = INT_MAX - 2;
+    MouseQueue queue(readsPerChange);
+    for (int read = 0; read < 8; ++read)
+        expectReading(queue, 0, 320, 96);
+    queue.apply(press(0, 12, 5));
+    expectReading(queue, 1, 88, 32);
+}
+
+// Reports that come faster than the program reads take no more memory: the
+// changes waiting stay few, and the last state the terminal sent is the one
+// the reads end on.
+TEST(MouseQueue, AFloodOfReportsKeepsFewChangesAndEndsAsTheLastReport) {
+    MouseQueue queue(64);
+    for (int click = 0; click < 100000; ++click) {
+        queue.apply(press(0, 1 + click % 80, 5));
+        queue.apply(release(0, 1 + click % 80, 5));
+        ASSERT_LE(queue.changesWaiting(), 32u);
+    }
+    queue.apply(press(0, 7, 9));
+    int reads = 0;
+    while (queue.changesPending()) {
+        queue.next();
+        ASSERT_LE(++reads, 64 * 33);
+    }
+    for (int read = 0; read < 64; ++read)
+        expectReading(queue, 1, 48, 64);
 }

@@ -16,6 +16,7 @@ struct Emulator {
         std::string text = " ";
         std::string foreground, background; // SGR parameters; empty for the default
         bool bold = false;
+        bool reverse = false;
     };
     int columns, rows;
     bool lineFeedReturns;
@@ -66,6 +67,10 @@ struct Emulator {
                 pen.bold = true;
             } else if (code == 22) {
                 pen.bold = false;
+            } else if (code == 7) {
+                pen.reverse = true;
+            } else if (code == 27) {
+                pen.reverse = false;
             } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
                 pen.foreground = list[i];
             } else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107)) {
@@ -113,7 +118,7 @@ struct Emulator {
             if (text != "2")
                 fail("ED " + text);
             for (Shown& shown : cells)
-                shown = Shown{" ", pen.foreground, pen.background, false};
+                shown = Shown{" ", pen.foreground, pen.background, false, false};
             break;
         case 'm':
             selectGraphics(list);

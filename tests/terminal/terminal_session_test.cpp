@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -37,9 +39,9 @@ struct WaitsForInput {};
 
 const std::string mouseOff = "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l";
 const std::string askAttributes = "\x1b[c";
-const std::string leaveModes = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+const std::string leaveModes = "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?2004l\x1b[?1049l";
 const std::string enterModes = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?1000h\x1b[?1002h\x1b[?1003h"
-                               "\x1b[?1006h";
+                               "\x1b[?1006h\x1b[?2004h";
 const std::string attributesAnswer = "\x1b[?62;22c";
 const std::string tooSmallNotice = "\x1b[0m\x1b[2J\x1b[H"
                                    "The window is\r\n"
@@ -69,11 +71,41 @@ int64_t now() {
     return clockNow;
 }
 
+// Bytes that the terminal sends at a time on the test's clock: a wait for
+// input that would last until then ends with them.
+struct Delivery {
+    int64_t at;
+    std::string bytes;
+};
+std::deque<Delivery> deliveries;
+int deliveriesTo = -1; // the master side that they are typed into
+
+// Until the bytes typed into the master side can be read on the slave side.
+void awaitBytesOn(int slave, size_t size) {
+    for (int look = 0; look < 1000; ++look) {
+        int waiting = 0;
+        if (ioctl(slave, FIONREAD, &waiting) == 0 && static_cast<size_t>(waiting) >= size)
+            return;
+        poll(nullptr, 0, 1);
+    }
+    ADD_FAILURE() << "the typed bytes did not reach the slave side";
+}
+
 int waitOnTheTestsClock(pollfd* watched, nfds_t count, int64_t timeoutNanoseconds) {
     ++waits;
     int ready = poll(watched, count, 0);
     if (ready != 0)
         return ready;
+    if ((watched[0].events & POLLIN) != 0 && !deliveries.empty() &&
+        (timeoutNanoseconds < 0 || clockNow + timeoutNanoseconds >= deliveries.front().at)) {
+        Delivery next = deliveries.front();
+        deliveries.pop_front();
+        clockNow = std::max(clockNow, next.at);
+        EXPECT_EQ(write(deliveriesTo, next.bytes.data(), next.bytes.size()),
+                  static_cast<ssize_t>(next.bytes.size()));
+        awaitBytesOn(watched[0].fd, next.bytes.size());
+        return poll(watched, count, 0);
+    }
     if (timeoutNanoseconds >= 0) {
         clockNow += timeoutNanoseconds;
         return 0;
@@ -208,6 +240,8 @@ class TerminalSessionTest : public ::testing::Test {
         waits = 0;
         signalWhileWaiting = 0;
         stops = 0;
+        deliveries.clear();
+        deliveriesTo = terminal.master;
         settingsBefore = terminal.settings();
         flagsBefore = terminal.statusFlags();
     }
@@ -741,22 +775,238 @@ TEST_F(TerminalSessionTest, GivesTheWheelsTurnsOnceEnabled) {
     EXPECT_EQ(readings.back().buttons, 0);
 }
 
-// TERM=linux draws but sends no mouse reports: the program runs by keys, with
-// no pointer standing still on the screen.
-TEST_F(TerminalSessionTest, ATerminalWithoutMouseReportsShowsNoPointer) {
-    setenv("TERM", "linux", 1);
-    open(terminal.slave, true);
-    ASSERT_NE(session->readDisplayCombination(), 0);
-    session->setTextMode3();
-    session->loadGlyphSet();
-    EXPECT_FALSE(session->mouseReportable());
-    session->resetMouse();
-    EXPECT_FALSE(session->enableMouseWheel());
-    session->showPointer();
-    session->enterPhase(ProgramPhase::running);
-    readUntilIdle();
-    EXPECT_EQ(terminal.output().find("\x1b[37m\x1b[47m"), std::string::npos)
-        << "the pointer's colours are drawn somewhere";
+// The mouse follows what the terminal sends, whatever TERM says: until a
+// report arrives no pointer stands still on the screen; once one does, the
+// pointer is drawn where it points and the wheel turns.
+TEST_F(TerminalSessionTest, ThePointerAndTheWheelComeWithTheFirstMouseReport) {
+    const std::string pointerColours = "\x1b[37m\x1b[47m";
+    for (const char* term : {"linux", "xterm", "vt52"}) {
+        SCOPED_TRACE(term);
+        setenv("TERM", term, 1);
+        session.reset();
+        open(terminal.slave, true);
+        ASSERT_NE(session->readDisplayCombination(), 0);
+        session->setTextMode3();
+        session->loadGlyphSet();
+        EXPECT_TRUE(session->mouseReportable());
+        session->resetMouse();
+        EXPECT_TRUE(session->enableMouseWheel());
+        session->showPointer();
+        session->enterPhase(ProgramPhase::running);
+        EXPECT_NE(terminal.output().find("\x1b[?1006h"), std::string::npos);
+        Cell* cells = session->displayMemory();
+        for (int i = 0; i < screenCells; ++i)
+            cells[i] = 0x0020;
+        session->showPointer();
+        readUntilIdle();
+        EXPECT_EQ(terminal.output().find("\x1b[0;37;47m"), std::string::npos)
+            << "a pointer is drawn before any report";
+        terminal.type(mouseReport(35, 10, 5, false) + mouseReport(65, 10, 5, false));
+        std::vector<platform::MouseReading> readings = readUntilIdle();
+        ASSERT_FALSE(readings.empty());
+        EXPECT_EQ(readings.front().buttons, 0x0100) << "the wheel's turn";
+        terminal_test::Emulator window(80, 25);
+        window.feed(terminal.output());
+        EXPECT_EQ(window.at(4, 9).background, "47") << "no pointer at the report's cell";
+    }
+}
+
+// Ctrl-L has the whole screen written again over whatever the terminal shows
+// by then, on a screen, under a fatal message and under the too-small
+// notice; it is no key of the program's.
+TEST_F(TerminalSessionTest, CtrlLWritesTheWholeScreenAgainInEveryState) {
+    struct State {
+        const char* name;
+        std::function<void(TerminalSessionTest&)> enter;
+        std::function<void(TerminalSessionTest&)> poll;
+        std::string shown;
+    };
+    auto readMouse = [](TerminalSessionTest& test) { test.readUntilIdle(); };
+    auto awaitKey = [](TerminalSessionTest& test) {
+        EXPECT_THROW(test.session->readKey(), WaitsForInput);
+    };
+    const State states[] = {
+        {"a screen", [](TerminalSessionTest&) {}, readMouse, "HELLO"},
+        {"a fatal message", [](TerminalSessionTest& test) { test.showFatalMessage(); }, awaitKey,
+         "No saved games"},
+        {"the too-small notice",
+         [](TerminalSessionTest& test) {
+             test.terminal.resize(60, 20);
+             terminal::noteSignal(SIGWINCH);
+             test.readUntilIdle();
+         },
+         readMouse, "too small"},
+    };
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        session.reset();
+        terminal.resize(80, 25);
+        start();
+        write(3, 5, "HELLO");
+        session->showPointer();
+        readUntilIdle();
+        state.enter(*this);
+        terminal.output();
+        terminal.type("\x0c");
+        state.poll(*this);
+        std::string bytes = terminal.output();
+        EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos) << "not cleared: " << bytes;
+        EXPECT_NE(plainText(bytes).find(state.shown), std::string::npos) << "not written again";
+        EXPECT_EQ(session->readKeystrokeIfTyped(), 0) << "Ctrl-L counted as a key";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A widget that keeps control while a button is held: it reads the mouse
+// until the buttons are up, at most `reads` times. The reads it took, or -1.
+int holdUntilReleased(TerminalSession& session, int reads) {
+    for (int read = 1; read <= reads; ++read) {
+        if (session.readMouse().buttons == 0)
+            return read;
+    }
+    return -1;
+}
+
+// A key typed while a widget holds control with a button down neither stops
+// the release from being read nor is lost: it waits for the screen's next
+// round.
+TEST_F(TerminalSessionTest, AKeyTypedWhileAButtonIsHeldWaitsForTheRelease) {
+    start();
+    std::string pressAndKey = mouseReport(0, 15, 4, false) + "x";
+    terminal.type(pressAndKey);
+    terminal.awaitDelivery(pressAndKey.size());
+    ASSERT_EQ(holdUntilReleased(*session, 1), -1) << "the press was not read";
+    std::string release = mouseReport(0, 15, 4, true);
+    terminal.type(release);
+    terminal.awaitDelivery(release.size());
+    int reads = holdUntilReleased(*session, 100000);
+    EXPECT_NE(reads, -1) << "the release was never read";
+    EXPECT_LE(reads, readsPerWidgetRound * 2);
+    EXPECT_EQ(session->readKeystrokeIfTyped(), 0x2D78);
+    EXPECT_EQ(session->readKeystrokeIfTyped(), 0);
+}
+
+// Keys typed faster than the screens read them wait as in the PC's keyboard
+// buffer, fifteen of them; the rest are dropped.
+TEST_F(TerminalSessionTest, KeepsFifteenKeysTypedAheadAndDropsTheRest) {
+    start();
+    std::string keys;
+    for (int i = 0; i < 4000; ++i)
+        keys += static_cast<char>('a' + i % 26);
+    terminal.type(keys);
+    terminal.awaitDelivery(keys.size());
+    session->readMouse();
+    std::string got;
+    while (uint16_t keystroke = session->readKeystrokeIfTyped())
+        got += static_cast<char>(keystroke & 0xFF);
+    EXPECT_EQ(got, keys.substr(0, 15));
+}
+
+// What a screen's loop gets until the session would sleep: the keystrokes,
+// and the mouse readings of its widgets.
+struct LoopInput {
+    std::vector<uint16_t> keystrokes;
+    std::vector<platform::MouseReading> readings;
+};
+LoopInput runScreenLoop(TerminalSession& session) {
+    constexpr int widgetsPerRound = 10;
+    LoopInput got;
+    try {
+        for (;;) {
+            if (uint16_t keystroke = session.readKeystrokeIfTyped())
+                got.keystrokes.push_back(keystroke);
+            for (int i = 0; i < widgetsPerRound; ++i)
+                got.readings.push_back(session.readMouse());
+        }
+    } catch (const WaitsForInput&) {
+    }
+    return got;
+}
+
+// Reports split across reads, the pieces closer together than the escape
+// wait: read whole however many pieces there are, wherever one read ends a
+// sequence and begins the next; only a real Escape key waits for its time.
+TEST_F(TerminalSessionTest, ReadsASplitReportWholeAtAnySpacingBelowTheEscapeWait) {
+    constexpr int64_t millisecond = 1000000;
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        int64_t spacing;
+        std::vector<uint16_t> keystrokes;
+        uint16_t buttonsSeen; // the buttons of some reading
+        uint16_t x, y;        // the pointer at the end
+    };
+    const Case cases[] = {
+        {"a read that ends one report and begins the next",
+         {"\x1b[<35;", "3;3M\x1b[<35;", "3;3M"},
+         30 * millisecond,
+         {},
+         0,
+         16,
+         16},
+        {"a report, then an arrow key split after its escape",
+         {"\x1b[<35;", "3;3M\x1b", "[B"},
+         30 * millisecond,
+         {0x5000},
+         0,
+         16,
+         16},
+        {"a press in three pieces, longer than the wait in all",
+         {"\x1b[<0;1", "0;5", "M", "\x1b[<0;10;5m"},
+         40 * millisecond,
+         {},
+         1,
+         72,
+         32},
+        {"a lone escape, then a report after the wait",
+         {"\x1b", "\x1b[<35;4;4M"},
+         60 * millisecond,
+         {0x011B},
+         0,
+         24,
+         24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.reset();
+        start();
+        int64_t at = clockNow;
+        for (const std::string& piece : c.pieces) {
+            at += c.spacing;
+            deliveries.push_back({at, piece});
+        }
+        LoopInput got = runScreenLoop(*session);
+        EXPECT_TRUE(deliveries.empty());
+        EXPECT_EQ(got.keystrokes, c.keystrokes);
+        bool seen = c.buttonsSeen == 0;
+        for (const platform::MouseReading& reading : got.readings)
+            seen = seen || reading.buttons == c.buttonsSeen;
+        EXPECT_TRUE(seen) << "no reading with the buttons " << c.buttonsSeen;
+        ASSERT_FALSE(got.readings.empty());
+        EXPECT_EQ(got.readings.back().x, c.x);
+        EXPECT_EQ(got.readings.back().y, c.y);
+        EXPECT_EQ(got.readings.back().buttons, 0);
+    }
+}
+
+// Text pasted between the marks that the program asks for, and the strings
+// of the terminal however long, are never taken for keys.
+TEST_F(TerminalSessionTest, TakesNoKeysFromPastedTextOrTerminalStrings) {
+    const std::string cases[] = {
+        "\x1b[200~qy\r\x1b[201~",
+        "\x1b]0;" + std::string(600, 'a') + "qy\x07",
+        "\x1bP" + std::string(3000, 'q') + "\x1b\\",
+    };
+    start();
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 12)));
+        terminal.type(bytes + "n");
+        terminal.awaitDelivery(bytes.size() + 1);
+        EXPECT_EQ(runScreenLoop(*session).keystrokes, std::vector<uint16_t>{0x316E});
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@ Exits 77 (skipped) when tmux is not installed.
 """
 
 import os
+import re
 import shutil
 import tempfile
 
@@ -102,26 +103,42 @@ def test_too_small(program):
 
 
 # The background's colours (white on light blue) as tmux keeps them, for each
-# environment; with sixteen colours the buttons' text is bold as well.
+# environment. No text is bold in colour: with sixteen colours the buttons'
+# black is blue instead, since many terminals draw bold black as a grey.
+# NO_COLOR leaves no colour at all, whatever the depth: then the background's
+# dots are bold and the lists and buttons in reverse video.
 COLOURS = [
-    ("TERM=xterm COLORTERM=", "\x1b[97m\x1b[104m", True),
-    ("TERM=xterm-256color COLORTERM=", "\x1b[38;5;231m\x1b[48;5;63m", False),
-    ("TERM=xterm COLORTERM=truecolor", "\x1b[38;2;255;255;255m\x1b[48;2;85;85;255m", False),
-    ("TERM=screen-256color COLORTERM=24bit", "\x1b[38;2;255;255;255m\x1b[48;2;85;85;255m",
-     False),
-    ("TERM=rxvt-unicode-256color COLORTERM=rxvt-xpm", "\x1b[38;5;231m\x1b[48;5;63m", False),
-    ("TERM=rxvt-unicode COLORTERM=rxvt-xpm", "\x1b[97m\x1b[104m", True),
+    ("TERM=xterm COLORTERM=", "\x1b[97m\x1b[104m"),
+    ("TERM=xterm-256color COLORTERM=", "\x1b[38;5;231m\x1b[48;5;63m"),
+    ("TERM=xterm COLORTERM=truecolor", "\x1b[38;2;255;255;255m\x1b[48;2;85;85;255m"),
+    ("TERM=screen-256color COLORTERM=24bit", "\x1b[38;2;255;255;255m\x1b[48;2;85;85;255m"),
+    ("TERM=rxvt-unicode-256color COLORTERM=rxvt-xpm", "\x1b[38;5;231m\x1b[48;5;63m"),
+    ("TERM=rxvt-unicode COLORTERM=rxvt-xpm", "\x1b[97m\x1b[104m"),
+    ("NO_COLOR=1 TERM=xterm COLORTERM=", "\x1b[1m"),
+    ("NO_COLOR=1 TERM=xterm-256color COLORTERM=truecolor", "\x1b[1m"),
+    ("NO_COLOR=yes TERM=xterm-256color COLORTERM= LC_ALL=C", "\x1b[1m"),
 ]
+COLOUR_PARAMETER = re.compile(r"^(3[0-8]|4[0-8]|9[0-7]|10[0-7])$")
+
+
+def colour_parameters(line):
+    return [parameter for sequence in re.findall(r"\x1b\[([0-9;]*)m", line)
+            for parameter in sequence.split(";") if COLOUR_PARAMETER.match(parameter)]
 
 
 def test_colours(program):
-    for environment, background, bold in COLOURS:
+    for environment, background in COLOURS:
         chooser = Chooser("colours", program, 80, 25, environment)
         try:
             coloured = chooser.pane.coloured_lines()
             check(coloured[0].startswith(background), f"the background is {coloured[0][:40]!r}")
-            button = next(line for line in coloured if "Edit game" in line)
-            check(("\x1b[1m" in button) == bold, f"the button's text is {'not ' if bold else ''}bold")
+            button = next(line for line in coloured if "Edit" in line)
+            if "NO_COLOR" in environment:
+                found = [p for line in coloured for p in colour_parameters(line)]
+                check(not found, f"colours set: {found[:5]}")
+                check("\x1b[7m" in button, f"no reverse video: {button!r}")
+            else:
+                check("\x1b[1m" not in button, f"the button's text is bold: {button!r}")
         except Failure as failure:
             raise Failure(f"{environment}: {failure}")
         finally:
