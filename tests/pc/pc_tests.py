@@ -400,7 +400,7 @@ def group_faithful(group):
             f.write(script)
         image.put(os.path.join(group.work, 'SCRIPT.TXT'), directory='/%s/' % directory)
     started = group.boot(image)
-    group.machine.wait_until_off(600)
+    group.machine.wait_until_off(400)
     note('faithful: %.1f s from power-on to off' % (time.monotonic() - started))
     group.check_no_limit_faults('faithful')
     check('faithful: both runs ended with status 1', image.lines('/STATUS.TXT') == ['STATUS 1'] * 2,
@@ -509,9 +509,15 @@ def main():
             missing(tool, 'apt-get install ' + package)
     if args.emulator == 'bochs' and not glob.glob('/usr/lib/*/bochs/plugins/libbx_x_gui*'):
         missing("Bochs's X display", 'apt-get install bochs-x')
+    # Under KVM the hard disk costs a trip out of the guest for each word read,
+    # which takes minutes over 999 saved games: the dumps are compared on TCG.
     args.accel = os.environ.get('DRAV_QEMU_ACCEL') or (
-        'kvm' if args.emulator == 'qemu' and pc_machine.kvm_works() else 'tcg')
+        'kvm' if args.emulator == 'qemu' and sys.argv[3] != 'faithful' and pc_machine.kvm_works()
+        else 'tcg')
     args.hard_disk = args.emulator == 'qemu' and args.accel == 'kvm'
+    for f in ('mbr.bin', 'fat16-boot-sector.bin') if args.hard_disk else ():
+        if not os.path.exists(os.path.join(args.dos_pc, f)):
+            missing(os.path.join(args.dos_pc, f), 'set DRAV_DOS_PC_DIR to the folder that holds it')
     if args.emulator == 'qemu':
         note('QEMU with %s' % args.accel.upper())
     work = tempfile.mkdtemp(prefix='dravpc.')

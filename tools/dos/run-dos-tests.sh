@@ -43,6 +43,10 @@ trap 'rm -rf "$work"' EXIT
 # A copy that DOSBox can read when it runs as another user (see below).
 cp "$conf" "$work/dosbox.conf"
 conf=$work/dosbox.conf
+# The plays under Xvfb place the pointer by the host pointer's place in the
+# window, so they keep the mouse uncaptured; tests/dos/captured_mouse.py works
+# the shipped settings as they are.
+sed 's/^autolock=true$/autolock=false/' "$conf" >"$work/uncaptured.conf"
 
 pass() {
     echo "PASS $1"
@@ -256,7 +260,7 @@ ACTIONS
 # the log when the play itself fails.
 play_under_x() {
     local name=$1 dir=$2
-    "$root/tests/dos/under_x.sh" "$conf" "$dir" "$work/$name/actions" >"$work/$name/x.log" 2>&1 ||
+    "$root/tests/dos/under_x.sh" "$work/uncaptured.conf" "$dir" "$work/$name/actions" >"$work/$name/x.log" 2>&1 ||
         sed 's/^/    /' "$work/$name/x.log"
 }
 
