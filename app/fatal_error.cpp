@@ -8,9 +8,11 @@
 
 #include <cstdio>
 
-void showFatalError(const char* message) {
+namespace {
+
+void showAndAwaitKey(const char* message) {
     theScreen.clearForMessage(theMouse);
-    platform::enterPhase(platform::ProgramPhase::showingFatalMessage);
+    platform::enterPhase(platform::ProgramPhase::showingMessage);
     fputs(message, stdout);
     fputs(messagePressAKey, stdout);
     fflush(stdout);
@@ -18,5 +20,20 @@ void showFatalError(const char* message) {
     platform::discardTypedKeys();
     if (platform::readKeyWithoutEcho() == 0)
         platform::readKeyWithoutEcho(); // the second half of an extended key
+}
+
+[[noreturn]] void showFatalErrorOnScreen(const char* message) {
+    showAndAwaitKey(message);
     platform::endProcess(1);
+}
+
+// Every program that has the two globals links this object (drav_fatal_error),
+// and with it names the path at static initialisation, before any screen runs.
+const bool pathNamed = (setFatalErrorPath(showFatalErrorOnScreen), true);
+
+} // namespace
+
+void showMessage(const char* message) {
+    showAndAwaitKey(message);
+    platform::enterPhase(platform::ProgramPhase::running);
 }

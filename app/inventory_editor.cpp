@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/globals.h"
 #include "app/key_help.h"
+#include "app/question.h"
 #include "app/screens.h"
 #include "base/fatal_error.h"
 #include "base/messages.h"
@@ -29,6 +30,12 @@ constexpr int16_t discardChangesRow = 13;
 constexpr const char* editItemLabel = "Edit item";
 constexpr const char* saveChangesLabel = "Save changes";
 constexpr const char* discardChangesLabel = "Discard changes";
+
+// Beside each slot whose item differs from the file, left of the list's frame.
+constexpr int16_t changedMarkColumn = slotListColumn - 2;
+constexpr char changedMark = '*';
+// Below the buttons, while the game can only be looked at.
+constexpr int16_t readOnlyRow = 18;
 
 // Room for the longest unknown-item line, "* UNKNOWN ITEM -32768 *".
 constexpr size_t unknownLineBytes = 32;
@@ -62,11 +69,29 @@ char* buildSlotsText(const Inventory& inventory) {
     return text;
 }
 
+// Drawn before the widgets, which present them with their own first drawing.
+void drawMarks(const Inventory& inventory, const EditorSetting& setting) {
+    if (setting.asLoaded != nullptr) {
+        for (int slot = 0; slot < inventorySlots; ++slot)
+            if (inventory.slots[slot] != setting.asLoaded->slots[slot])
+                theScreen.putCell(changedMark, static_cast<int16_t>(slotListRow + 1 + slot),
+                                  changedMarkColumn, attrYellowOnBlue);
+    }
+    if (setting.readOnly)
+        theScreen.putString(messageReadOnly, readOnlyRow, buttonColumn, attrYellowOnBlue);
+}
+
+bool hasChanges(const Inventory& inventory, const EditorSetting& setting) {
+    return setting.asLoaded != nullptr &&
+           memcmp(inventory.slots, setting.asLoaded->slots, sizeof inventory.slots) != 0;
+}
+
 } // namespace
 
-int16_t editInventory(const Inventory& inventory) {
+int16_t editInventory(const Inventory& inventory, const EditorSetting& setting) {
     theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
     theScreen.present(theMouse);
+    drawMarks(inventory, setting);
 
     char* text = buildSlotsText(inventory);
     Button editItem(attrBlackOnWhite, attrWhiteOnDarkGrey, theMouse, theScreen, editItemRow,
@@ -78,12 +103,15 @@ int16_t editInventory(const Inventory& inventory) {
     ListBox slots(attrBlackOnLightGrey, attrLightGreyOnBlack, theMouse, theScreen, slotListRow,
                   slotListColumn, slotListHeight, text);
     free(text);
+    if (setting.selectedSlot >= 1 && setting.selectedSlot <= inventorySlots)
+        slots.selection = setting.selectedSlot;
 
     for (;;) {
         uint16_t keystroke = platform::readKeystrokeIfTyped();
         if (asksForKeysHelp(keystroke)) {
             showKeysHelp(editorKeysHelp);
             theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
+            drawMarks(inventory, setting);
             slots.needsRedraw = 1;
             editItem.needsRedraw = 1;
             saveChanges.needsRedraw = 1;
@@ -98,8 +126,14 @@ int16_t editInventory(const Inventory& inventory) {
         if (saveChanges.pressed)
             return editorChoiceSave;
         discardChanges.poll();
-        if (typedKey(keystroke, platform::scanEscape))
-            discardChanges.press();
+        if (typedKey(keystroke, platform::scanEscape)) {
+            if (!hasChanges(inventory, setting))
+                discardChanges.press();
+            else if (askYesOrNo(messageDiscardQuestion)) {
+                theScreen.restoreSnapshot(theMouse);
+                discardChanges.press();
+            }
+        }
         if (discardChanges.pressed)
             return editorChoiceDiscard;
         editItem.poll();
@@ -107,5 +141,6 @@ int16_t editInventory(const Inventory& inventory) {
             editItem.press();
         if (editItem.pressed)
             return slots.selection;
+        theMouse.endRound(platform::Wake::onInput, keystroke != 0);
     }
 }

@@ -313,9 +313,9 @@ void pickItem(ItemId& slot) {
                 search.clear();
             }
         }
-        // While letters count, each round waits for the clock, so that they
-        // go from the screen once the pause has passed, whatever is typed.
-        if (search.active())
-            platform::waitForNextTick();
+        // While letters count, a quiet round also ends with the clock, so
+        // that they go from the screen once the pause has passed.
+        theMouse.endRound(search.active() ? platform::Wake::onInputOrTick : platform::Wake::onInput,
+                          keystroke != 0 || pendingCategory != noCategoryPending);
     }
 }

@@ -44,48 +44,6 @@ PanelSize panelSizeFor(const char* text) {
 
 } // namespace
 
-const char* const chooserKeysHelp =
-    "\n"
-    " " KEY "Up, Down" TEXT "        one line\n"
-    " " KEY "PgUp, PgDn" TEXT "      one window\n"
-    " " KEY "Home, End" TEXT "       the first, the last line\n"
-    " " KEY "Enter" TEXT "           Edit game\n"
-    " " KEY "Esc, q, F10" TEXT "     Quit editor\n"
-    " " KEY "F1, ?" TEXT "           these keys\n"
-    " " KEY "Ctrl-L" TEXT "          the whole screen drawn again\n";
-const char* const quitQuestionKeysHelp =
-    "\n"
-    " " KEY "y" TEXT "               Yes\n"
-    " " KEY "n, Esc" TEXT "          No\n"
-    " " KEY "Up, Down" TEXT "        move the highlight\n"
-    " " KEY "Enter" TEXT "           the highlighted answer\n"
-    " " KEY "F1, ?" TEXT "           these keys\n"
-    " " KEY "Ctrl-L" TEXT "          the whole screen drawn again\n";
-const char* const editorKeysHelp = "\n"
-                                   " " KEY "Up, Down" TEXT "        one line\n"
-                                   " " KEY "PgUp, PgDn" TEXT "      one window\n"
-                                   " " KEY "Home, End" TEXT "       the first, the last line\n"
-                                   " " KEY "Enter" TEXT "           Edit item\n"
-                                   " " KEY "F2, s" TEXT "           Save changes\n"
-                                   " " KEY "Esc" TEXT "             Discard changes\n"
-                                   " " KEY "F1, ?" TEXT "           these keys\n"
-                                   " " KEY "Ctrl-L" TEXT "          the whole screen drawn again\n";
-const char* const pickerKeysHelp =
-    "\n"
-    " " KEY "Up, Down" TEXT "        one line\n"
-    " " KEY "PgUp, PgDn" TEXT "      one window\n"
-    " " KEY "Home, End" TEXT "       the first, the last line\n"
-    " " KEY "0" TEXT "               Nothing\n"
-    " " KEY "1 to 6" TEXT "          Food, Flasks, Rocks, Metal, Misc, Animation\n"
-    " " KEY "Left, Right" TEXT "     the previous, the next category\n"
-    " " KEY "letters" TEXT "         the first item whose name starts so,\n"
-    "                 in any category\n"
-    " " KEY "Backspace" TEXT "       one letter less\n"
-    " " KEY "Enter" TEXT "           Save changes\n"
-    " " KEY "Esc" TEXT "             the letters forgotten, else Discard changes\n"
-    " " KEY "F1, ?" TEXT "           these keys\n"
-    " " KEY "Ctrl-L" TEXT "          the whole screen drawn again\n";
-
 #undef KEY
 #undef TEXT
 
@@ -120,5 +78,6 @@ void showKeysHelp(const char* text) {
             pressed = true;
         else if (pressed)
             return;
+        theMouse.endRound(platform::Wake::onInput);
     }
 }

@@ -2,6 +2,7 @@
 #include "app/globals.h"
 #include "app/key_help.h"
 #include "app/list_text.h"
+#include "app/question.h"
 #include "app/screens.h"
 #include "base/fatal_error.h"
 #include "base/messages.h"
@@ -12,7 +13,6 @@
 #include "widgets/button.h"
 #include "widgets/keystroke.h"
 #include "widgets/list_box.h"
-#include "widgets/text_panel.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -34,18 +34,7 @@ constexpr const char* quitEditorLabel = "Quit editor";
 // under them and take their clicks.
 constexpr size_t longestShownDescription = buttonColumn - gamesListColumn - listBoxExtraColumns;
 
-constexpr int16_t questionRow = 12;
-constexpr int16_t questionColumn = 24;
-constexpr int16_t questionWidth = 31;
-constexpr int16_t questionHeight = 10;
-constexpr const char* questionText = "\nDo you really want to quit?\n";
-constexpr int16_t answersRow = 16;
-constexpr int16_t answersColumn = 35;
-constexpr int16_t answersHeight = 4;
-constexpr const char* answersText = "Yes\nNo\n";
-constexpr int16_t answerNone = 0;
-constexpr int16_t answerYes = 1;
-constexpr int16_t answerNo = 2;
+constexpr const char* quitQuestionText = "\nDo you really want to quit?\n";
 
 // Line k is saved game k; the scan ends at the first number without a file.
 int16_t countSavedGames() {
@@ -70,52 +59,6 @@ void appendGames(ListText& text, int16_t count) {
     }
 }
 
-// The answer that a key gives, shown selected as a press would show it; the
-// list's own keys only move the selection, which Enter then gives.
-int16_t answerForKey(ListBox& answers, uint16_t keystroke) {
-    int16_t answer = answerNone;
-    if (typedCharacter(keystroke, 'y'))
-        answer = answerYes;
-    else if (typedCharacter(keystroke, 'n') || typedKey(keystroke, platform::scanEscape))
-        answer = answerNo;
-    else if (typedKey(keystroke, platform::scanEnter))
-        return answers.selection;
-    else
-        answers.takeKey(keystroke);
-    if (answer != answerNone)
-        answers.select(answer);
-    return answer;
-}
-
-bool confirmQuit() {
-    theScreen.saveSnapshot(theMouse);
-    TextPanel question(attrWhiteOnBlue, attrYellowOnBlue, theMouse, theScreen, questionRow,
-                       questionColumn, questionWidth, questionHeight, questionText);
-    ListBox answers(attrBlackOnWhite, attrWhiteOnBlack, theMouse, theScreen, answersRow,
-                    answersColumn, answersHeight, answersText);
-    answers.selection = answerNone;
-    theScreen.present(theMouse);
-    int16_t answer = answerNone;
-    while (answer == answerNone) {
-        uint16_t keystroke = platform::readKeystrokeIfTyped();
-        if (asksForKeysHelp(keystroke)) {
-            showKeysHelp(quitQuestionKeysHelp);
-            // The chooser as it was before the question, and the question over it.
-            theScreen.restoreSnapshot(theMouse);
-            question.needsRedraw = 1;
-            answers.needsRedraw = 1;
-            keystroke = noKeystroke;
-        }
-        question.poll();
-        answers.poll();
-        answer = answers.pressChoseLine ? answers.selection : answerForKey(answers, keystroke);
-    }
-    if (answer == answerYes)
-        return true;
-    theScreen.restoreSnapshot(theMouse);
-    return false;
-}
-
 bool quitKey(uint16_t keystroke) {
     return typedKey(keystroke, platform::scanEscape) || typedKey(keystroke, platform::scanF10) ||
            typedCharacter(keystroke, 'q');
@@ -123,7 +66,7 @@ bool quitKey(uint16_t keystroke) {
 
 } // namespace
 
-int16_t chooseSavedGame() {
+int16_t chooseSavedGame(int16_t selectedGame) {
     theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
     theScreen.present(theMouse);
 
@@ -142,6 +85,8 @@ int16_t chooseSavedGame() {
     ListBox games(attrBlackOnLightGrey, attrLightGreyOnBlack, theMouse, theScreen, gamesListRow,
                   gamesListColumn, gamesListHeight, text.text());
     text.release();
+    // The list's first drawing brings the selected line into its window.
+    games.selection = selectedGame < 1 ? 1 : selectedGame > count ? count : selectedGame;
 
     for (;;) {
         uint16_t keystroke = platform::readKeystrokeIfTyped();
@@ -158,13 +103,14 @@ int16_t chooseSavedGame() {
         quitEditor.poll();
         if (quitKey(keystroke))
             quitEditor.press();
-        if (quitEditor.pressed && confirmQuit())
+        if (quitEditor.pressed && askYesOrNo(quitQuestionText))
             return 0;
         editGame.poll();
         if (typedKey(keystroke, platform::scanEnter))
             editGame.press();
         if (editGame.pressed)
             break;
+        theMouse.endRound(platform::Wake::onInput, keystroke != 0);
     }
     return games.selection;
 }

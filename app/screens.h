@@ -9,14 +9,26 @@ class ListBox;
 // between calls and destroys its widgets before it returns.
 
 // The number (1 to 999) of the chosen saved game, or 0 once quitting is confirmed.
-int16_t chooseSavedGame();
+// The list opens with selectedGame selected and in view (the last game where
+// there are fewer).
+int16_t chooseSavedGame(int16_t selectedGame = 1);
 // What the inventory editor answers besides a slot number 1 to 20.
 constexpr int16_t editorChoiceSave = 0;
 constexpr int16_t editorChoiceDiscard = -1;
 
+// What the inventory editor shows besides the slots.
+struct EditorSetting {
+    // The slots as the file holds them: a slot that differs is marked, and
+    // Esc asks before it discards a change. Null: nothing differs.
+    const Inventory* asLoaded = nullptr;
+    int16_t selectedSlot = 1;
+    // The game can only be looked at: the editor says so before any edit.
+    bool readOnly = false;
+};
+
 // editorChoiceSave, editorChoiceDiscard, or 1 to 20 to edit that slot.
 // Changes nothing.
-int16_t editInventory(const Inventory& inventory);
+int16_t editInventory(const Inventory& inventory, const EditorSetting& setting = {});
 // Replaces the item in one slot, or leaves it as it was.
 void pickItem(ItemId& slot);
 // A new list of the items of a category (-1: the single line "* NOTHING *"),

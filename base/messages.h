@@ -10,8 +10,11 @@ constexpr const char* messageNoMemoryToOperate = "Insufficient memory to operate
 constexpr const char* messageNoMemory = "Insufficient memory.\n";
 constexpr const char* messageErrorOpeningFile = "Error opening file.\n";
 constexpr const char* messageErrorWritingFile = "Error writing file.\n";
+constexpr const char* messageErrorWritingBackup = "Error writing backup file.\n";
 constexpr const char* messageSaveTooShort = "Saved game file is too short or unreadable.\n";
 constexpr const char* messageSaveChangedElsewhere =
     "Saved game file was changed by another program.\n";
 constexpr const char* messageNoSavedGames = "No saved games present in current directory.\n";
+constexpr const char* messageReadOnly = " Read-only file ";
+constexpr const char* messageDiscardQuestion = "\nDo you really want to discard your changes?\n";
 constexpr const char* messagePressAKey = "\nPress a key...\n";

@@ -26,36 +26,81 @@ struct LoadedGame {
 
 LoadedGame loaded;
 
-// Saved game n by its exact name, or one that differs from it only in letter case.
+// One bit a game number: whether this run has made the game's backup.
+uint8_t backedUp[(lastGameNumber + 8) / 8];
+
+bool isBackedUp(int16_t n) {
+    return (backedUp[n / 8] >> (n % 8) & 1) != 0;
+}
+
+void markBackedUp(int16_t n) {
+    backedUp[n / 8] = static_cast<uint8_t>(backedUp[n / 8] | 1 << (n % 8));
+}
+
+// The backup is copied in pieces of this size, whatever the save's length.
+constexpr size_t copyPieceBytes = 512;
+
+// Saved game n by its exact name, or one that differs from it only in letter
+// case; null when it cannot be opened so. Unbuffered, so that a read takes
+// from the file only the bytes asked for, where a buffer would be filled to
+// its end, the whole of a small save.
 FILE* openSavedGame(int16_t n, platform::FileAccess access,
                     platform::FileIdentity* identity = nullptr) {
     char name[saveFileNameBytes];
     saveFileName(n, name);
     FILE* file = platform::openOrdinaryFile(name, access, identity);
-    if (file == nullptr)
-        showFatalError(messageErrorOpeningFile);
+    if (file != nullptr)
+        setvbuf(file, nullptr, _IONBF, 0);
     return file;
 }
 
 // A file that ends before the block does is refused: taking part of a block
 // would leave slots that the file did not give, and writing it would lengthen
 // the file.
-void readInventoryBlock(FILE* file, InventoryBlock& block) {
-    if (fseek(file, inventoryOffset, SEEK_SET) != 0 ||
-        fread(block, 1, inventoryBytes, file) != inventoryBytes) {
-        fclose(file);
-        showFatalError(messageSaveTooShort);
+bool readInventoryBlock(FILE* file, InventoryBlock& block) {
+    return fseek(file, inventoryOffset, SEEK_SET) == 0 &&
+           fread(block, 1, inventoryBytes, file) == inventoryBytes;
+}
+
+// A stream that has been read needs a seek before it may be written.
+bool writeInventoryBlock(FILE* file, const InventoryBlock& block) {
+    return fseek(file, inventoryOffset, SEEK_SET) == 0 &&
+           fwrite(block, 1, inventoryBytes, file) == inventoryBytes && platform::commitFile(file);
+}
+
+// The whole save, as the store found it, into its backup, on the disk before
+// the save is written.
+bool copyToBackup(int16_t n, FILE* save) {
+    char name[saveFileNameBytes];
+    backupFileName(n, name);
+    FILE* backup = platform::createFile(name);
+    if (backup == nullptr)
+        return false;
+    bool copied = fseek(save, 0, SEEK_SET) == 0;
+    uint8_t piece[copyPieceBytes];
+    while (copied) {
+        size_t got = fread(piece, 1, sizeof piece, save);
+        copied = fwrite(piece, 1, got, backup) == got;
+        if (got < sizeof piece) {
+            copied = copied && ferror(save) == 0;
+            break;
+        }
     }
+    copied = platform::commitFile(backup) && copied;
+    copied = fclose(backup) == 0 && copied;
+    // Part of a copy would pass for the game as it was.
+    if (!copied)
+        platform::removeFile(name);
+    return copied;
 }
 
-[[noreturn]] void failWriting(FILE* file) {
-    fclose(file);
-    showFatalError(messageErrorWritingFile);
-}
-
-[[noreturn]] void refuseStore(FILE* file) {
-    fclose(file);
-    showFatalError(messageSaveChangedElsewhere);
+bool backUpOnce(int16_t n, FILE* save) {
+    if (isBackedUp(n) || !platform::backupsWanted())
+        return true;
+    if (!copyToBackup(n, save))
+        return false;
+    markBackedUp(n);
+    return true;
 }
 
 void decode(const InventoryBlock& block, Inventory& inventory) {
@@ -100,44 +145,80 @@ bool saveFileExists(const char* name) {
     return platform::findOrdinaryFile(name, foundName, sizeof foundName);
 }
 
+void backupFileName(int16_t n, char (&name)[saveFileNameBytes]) {
+    saveFileName(n, name);
+    memcpy(name + saveFileNameBytes - 4, "BAK", 3);
+}
+
 void readDescription(int16_t n, char (&description)[descriptionBytes + 1]) {
     FILE* file = openSavedGame(n, platform::FileAccess::read);
+    if (file == nullptr)
+        showFatalError(messageErrorOpeningFile);
     memset(description, 0, sizeof description);
     fread(description, 1, descriptionBytes, file);
     fclose(file);
 }
 
-void loadInventory(int16_t n, Inventory& inventory) {
+// Opened for update when it can be, so that the editor can tell at once
+// whether the game can be stored.
+GameAccess loadInventory(int16_t n, Inventory& inventory) {
     loaded.number = 0;
     platform::FileIdentity identity;
-    FILE* file = openSavedGame(n, platform::FileAccess::read, &identity);
+    GameAccess access = GameAccess::writable;
+    FILE* file = openSavedGame(n, platform::FileAccess::update, &identity);
+    if (file == nullptr) {
+        access = GameAccess::readOnly;
+        file = openSavedGame(n, platform::FileAccess::read, &identity);
+    }
+    if (file == nullptr)
+        showFatalError(messageErrorOpeningFile);
     InventoryBlock block;
-    readInventoryBlock(file, block);
+    bool read = readInventoryBlock(file, block);
     fclose(file);
+    if (!read)
+        showFatalError(messageSaveTooShort);
     decode(block, inventory);
     loaded.number = n;
     loaded.identity = identity;
     memcpy(loaded.block, block, sizeof block);
+    return access;
 }
 
 // The lock keeps a second editor from storing between this one's check and
 // its write.
-void storeInventory(int16_t n, const Inventory& inventory) {
+const char* storeInventory(int16_t n, const Inventory& inventory) {
     platform::FileIdentity identity;
     FILE* file = openSavedGame(n, platform::FileAccess::update, &identity);
-    if (!platform::lockForUpdate(file))
-        refuseStore(file);
+    if (file == nullptr)
+        return messageErrorOpeningFile;
     InventoryBlock block;
-    readInventoryBlock(file, block);
-    if (loaded.number != n || !platform::sameFile(identity, loaded.identity) ||
-        memcmp(block, loaded.block, sizeof block) != 0)
-        refuseStore(file);
+    const char* failure = nullptr;
+    if (!platform::lockForUpdate(file))
+        failure = messageSaveChangedElsewhere;
+    else if (!readInventoryBlock(file, block))
+        failure = messageSaveTooShort;
+    else if (loaded.number != n || !platform::sameFile(identity, loaded.identity) ||
+             memcmp(block, loaded.block, sizeof block) != 0)
+        failure = messageSaveChangedElsewhere;
+    else if (!backUpOnce(n, file))
+        failure = messageErrorWritingBackup;
+    else {
+        encode(inventory, block);
+        if (!writeInventoryBlock(file, block)) {
+            // What part of the block did reach the file is put back.
+            writeInventoryBlock(file, loaded.block);
+            failure = messageErrorWritingFile;
+        }
+    }
+    bool closed = fclose(file) == 0;
+    if (failure != nullptr)
+        return failure;
+    if (!closed) {
+        // The block was on the disk before the close failed: a second try
+        // stores over it.
+        memcpy(loaded.block, block, sizeof block);
+        return messageErrorWritingFile;
+    }
     loaded.number = 0;
-    encode(inventory, block);
-    // A stream that has been read needs a seek before it may be written.
-    if (fseek(file, inventoryOffset, SEEK_SET) != 0 ||
-        fwrite(block, 1, inventoryBytes, file) != inventoryBytes || !platform::commitFile(file))
-        failWriting(file);
-    if (fclose(file) != 0)
-        showFatalError(messageErrorWritingFile);
+    return nullptr;
 }

@@ -22,13 +22,24 @@ void endSavedGameScan();
 bool saveFileExists(const char* name);
 // The description of saved game n: up to 80 bytes, ended by the first NUL.
 void readDescription(int16_t n, char (&description)[descriptionBytes + 1]);
+// Whether a loaded game could be opened for writing too, so that a store can
+// be tried: a read-only file or file system, or no permission, makes it one
+// that can only be looked at.
+enum class GameAccess : bool { readOnly, writable };
+
 // Fills all 20 slots from the inventory block; a file too short to hold the
 // whole block is refused before anything is taken from it. Which file it was
 // and the block as it stood are kept for the store.
-void loadInventory(int16_t n, Inventory& inventory);
+GameAccess loadInventory(int16_t n, Inventory& inventory);
 // Writes the 20 slots into the inventory block in place and puts them on the
 // disk; no other byte and not the length of the file can change. Only over
 // what the last load of game n read: where the name now leads to another
-// file, or the block differs from what was loaded, or another program holds
-// the file for writing, nothing is written and the program ends.
-void storeInventory(int16_t n, const Inventory& inventory);
+// file, or the block differs from what was loaded, or another program keeps
+// the file locked for writing, nothing is written. The first store of a game
+// in a run first copies the file to its backup, "DRAV_nnn.BAK" beside it,
+// unless backups are turned off. Null once stored; otherwise the message that
+// says why not, and the file is as it was: a write that fails part-way puts
+// the loaded bytes back before this returns.
+const char* storeInventory(int16_t n, const Inventory& inventory);
+// The backup's name for saved game n: "DRAV_%03i.BAK".
+void backupFileName(int16_t n, char (&name)[saveFileNameBytes]);

@@ -32,6 +32,8 @@ Mouse::Mouse() {
     column = 0;
     row = 0;
     visible = 0;
+    lastReading = {0, 0, 0};
+    changedSinceRoundEnd = true;
     show();
 }
 
@@ -39,7 +41,9 @@ Mouse::~Mouse() {
     hide();
 }
 
+// The pointer comes back after every whole-screen copy: something was presented.
 void Mouse::show() {
+    changedSinceRoundEnd = true;
     if (visible == 0) {
         platform::showMousePointer();
         visible = 1;
@@ -55,6 +59,10 @@ void Mouse::hide() {
 
 void Mouse::poll() {
     platform::MouseReading reading = platform::readMousePositionAndButtons();
+    if (reading.buttons != lastReading.buttons || reading.x != lastReading.x ||
+        reading.y != lastReading.y)
+        changedSinceRoundEnd = true;
+    lastReading = reading;
     buttons = reading.buttons & buttonBits;
     int16_t newColumn = static_cast<int16_t>(reading.x / pixelsPerCell + 1);
     int16_t newRow = static_cast<int16_t>(reading.y / pixelsPerCell + 1);
@@ -73,6 +81,12 @@ int16_t Mouse::takeWheel() {
     int16_t notches = wheel;
     wheel = 0;
     return notches;
+}
+
+void Mouse::endRound(platform::Wake wake, bool pending) {
+    if (!changedSinceRoundEnd && !pending)
+        platform::waitForInput(wake);
+    changedSinceRoundEnd = false;
 }
 
 void Mouse::setRange(int16_t top, int16_t left, int16_t bottom, int16_t right) {

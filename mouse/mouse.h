@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+#include "platform/input_wait.h"
+#include "platform/mouse_driver.h"
 #include <cstdint>
 
 // The mouse driver for the whole run: the pointer in text cells and its buttons.
@@ -18,6 +20,11 @@ class Mouse {
     void moveTo(int16_t row, int16_t column);
     // The wheel's notches not yet taken; they are gone once taken.
     int16_t takeWheel();
+    // Where every poll loop ends a round. When nothing came since the last
+    // round ended (each reading the same as the one before it, nothing
+    // presented) and the round itself has nothing pending (`pending`: a
+    // keystroke, a change not yet drawn), the program waits for input.
+    void endRound(platform::Wake wake, bool pending = false);
 
     uint8_t visible;
     int16_t row;
@@ -27,4 +34,8 @@ class Mouse {
     // up, until a widget takes them; always 0 with a driver that has no wheel.
     int16_t wheel;
     bool hasWheel;
+
+  private:
+    platform::MouseReading lastReading;
+    bool changedSinceRoundEnd;
 };

@@ -11,9 +11,9 @@ constexpr size_t fileIdentityBytes = 32;
 
 // What tells one file from another while the program runs, so that a later
 // operation can see whether a name still leads to the file it led to before:
-// on Unix the device and inode of the opened file and the time its status last
-// changed (an inode may be reused for a new file), on DOS what its directory
-// entry gives (name, size, date and time). Unused bytes are zero.
+// on Unix the device and inode of the opened file, on DOS what its directory
+// entry gives of it (the name as stored and the size). Times and the mode never
+// count: a touch or a chmod leaves the file the same one. Unused bytes are zero.
 struct FileIdentity {
     uint8_t bytes[fileIdentityBytes];
 };
@@ -37,6 +37,16 @@ void endDirectoryScan();
 // foundNameSize bytes) receives the name to open. Nothing is opened or read.
 bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize);
 
+// For a backend's findOrdinaryFile: the name into foundName when it fits with
+// its NUL; false, and foundName untouched, when it does not.
+inline bool copyFoundName(const char* name, char* foundName, size_t foundNameSize) {
+    size_t length = strlen(name);
+    if (length + 1 > foundNameSize)
+        return false;
+    memcpy(foundName, name, length + 1);
+    return true;
+}
+
 enum class FileAccess { read, update };
 
 // Opens, in binary mode, the ordinary file that findOrdinaryFile finds for
@@ -47,10 +57,27 @@ enum class FileAccess { read, update };
 FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identity);
 
 // Takes an advisory lock for writing on the whole of a file opened for
-// update, without waiting; the lock lasts until the file is closed. False
-// when another program holds a lock on it. Where the system keeps no locks on
-// that file, true: there is nothing to hold.
+// update; the lock lasts until the file is closed. Another program's lock for
+// writing is tried again for about a second (writeLockPatienceMilliseconds),
+// then false: that program is storing into the file. A reader's shared lock
+// is no change of the file: true then, with no lock taken, since a write lock
+// cannot be had beside it. Where the system keeps no locks on that file, true:
+// there is nothing to hold.
 bool lockForUpdate(FILE* file);
+constexpr int writeLockPatienceMilliseconds = 1000;
+
+// Creates the file, or empties the ordinary file of that name, for writing in
+// binary mode; never through a symbolic link. Null when it cannot.
+FILE* createFile(const char* name);
+
+// Removes the file of that name from the current directory.
+bool removeFile(const char* name);
+
+// Whether the first store of a game in a run copies it to its backup: yes
+// unless the user turned it off (the terminal program's --no-backup, which
+// calls setBackupsWanted where the program reads its command line).
+bool backupsWanted();
+void setBackupsWanted(bool wanted);
 
 // Puts what was written to the file on the disk: flushes the stream and asks the
 // system to write it through. False when either fails.

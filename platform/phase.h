@@ -11,12 +11,15 @@ namespace platform {
 // display outright needs none of them.
 enum class ProgramPhase : uint8_t {
     // Both global objects are built and the screens run: from here the
-    // display shows what display memory holds, and the mouse is read.
+    // display shows what display memory holds, and the mouse is read. Also
+    // entered once a message that does not end the program has had its key:
+    // what standard output wrote is gone, and the screens draw again.
     running,
-    // The screen was cleared for a fatal message and the cursor placed where
-    // it begins: standard output writes the message next, and then one key is
+    // The screen was cleared for a message and the cursor placed where it
+    // begins: standard output writes the message next, and then one key is
     // awaited. The message is what the user must see, whatever else happens.
-    showingFatalMessage,
+    // Then the program ends, or, after a failed store, runs on.
+    showingMessage,
     // The display was given back: the standard text mode, the exit screen in
     // display memory and the cursor below it. Nothing is drawn any more; the
     // process ends next.

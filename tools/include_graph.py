@@ -8,7 +8,10 @@ lines of app/, widgets/, display/, mouse/, gamedata/, platform/ and base/.
                                      runs against the layers
 
 The layers: app -> widgets -> display, mouse -> platform; gamedata -> platform;
-each folder may include every folder below it, and all of them base/.
+each folder may include every folder below it, and all of them base/. Of
+platform/ the core sees only the headers of the folder itself: a backend's
+own headers (platform/terminal/, platform/scripted/ and so on) are included
+only from within that backend.
 """
 import pathlib
 import re
@@ -35,8 +38,15 @@ def folder_of(relative):
     return relative.parts[0]
 
 
+def private_header_of_another(source, target):
+    """Whether target is a backend's own header and source lies outside it."""
+    if len(target.parts) < 3 or target.parts[0] != "platform":
+        return False
+    return source.parts[:2] != target.parts[:2]
+
+
 def includes():
-    """Yields (file, included folder) for each quoted include of a folder above."""
+    """Yields (file, included path) for each quoted include of a folder above."""
     for folder in ALLOWED:
         for path in sorted((ROOT / folder).rglob("*")):
             if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
@@ -44,15 +54,18 @@ def includes():
             for target in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
                 target_path = pathlib.PurePosixPath(target)
                 if len(target_path.parts) > 1 and target_path.parts[0] in ALLOWED:
-                    yield path.relative_to(ROOT), target_path.parts[0]
+                    yield path.relative_to(ROOT), target_path
 
 
 def main():
     check = "--check" in sys.argv[1:]
     graph = {folder: set() for folder in ALLOWED}
     wrong = []
-    for source, target in includes():
+    for source, target_path in includes():
         folder = folder_of(source)
+        if private_header_of_another(source, target_path):
+            wrong.append(f"{source} includes {target_path}, a backend's own header")
+        target = target_path.parts[0]
         if target == folder:
             continue
         graph[folder].add(target)

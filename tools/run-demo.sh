@@ -8,9 +8,15 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build" -j "$(nproc)" --target dravedit
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/dravedit-demo.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
 cp "$top"/demo/*.SAV "$scratch"/
-echo "Demo saves copied to $scratch"
 cd "$scratch"
 status=0
 "$top/build/dravedit" || status=$?
-echo "dravedit ended with status $status; the edited copies are in $scratch"
+# Every run of the editor ends with status 1, a quit as well as an error, whose
+# message then stands on the screen; anything else is a fault.
+if [ "$status" -ne 1 ]; then
+    echo "dravedit ended with status $status, which no run of it gives" >&2
+    exit "$status"
+fi
+echo "The demo saves' scratch copy is removed; build/dravedit runs the editor on your own."

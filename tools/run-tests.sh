@@ -2,51 +2,59 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the packages it lacks, then builds everything and runs every test:
 # the normal build, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer and built by clang, a short fuzzing run where clang
-# is installed, and the DOS build's tests in DOSBox.
+# UndefinedBehaviorSanitizer and built by clang, a short fuzzing run, and the
+# DOS build's tests (every label of the DOS build). A suite that fails does not
+# stop the others. The closing line counts the tests that passed, failed and
+# were skipped, from ctest's reports; a skip prints its reason. With CI=true a
+# test that cannot run fails, and so does a missing clang for the fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-packages.sh $(grep -v '^#' .ci/packages)
 jobs=$(nproc)
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-passed=0
+reports=$(mktemp -d)
+trap 'rm -rf "$reports"' EXIT
+suites=()
+fuzz_failed=
 
-# Adds the count of a run's passed tests, from ctest's summary line, to the
-# total.
-count_passed() {
-    local line
-    line=$(grep -E '^100% tests passed, 0 tests failed out of [0-9]+$' "$log" | tail -1 || true)
-    line=${line##* }
-    passed=$((passed + ${line:-0}))
-}
-
+# run_suite NAME BUILD_DIR CMAKE_ARGUMENTS...: builds BUILD_DIR and runs its
+# tests, with ctest's report in $reports/NAME.xml.
 run_suite() {
-    local dir=$1
-    shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    local name=$1 dir=$2
+    shift 2
+    cmake -S . -B "$dir" "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" | tee "$log"
-    count_passed
+    run_tests "$name" "$dir"
 }
 
-run_suite build
-run_suite build-sanitize -DDRAV_SANITIZE=ON
-run_suite build-clang -DCMAKE_CXX_COMPILER=clang++
+run_tests() { # run_tests NAME BUILD_DIR CTEST_ARGUMENTS...
+    local name=$1 dir=$2
+    shift 2
+    suites+=("$name=$reports/$name.xml")
+    ctest --test-dir "$dir" --output-on-failure --output-junit "$reports/$name.xml" "$@" || true
+}
 
-# A short bounded libFuzzer run of each fuzz target, where clang is installed.
+run_suite native build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite sanitizers build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAV_SANITIZE=ON
+run_suite clang build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
+
+# A short bounded libFuzzer run of each fuzz target.
 if command -v clang++ >/dev/null; then
-    tests/fuzz/run-fuzz.sh 20
+    tests/fuzz/run-fuzz.sh 20 || fuzz_failed="the fuzzing run failed"
+elif [ "${CI:-}" = true ]; then
+    fuzz_failed="clang++ is missing (install clang): the fuzzing run cannot run"
+else
+    echo "skipped: the fuzzing run: clang++ is missing (install clang)"
 fi
 
-# The DOS build (its own build type, made for size) and its tests in DOSBox,
-# which compare the DOS display with the normal build's scripted machine. A
-# group gets a second run when its first fails: the Xvfb groups now and then
-# find no DOSBox window on a loaded machine, whatever the program does.
+# The DOS build (its own build type, made for size) and its tests, which
+# compare the DOS display with the normal build's scripted machine: all of
+# them, whatever their label, one at a time.
 cmake -S . -B build-dos --toolchain tools/dos/toolchain.cmake >/dev/null
 cmake --build build-dos -j "$jobs"
-DRAV_NATIVE_BUILD_DIR=$PWD/build ctest --test-dir build-dos --output-on-failure --repeat until-pass:2 |
-    tee "$log"
-count_passed
+DRAV_NATIVE_BUILD_DIR=$PWD/build run_tests dos build-dos
 
-echo "all suites: $passed passed, 0 failed"
+[ -z "$fuzz_failed" ] || echo "failed: $fuzz_failed"
+summary=(tools/test_summary.py)
+[ "${CI:-}" != true ] || summary+=(--ci)
+python3 "${summary[@]}" "${suites[@]}" || exit 1
+[ -z "$fuzz_failed" ]

@@ -81,6 +81,7 @@ void Button::poll() {
             pressed = 0;
             needsRedraw = 1;
         }
+        mouse->endRound(platform::Wake::onInput, needsRedraw == 1);
     }
 }
 

@@ -93,6 +93,7 @@ void ListBox::poll() {
         int16_t x = mouse->column;
         if (wheelTurnedOver(*this)) {
             stepByWheel(mouse->takeWheel());
+            mouse->endRound(platform::Wake::onInput, needsRedraw == 1);
             continue;
         }
         if (mouse->buttons == 0)
@@ -106,6 +107,7 @@ void ListBox::poll() {
                 needsRedraw = 1;
                 pressChoseLine = true;
             }
+            mouse->endRound(platform::Wake::onInputOrTick, needsRedraw == 1);
             continue;
         }
         if ((y == lastWindowRow && x == scrollBarColumn) || (dragging && y > lastWindowRow)) {
@@ -115,6 +117,7 @@ void ListBox::poll() {
                 needsRedraw = 1;
                 pressChoseLine = true;
             }
+            mouse->endRound(platform::Wake::onInputOrTick, needsRedraw == 1);
             continue;
         }
         if (y <= row || y >= row + height - 1 || x <= column || x >= scrollBarColumn)
@@ -127,6 +130,7 @@ void ListBox::poll() {
             needsRedraw = 1;
             dragging = true;
         }
+        mouse->endRound(platform::Wake::onInput, needsRedraw == 1);
     }
 }
 

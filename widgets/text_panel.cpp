@@ -92,6 +92,7 @@ void TextPanel::poll() {
         int16_t x = mouse->column;
         if (wheelTurnedOver(*this)) {
             scrollBy(mouse->takeWheel());
+            mouse->endRound(platform::Wake::onInput, needsRedraw == 1);
             continue;
         }
         if (mouse->buttons == 0)
@@ -104,6 +105,7 @@ void TextPanel::poll() {
                 repeat.stepTaken();
                 needsRedraw = 1;
             }
+            mouse->endRound(platform::Wake::onInputOrTick, needsRedraw == 1);
             continue;
         }
         if (y == row + height - 2 && x == scrollBarColumn) {
@@ -112,6 +114,7 @@ void TextPanel::poll() {
                 repeat.stepTaken();
                 needsRedraw = 1;
             }
+            mouse->endRound(platform::Wake::onInputOrTick, needsRedraw == 1);
             continue;
         }
         return;

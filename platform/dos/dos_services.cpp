@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/dos/dos_services.h"
+#include "platform/dos/interrupt.h"
 
 #include <cstring>
 
@@ -20,10 +21,6 @@ uint8_t diskTransferArea[128];
 char startUpOutput[160];
 uint32_t startUpOutputLength = 0;
 bool keepingStartUpOutput = true;
-
-struct Registers {
-    uint16_t ax, bx, cx, dx;
-};
 
 // INT 21h with DS:DX = the far address; DS is put back before anything of the
 // program's data is touched again. True when DOS reports no error (carry clear).
@@ -169,6 +166,16 @@ bool commitFile(int handle) {
 int getFileAttributes(const char* name) {
     Registers r{0x4300, 0, 0, 0};
     return callWithDataAt(r, farAddress(name)) ? r.cx : -1;
+}
+
+bool setFileAttributes(const char* name, uint8_t attributes) {
+    Registers r{0x4301, 0, attributes, 0};
+    return callWithDataAt(r, farAddress(name));
+}
+
+bool deleteFile(const char* name) {
+    Registers r{0x4100, 0, 0, 0};
+    return callWithDataAt(r, farAddress(name));
 }
 
 bool findFirst(const char* pattern, uint16_t attributes, FoundFile& found) {

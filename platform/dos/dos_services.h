@@ -49,6 +49,8 @@ int32_t seekFile(int handle, int32_t offset, uint8_t origin);      // AH=42h
 bool closeFile(int handle);                                        // AH=3Eh
 bool commitFile(int handle);                                       // AH=68h
 int getFileAttributes(const char* name);                           // AX=4300h
+bool setFileAttributes(const char* name, uint8_t attributes);      // AX=4301h
+bool deleteFile(const char* name);                                 // AH=41h
 
 struct FoundFile {
     uint8_t attributes;

@@ -93,24 +93,12 @@ bool searchOrdinary(const char* name, dos::FoundFile& found) {
            (found.attributes & notOrdinary) == 0;
 }
 
-bool copyName(const char* name, char* foundName, size_t foundNameSize) {
-    size_t length = strlen(name);
-    if (length + 1 > foundNameSize)
-        return false;
-    memcpy(foundName, name, length + 1);
-    return true;
-}
-
 void identify(const dos::FoundFile& found, FileIdentity& identity) {
     memset(identity.bytes, 0, sizeof identity.bytes);
     uint8_t* at = identity.bytes;
     memcpy(at, found.name, strlen(found.name));
     at += sizeof found.name;
     memcpy(at, &found.size, sizeof found.size);
-    at += sizeof found.size;
-    memcpy(at, &found.time, sizeof found.time);
-    at += sizeof found.time;
-    memcpy(at, &found.date, sizeof found.date);
 }
 
 } // namespace
@@ -153,14 +141,14 @@ void endDirectoryScan() {
 bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize) {
     switch (lookUpInScan(name)) {
     case Scanned::present:
-        return copyName(name, foundName, foundNameSize);
+        return copyFoundName(name, foundName, foundNameSize);
     case Scanned::absent:
         return false;
     case Scanned::unknown:
         break;
     }
     dos::FoundFile found;
-    return searchOrdinary(name, found) && copyName(found.name, foundName, foundNameSize);
+    return searchOrdinary(name, found) && copyFoundName(found.name, foundName, foundNameSize);
 }
 
 FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identity) {
@@ -182,6 +170,21 @@ FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identi
 bool lockForUpdate(FILE*) {
     return true;
 }
+
+// DOS has no links to follow, and refuses to create over a directory.
+FILE* createFile(const char* name) {
+    return fopen(name, "wb");
+}
+
+bool removeFile(const char* name) {
+    return dos::deleteFile(name);
+}
+
+bool backupsWanted() {
+    return true;
+}
+
+void setBackupsWanted(bool) {}
 
 bool commitFile(FILE* file) {
     if (fflush(file) != 0)

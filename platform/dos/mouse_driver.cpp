@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/mouse_driver.h"
 #include "platform/dos/dos_services.h"
+#include "platform/dos/interrupt.h"
 
 namespace platform {
 namespace {
@@ -18,18 +19,10 @@ uint16_t lastHeld = 0; // the buttons the last reading gave
 MouseReading missed{0, 0, 0};
 uint32_t missedReadsLeft = 0;
 
-struct Registers {
-    uint16_t ax, bx, cx, dx;
-};
+using dos::Registers;
 
 Registers callMouseDriver(Registers r) {
-    __asm__ volatile("pushl %%ebp\n\t"
-                     "int $0x33\n\t"
-                     "popl %%ebp"
-                     : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
-                     :
-                     : "esi", "edi", "memory", "cc");
-    return r;
+    return dos::callInterrupt<mouseInterrupt>(r);
 }
 
 } // namespace

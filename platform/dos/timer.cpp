@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/timer.h"
 #include "platform/dos/bios_ticks.h"
+#include "platform/input_wait.h"
 
 namespace platform {
 namespace {
@@ -16,6 +17,9 @@ uint32_t tickCount() {
     uint32_t now = dos::readBiosTickCount();
     return now >= startTick ? now - startTick : now + ticksPerDay - startTick;
 }
+
+// The screens poll the mouse driver's state: a plain poll, with nothing to wait for.
+void waitForInput(Wake) {}
 
 void waitForNextTick() {
     uint32_t start = dos::readBiosTickCount();

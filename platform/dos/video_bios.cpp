@@ -1,23 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/video_bios.h"
 #include "platform/dos/dos_services.h"
+#include "platform/dos/interrupt.h"
 
 namespace platform {
 namespace {
 
-struct Registers {
-    uint16_t ax, bx, cx, dx;
-};
+constexpr uint8_t videoBiosInterrupt = 0x10;
 
-// Some video BIOSes do not keep BP, SI and DI across a call.
+using dos::Registers;
+
 Registers callVideoBios(Registers r) {
-    __asm__ volatile("pushl %%ebp\n\t"
-                     "int $0x10\n\t"
-                     "popl %%ebp"
-                     : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
-                     :
-                     : "esi", "edi", "memory", "cc");
-    return r;
+    return dos::callInterrupt<videoBiosInterrupt>(r);
 }
 
 } // namespace

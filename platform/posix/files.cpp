@@ -9,6 +9,7 @@
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -84,14 +85,6 @@ bool isOrdinaryVisibleEntry(const DirectoryEntry& entry) {
            (entry.type == DT_REG || isOrdinaryVisibleFile(entry.name.c_str()));
 }
 
-bool copyName(const char* name, char* foundName, size_t foundNameSize) {
-    size_t length = strlen(name);
-    if (length + 1 > foundNameSize)
-        return false;
-    memcpy(foundName, name, length + 1);
-    return true;
-}
-
 // The names in the directory that differ from name in letter case only, the
 // exact one among them, in byte order.
 std::vector<DirectoryEntry> candidatesByReading(const char* name) {
@@ -123,18 +116,28 @@ bool takeExactFirst(const char* name, const std::vector<DirectoryEntry>& candida
 
 void identify(const struct stat& status, FileIdentity& identity) {
     memset(identity.bytes, 0, sizeof identity.bytes);
-    uint8_t* at = identity.bytes;
-    auto add = [&at](const auto& field) {
-        memcpy(at, &field, sizeof field);
-        at += sizeof field;
-    };
-    static_assert(sizeof status.st_dev + sizeof status.st_ino + sizeof status.st_ctim.tv_sec +
-                      sizeof status.st_ctim.tv_nsec <=
-                  fileIdentityBytes);
-    add(status.st_dev);
-    add(status.st_ino);
-    add(status.st_ctim.tv_sec);
-    add(status.st_ctim.tv_nsec);
+    static_assert(sizeof status.st_dev + sizeof status.st_ino <= fileIdentityBytes);
+    memcpy(identity.bytes, &status.st_dev, sizeof status.st_dev);
+    memcpy(identity.bytes + sizeof status.st_dev, &status.st_ino, sizeof status.st_ino);
+}
+
+bool backups = true;
+
+constexpr long retryNanoseconds = 50 * 1000 * 1000;
+
+int64_t monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Whether another program holds a lock for writing somewhere in the file: a
+// shared lock would be granted beside every lock but such a one.
+bool writeLockHeldElsewhere(int descriptor) {
+    struct flock probe {};
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    return fcntl(descriptor, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
 }
 
 enum class Opened { file, notOrdinary, failed };
@@ -201,13 +204,13 @@ bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize) {
             found = isOrdinaryVisibleEntry(entry) ? &entry : nullptr;
             return found != nullptr;
         });
-        return found != nullptr && copyName(found->name.c_str(), foundName, foundNameSize);
+        return found != nullptr && copyFoundName(found->name.c_str(), foundName, foundNameSize);
     }
     if (isOrdinaryVisibleFile(name))
-        return copyName(name, foundName, foundNameSize);
+        return copyFoundName(name, foundName, foundNameSize);
     for (const DirectoryEntry& entry : candidatesByReading(name))
         if (entry.name != name && isOrdinaryVisibleFile(entry.name.c_str()))
-            return copyName(entry.name.c_str(), foundName, foundNameSize);
+            return copyFoundName(entry.name.c_str(), foundName, foundNameSize);
     return false;
 }
 
@@ -241,14 +244,51 @@ FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identi
 }
 
 bool lockForUpdate(FILE* file) {
+    int descriptor = fileno(file);
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;
-    if (fcntl(fileno(file), F_SETLK, &lock) == 0)
-        return true;
-    return errno != EACCES && errno != EAGAIN;
+    int64_t giveUpAt = monotonicNanoseconds() + int64_t(writeLockPatienceMilliseconds) * 1000000;
+    for (;;) {
+        if (fcntl(descriptor, F_SETLK, &lock) == 0)
+            return true;
+        if (errno != EACCES && errno != EAGAIN)
+            return true;
+        if (!writeLockHeldElsewhere(descriptor))
+            return true;
+        if (monotonicNanoseconds() >= giveUpAt)
+            return false;
+        timespec pause{0, retryNanoseconds};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+FILE* createFile(const char* name) {
+    int descriptor = open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        ftruncate(descriptor, 0) != 0) {
+        close(descriptor);
+        return nullptr;
+    }
+    FILE* file = fdopen(descriptor, "wb");
+    if (file == nullptr)
+        close(descriptor);
+    return file;
+}
+
+bool removeFile(const char* name) {
+    return unlink(name) == 0;
+}
+
+bool backupsWanted() {
+    return backups;
+}
+
+void setBackupsWanted(bool wanted) {
+    backups = wanted;
 }
 
 bool commitFile(FILE* file) {

@@ -2,6 +2,7 @@
 #include "platform/scripted/scripted.h"
 #include "platform/console.h"
 #include "platform/display_memory.h"
+#include "platform/input_wait.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/phase.h"
@@ -52,6 +53,8 @@ struct Machine {
     std::deque<uint8_t> keys;
     uint8_t extendedSecondHalf = 0;
     uint32_t tick = 0;
+    uint32_t waits[2] = {0, 0};      // by platform::Wake
+    bool heldStepMovesClock = false; // the step read last holds on and moves the clock
     bool pointerShown = false;
     uint32_t displayUpdates = 0;
     uint32_t writesWhileShown = 0;
@@ -229,6 +232,10 @@ size_t pendingKeys() {
     return machine().keys.size();
 }
 
+uint32_t inputWaits(platform::Wake wake) {
+    return machine().waits[static_cast<int>(wake)];
+}
+
 void advanceTicks(uint32_t ticks) {
     machine().tick += ticks;
 }
@@ -390,6 +397,7 @@ MouseReading readMousePositionAndButtons() {
     if (!m.wheelEnabled)
         m.lastMouse.buttons &= static_cast<uint16_t>(~scripted::wheelBits);
     m.tick += step.ticksPerRead;
+    m.heldStepMovesClock = step.reads > 1 && step.ticksPerRead > 0;
     if (--step.reads == 0)
         m.mouseSteps.pop_front();
     return {m.lastMouse.buttons, m.lastMouse.x, m.lastMouse.y};
@@ -420,6 +428,15 @@ uint32_t tickCount() {
 // Time passes only while the program waits for it.
 void waitForNextTick() {
     ++machine().tick;
+}
+
+// The wait ends with whatever the script has next: the tick, while the step
+// being held moves the clock; else the next step, the input that ends it.
+void waitForInput(Wake wake) {
+    auto& m = machine();
+    ++m.waits[static_cast<int>(wake)];
+    if (wake == Wake::onInputOrTick && m.heldStepMovesClock)
+        ++m.tick;
 }
 
 // A keystroke that waits in the script is in the keyboard buffer already, so
@@ -469,7 +486,7 @@ bool standardOutputIsTerminal() {
 }
 
 void enterPhase(ProgramPhase phase) {
-    static const char* const names[] = {"running", "showingFatalMessage", "ending"};
+    static const char* const names[] = {"running", "showingMessage", "ending"};
     record("enterPhase %s", names[static_cast<int>(phase)]);
 }
 

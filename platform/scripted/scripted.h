@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+#include "platform/input_wait.h"
 #include "platform/types.h"
 #include <cstdint>
 #include <string>
@@ -60,6 +61,12 @@ size_t pendingKeystrokes();
 // message; an extended key is 0 followed by its code.
 void queueKeys(const std::vector<uint8_t>& keys);
 size_t pendingKeys();
+
+// The program's waits for input, of either kind. A wait that a tick may end,
+// made while a mouse step that moves the clock holds, advances the clock by
+// one tick; any other returns at once, the script's next step being the input
+// that ends it.
+uint32_t inputWaits(platform::Wake wake);
 
 void advanceTicks(uint32_t ticks);
 uint32_t currentTick();

@@ -3,6 +3,9 @@
 // terminal while they are built, at static initialisation, so the command line
 // is read before them: from a function that the C library runs ahead of every
 // ordinary static constructor and hands the program's arguments.
+#include "platform/files.h"
+#include "platform/terminal/help_keys.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,36 +20,33 @@ constexpr int statusCommandLineError = 2;
 
 constexpr const char* programName = "dravedit";
 
-constexpr const char* usageLine = "Usage: dravedit [DIR]\n"
-                                  "       dravedit --help | --version\n";
+constexpr const char* usageLine = "Usage: dravedit [--no-backup] [--] [DIR]\n"
+                                  "       dravedit -h | --help | -V | --version\n";
 
-constexpr const char* helpText =
+constexpr const char* helpIntro =
     "\n"
     "Edits the inventories of the saved games DRAV_001.SAV to DRAV_999.SAV in DIR\n"
     "(the current directory when no DIR is given), on an 80x25 text screen worked\n"
     "with the mouse or the keys.\n"
     "\n"
-    "Keys:\n"
-    "  Every list     Up, Down: one line       PgUp, PgDn: one window\n"
-    "                 Home, End: the first, the last line\n"
-    "                 the wheel scrolls the list under the pointer\n"
-    "  Chooser        Enter: Edit game         Esc, q: Quit editor\n"
-    "  Quit question  y: Yes                   n, Esc: No\n"
-    "                 Enter: the selected answer\n"
-    "  Inventory      Enter: Edit item         F2, s: Save changes\n"
-    "                 Esc: Discard changes\n"
-    "  Item picker    Enter: Save changes      Esc: Discard changes\n"
-    "                 0: Nothing               1 to 6: the categories by their codes\n"
-    "                 (1 Food, 2 Flasks, 3 Rocks, 4 Metal, 5 Misc, 6 Animation)\n"
-    "                 Left, Right: the previous, the next category\n"
-    "  Anywhere       Ctrl-C: end the program  Ctrl-Z: suspend it\n"
-    "  An error message waits for any key.\n"
+    "Options:\n"
+    "  -h, --help     print this help and exit\n"
+    "  -V, --version  print the version and the licence and exit\n"
+    "  --             end the options: a DIR that begins with a dash follows\n"
+    "  --no-backup    make no DRAV_nnn.BAK copy before a game's first save\n"
+    "\n";
+constexpr const char* helpFilesAndStatus =
+    "\n"
+    "A save that fails shows its message; after a key the inventory comes back\n"
+    "with the changes kept, to save again or discard.\n"
     "\n"
     "Files:\n"
     "  DIR/DRAV_nnn.SAV  the saved games, listed from number 1 up to the first\n"
     "                    missing number (a name in any letter case counts); only\n"
     "                    the 40-byte inventory block at offset 617 is ever written,\n"
     "                    and only by Save changes in the inventory screen.\n"
+    "  DIR/DRAV_nnn.BAK  the game as it was before its first save in a run (made\n"
+    "                    anew by each run); copy it over DRAV_nnn.SAV to undo.\n"
     "\n"
     "Exit status:\n"
     "  1  every run of the editor, whether it was quit or ended on an error\n"
@@ -68,6 +68,48 @@ constexpr const char* versionText =
     exit(statusShown);
 }
 
+// The length of the UTF-8 sequence of a printable character at text, or 0:
+// control characters (C1 included), malformed and overlong sequences are 0.
+size_t printableUtf8Length(const unsigned char* text) {
+    unsigned char lead = text[0];
+    size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (lead >= 0xF5 || length == 0)
+        return 0;
+    for (size_t i = 1; i < length; ++i)
+        if ((text[i] & 0xC0) != 0x80)
+            return 0;
+    if (lead == 0xC2 && text[1] < 0xA0)
+        return 0; // U+0080 to U+009F, the C1 controls
+    if ((lead == 0xE0 && text[1] < 0xA0) || (lead == 0xF0 && text[1] < 0x90) ||
+        (lead == 0xED && text[1] >= 0xA0) || (lead == 0xF4 && text[1] >= 0x90))
+        return 0;
+    return length;
+}
+
+// A name from the command line as a message shows it: a byte that a terminal
+// could take for a control, and the backslash, as a backslash and three
+// octal digits, so that no name can change the terminal it is shown on.
+std::string shown(const char* name) {
+    std::string text;
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(name);
+    while (*at != 0) {
+        if (*at >= 0x20 && *at < 0x7F && *at != '\\') {
+            text += static_cast<char>(*at++);
+            continue;
+        }
+        size_t length = *at >= 0x80 ? printableUtf8Length(at) : 0;
+        if (length > 0) {
+            text.append(reinterpret_cast<const char*>(at), length);
+            at += length;
+            continue;
+        }
+        char escaped[8];
+        snprintf(escaped, sizeof escaped, "\\%03o", *at++);
+        text += escaped;
+    }
+    return text;
+}
+
 enum class Usage : bool { omitted, shown };
 
 [[noreturn]] void endOnError(const std::string& message, Usage usage) {
@@ -81,13 +123,14 @@ void useDirectory(const char* directory) {
     if (*directory == '\0')
         endOnError("the directory name is empty", Usage::omitted);
     if (chdir(directory) != 0)
-        endOnError(std::string("cannot work in the directory '") + directory +
+        endOnError(std::string("cannot work in the directory '") + shown(directory) +
                        "': " + strerror(errno),
                    Usage::omitted);
     // The saves are opened for update: a directory that cannot be read or
     // searched would only show "No saved games" or fail later.
     if (access(".", R_OK | X_OK) != 0)
-        endOnError(std::string("cannot read the directory '") + directory + "': " + strerror(errno),
+        endOnError(std::string("cannot read the directory '") + shown(directory) +
+                       "': " + strerror(errno),
                    Usage::omitted);
 }
 
@@ -100,16 +143,18 @@ void readCommandLine(int argc, char** argv) {
             if (strcmp(argument, "--") == 0)
                 optionsEnded = true;
             else if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0)
-                endShowing(std::string(usageLine) + helpText);
+                endShowing(std::string(usageLine) + helpIntro + helpKeys + helpFilesAndStatus);
+            else if (strcmp(argument, "--no-backup") == 0)
+                platform::setBackupsWanted(false);
             else if (strcmp(argument, "--version") == 0 || strcmp(argument, "-V") == 0)
                 endShowing(versionText);
             else
-                endOnError(std::string("unknown option '") + argument + "'", Usage::shown);
+                endOnError(std::string("unknown option '") + shown(argument) + "'", Usage::shown);
             continue;
         }
         if (directory != nullptr)
-            endOnError(std::string("more than one directory: '") + directory + "' and '" +
-                           argument + "'",
+            endOnError(std::string("more than one directory: '") + shown(directory) + "' and '" +
+                           shown(argument) + "'",
                        Usage::shown);
         directory = argument;
     }

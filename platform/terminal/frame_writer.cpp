@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/frame_writer.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace terminal {
 namespace {
@@ -28,9 +31,11 @@ constexpr uint8_t plainMonochrome = 0x07;
 // The first frame tries a clear in each of the attributes it uses most.
 constexpr int clearCandidates = 8;
 // Up to this many changed cells the writer also tries another order.
-constexpr int reorderedCells = 32;
+constexpr int reorderedCells = 8;
 
 constexpr const char* eraseWindow = "\x1b[2J";
+constexpr const char* lineFeeds = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
+constexpr const char* backspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
 
 uint32_t makeLook(int glyph, int foreground, int background) {
     return static_cast<uint32_t>(glyph) << 16 | static_cast<uint32_t>(foreground) << 8 |
@@ -53,36 +58,11 @@ uint8_t attributeOf(Cell cell) {
     return static_cast<uint8_t>(cell >> 8);
 }
 
-// A control sequence with one number, left out where it is the default.
-std::string sequence(int number, int omitted, char final) {
-    std::string text = "\x1b[";
-    if (number != omitted)
-        text += std::to_string(number);
-    return text + final;
-}
-
-std::string absoluteMove(int row, int column) {
-    std::string move = "\x1b[";
-    if (row != 0)
-        move += std::to_string(row + 1);
-    if (column != 0)
-        move += ';' + std::to_string(column + 1);
-    return move + 'H';
-}
-
 const char* glyphTextById(int glyph, GlyphEncoding encoding) {
     if (glyph == trackGlyph)
         return scrollBarTrackText(encoding);
     return glyphText(static_cast<uint8_t>(glyph % glyphsPerSet),
                      glyph < glyphsPerSet ? GlyphSet::program : GlyphSet::standard, encoding);
-}
-
-bool isBlank(const char* text) {
-    return strcmp(text, " ") == 0;
-}
-
-bool isBlankCode(uint8_t character) {
-    return character == 0x00 || character == spaceCode || character == 0xFF;
 }
 
 } // namespace
@@ -107,20 +87,53 @@ bool lastRowLosesNothing(const Cell* screen) {
     bool blank = true;
     for (int i = lastRowStart; i < screenCells; ++i) {
         texture = texture && screen[i] == backgroundTexture;
-        blank = blank && isBlankCode(characterOf(screen[i]));
+        uint8_t character = characterOf(screen[i]);
+        blank = blank && (character == 0x00 || character == spaceCode || character == 0xFF);
     }
     return texture || blank;
 }
 
+// A few bytes of output, built without the heap: a move, a colour change.
+struct FrameWriter::Piece {
+    char bytes[48];
+    size_t size = 0;
+    Piece& add(const char* text, size_t length) {
+        memcpy(bytes + size, text, length);
+        size += length;
+        return *this;
+    }
+    Piece& add(int number) {
+        size = static_cast<size_t>(std::to_chars(bytes + size, bytes + sizeof bytes, number).ptr -
+                                   bytes);
+        return *this;
+    }
+    // A control sequence with one number, left out where it is the default.
+    static Piece sequence(int number, int omitted, char final) {
+        Piece piece;
+        piece.add("\x1b[", 2);
+        if (number != omitted)
+            piece.add(number);
+        return piece.add(&final, 1);
+    }
+};
+
 FrameWriter::FrameWriter(ColourDepth colours, GlyphEncoding encoding)
-    : colours(colours), encoding(encoding), shown{} {
+    : colours(colours), encoding(encoding), shown{}, written{} {
     // Each glyph is named by the first one that the terminal shows alike.
     std::unordered_map<std::string, uint16_t> firstWithText;
-    for (int glyph = 0; glyph < trackGlyph; ++glyph) {
-        auto entry =
-            firstWithText.emplace(glyphTextById(glyph, encoding), static_cast<uint16_t>(glyph));
-        sameGlyph[glyph / glyphsPerSet][glyph % glyphsPerSet] = entry.first->second;
+    for (int glyph = 0; glyph <= trackGlyph; ++glyph) {
+        glyphTexts[glyph] = glyphTextById(glyph, encoding);
+        glyphBytes[glyph] = static_cast<uint8_t>(strlen(glyphTexts[glyph]));
+        blankGlyph[glyph] = strcmp(glyphTexts[glyph], " ") == 0;
+        auto entry = firstWithText.emplace(glyphTexts[glyph], static_cast<uint16_t>(glyph));
+        if (glyph < trackGlyph)
+            sameGlyph[glyph / glyphsPerSet][glyph % glyphsPerSet] = entry.first->second;
     }
+    for (int attribute = 0; attribute < 256; ++attribute)
+        shownAttributes[attribute] = shownAttribute(colours, static_cast<uint8_t>(attribute));
+    for (int colour = 0; colour < 32; ++colour)
+        appendColourParameters(colourParameters[colour / 16][colour % 16], colours, colour % 16,
+                               colour >= 16);
 }
 
 void FrameWriter::setWindow(int columns, int rows) {
@@ -130,84 +143,68 @@ void FrameWriter::setWindow(int columns, int rows) {
     forgetScreen();
 }
 
-void FrameWriter::forgetScreen() {
-    screenKnown = false;
-    forgetCursor();
-}
-
-void FrameWriter::forgetCursor() {
-    cursorRow = cursorColumn = -1;
-    pen = Pen{};
-}
-
-std::string FrameWriter::colourChange(int wantedForeground, int wantedBackground,
-                                      bool shownForeground, Pen& state) const {
-    // Most cells of a frame need no change: they are decided without building
-    // any text.
+// Most cells of a frame need no change: they are decided before any text.
+void FrameWriter::colourChange(int wantedForeground, int wantedBackground, bool shownForeground,
+                               Pen& state, Piece& text) const {
+    text.size = 0;
     bool known = state.foreground >= 0 && state.background >= 0;
     if (known && wantedBackground == state.background &&
         (!shownForeground || wantedForeground == state.foreground))
-        return {};
-    std::string parameters;
-    auto add = [&parameters](const std::string& parameter) {
-        if (!parameters.empty())
-            parameters += ';';
-        parameters += parameter;
+        return;
+    auto add = [&text](const std::string& parameter) {
+        text.add(";", text.size > 2 ? 1 : 0).add(parameter.data(), parameter.size());
     };
+    text.add("\x1b[", 2);
     // From an unknown state the reset also clears bold, underline and the like
     // that the shell may have left on.
-    if (state.foreground < 0 || state.background < 0) {
-        add("0");
+    if (!known) {
+        text.add("0", 1);
         state = Pen{resetForeground(colours), resetBackground(colours)};
     }
-    if (shownForeground && wantedForeground != state.foreground) {
-        std::string colour;
-        appendColourParameters(colour, colours, wantedForeground, false);
-        add(colour);
-        state.foreground = wantedForeground;
-    }
-    if (wantedBackground != state.background) {
-        std::string colour;
-        appendColourParameters(colour, colours, wantedBackground, true);
-        add(colour);
-        state.background = wantedBackground;
-    }
-    return parameters.empty() ? parameters : "\x1b[" + parameters + 'm';
-}
-
-void FrameWriter::selectColours(int wantedForeground, int wantedBackground, bool shownForeground,
-                                std::string& out) {
-    out += colourChange(wantedForeground, wantedBackground, shownForeground, pen);
+    if (shownForeground && wantedForeground != state.foreground)
+        add(colourParameters[0][state.foreground = wantedForeground]);
+    if (wantedBackground != state.background)
+        add(colourParameters[1][state.background = wantedBackground]);
+    text.size = text.size == 2 ? 0 : text.add("m", 1).size;
 }
 
 void FrameWriter::setColours(uint8_t attribute, std::string& out) {
-    attribute = shownAttribute(colours, attribute);
-    selectColours(attribute & 0x0F, attribute >> 4, true, out);
-}
-
-const char* FrameWriter::textOf(Look look) const {
-    return glyphTextById(glyphOf(look), encoding);
+    attribute = shownAttributes[attribute];
+    Piece text;
+    colourChange(attribute & 0x0F, attribute >> 4, true, cursor.pen, text);
+    out.append(text.bytes, text.size);
 }
 
 // A light shade in the column below an up arrow, in the arrow's colours, with
 // nothing but shades and the thumb's blocks between, is a scroll bar's track.
-void FrameWriter::looksOf(const Cell* frame, GlyphSet set, Look* looks) const {
-    int setIndex = set == GlyphSet::program ? 0 : 1;
-    for (int i = 0; i < screenCells; ++i) {
-        int glyph = sameGlyph[setIndex][characterOf(frame[i])];
-        uint8_t attribute = shownAttribute(colours, attributeOf(frame[i]));
-        int shownForeground =
-            isBlank(glyphTextById(glyph, encoding)) ? noForeground : attribute & 0x0F;
-        looks[i] = makeLook(glyph, shownForeground, attribute >> 4);
+// The looks of a row are worked out again only where its cells changed.
+void FrameWriter::looksOf(const Cell* frame, GlyphSet set, Look* looks) {
+    const uint16_t* glyphs = sameGlyph[set == GlyphSet::program ? 0 : 1];
+    bool arrowIn[screenColumns] = {};
+    for (int row = 0; row < screenRows; ++row) {
+        const Cell* cells = frame + row * screenColumns;
+        Cell* last = lastFrame + row * screenColumns;
+        if (glyphs != lastGlyphs || memcmp(cells, last, screenColumns * sizeof(Cell)) != 0) {
+            memcpy(last, cells, screenColumns * sizeof(Cell));
+            arrowInRow[row] = false;
+            for (int column = 0; column < screenColumns; ++column) {
+                int glyph = glyphs[characterOf(cells[column])];
+                uint8_t attribute = shownAttributes[attributeOf(cells[column])];
+                rowLooks[row * screenColumns + column] = makeLook(
+                    glyph, blankGlyph[glyph] ? noForeground : attribute & 0x0F, attribute >> 4);
+                arrowInRow[row] = arrowInRow[row] || characterOf(cells[column]) == upArrow;
+            }
+        }
+        for (int column = 0; arrowInRow[row] && column < screenColumns; ++column)
+            arrowIn[column] = arrowIn[column] || characterOf(cells[column]) == upArrow;
     }
-    if (set != GlyphSet::program)
-        return;
-    for (int column = 0; column < screenColumns; ++column) {
+    lastGlyphs = glyphs;
+    memcpy(looks, rowLooks, sizeof rowLooks);
+    for (int column = 0; set == GlyphSet::program && column < screenColumns; ++column) {
         int barAttribute = -1;
-        for (int row = 0; row < screenRows; ++row) {
-            int i = row * screenColumns + column;
+        for (int i = column; arrowIn[column] && i < screenCells; i += screenColumns) {
             uint8_t character = characterOf(frame[i]);
-            uint8_t attribute = shownAttribute(colours, attributeOf(frame[i]));
+            uint8_t attribute = shownAttributes[attributeOf(frame[i])];
             if (character == upArrow) {
                 barAttribute = attribute;
             } else if ((character == lightShade || character == fullBlock) &&
@@ -223,28 +220,21 @@ void FrameWriter::looksOf(const Cell* frame, GlyphSet set, Look* looks) const {
 
 // Writing again the cells from one column to another on a row, which is only
 // as good as a move when every one of them shows on the terminal what it is to
-// show, in the colours already set.
-bool FrameWriter::rewrite(int row, int fromColumn, int toColumn, const Look* looks, size_t limit,
-                          std::string& text) const {
-    if (looks == nullptr)
-        return false;
+// show (unchanged, or written already by the order), in the colours set.
+bool FrameWriter::rewrite(const Pen& pen, int row, int fromColumn, int toColumn, const Look* looks,
+                          size_t limit, Piece& text) const {
     int screenRow = row - place.top;
-    if (screenRow < 0 || screenRow >= place.rows)
+    if (looks == nullptr || screenRow < 0 || screenRow >= place.rows)
         return false;
-    text.clear();
     for (int column = fromColumn; column < toColumn; ++column) {
         int screenColumn = column - place.left;
-        if (screenColumn < 0 || screenColumn >= screenColumns)
-            return false;
         int i = screenRow * screenColumns + screenColumn;
-        Look look = looks[i];
-        if (shown[i] != look || backgroundOf(look) != pen.background)
+        if (screenColumn < 0 || screenColumn >= screenColumns ||
+            (shown[i] != looks[i] && !written[i]) || backgroundOf(looks[i]) != pen.background ||
+            (foregroundOf(looks[i]) != noForeground && foregroundOf(looks[i]) != pen.foreground))
             return false;
-        int wanted = foregroundOf(look);
-        if (wanted != noForeground && wanted != pen.foreground)
-            return false;
-        text += textOf(look);
-        if (text.size() >= limit)
+        text.add(glyphTexts[glyphOf(looks[i])], glyphBytes[glyphOf(looks[i])]);
+        if (text.size >= limit)
             return false;
     }
     return true;
@@ -252,248 +242,240 @@ bool FrameWriter::rewrite(int row, int fromColumn, int toColumn, const Look* loo
 
 // The shortest way along a row to a column, from a known one or an unknown
 // one (-1).
-std::string FrameWriter::horizontalMove(int fromColumn, int row, int column, const Look* looks,
-                                        size_t limit) const {
+void FrameWriter::horizontalMove(const Pen& pen, int fromColumn, int row, int column,
+                                 const Look* looks, size_t limit, Piece& best) const {
+    best = fromColumn == column ? Piece() : Piece::sequence(column + 1, 1, 'G');
     if (fromColumn == column)
-        return "";
-    std::string best = sequence(column + 1, 1, 'G');
-    auto consider = [&best](const std::string& move) {
-        if (move.size() < best.size())
+        return;
+    auto consider = [&best](const Piece& move) {
+        if (move.size < best.size)
             best = move;
     };
-    std::string text;
+    Piece text;
     if (fromColumn >= 0 && column > fromColumn) {
-        consider(sequence(column - fromColumn, 1, 'C'));
-        if (rewrite(row, fromColumn, column, looks, best.size() < limit ? best.size() : limit,
+        consider(Piece::sequence(column - fromColumn, 1, 'C'));
+        if (rewrite(pen, row, fromColumn, column, looks, best.size < limit ? best.size : limit,
                     text))
             consider(text);
     } else if (fromColumn >= 0) {
-        consider(sequence(fromColumn - column, 1, 'D'));
-        if (static_cast<size_t>(fromColumn - column) < best.size())
-            consider(std::string(static_cast<size_t>(fromColumn - column), '\b'));
+        consider(Piece::sequence(fromColumn - column, 1, 'D'));
+        if (static_cast<size_t>(fromColumn - column) < best.size)
+            consider(Piece().add(backspaces, static_cast<size_t>(fromColumn - column)));
     }
     if (column == 0) {
-        consider("\r");
+        consider(Piece().add("\r", 1));
     } else if (fromColumn != 0) {
-        consider("\r" + sequence(column, 1, 'C'));
-        if (rewrite(row, 0, column, looks, best.size() - 1, text))
-            consider("\r" + text);
+        Piece right = Piece::sequence(column, 1, 'C');
+        consider(Piece().add("\r", 1).add(right.bytes, right.size));
+        text = Piece().add("\r", 1);
+        if (rewrite(pen, row, 0, column, looks, best.size, text))
+            consider(text);
     }
-    return best;
+}
+
+// Where the terminal's output turns a line feed into two bytes, it costs two.
+size_t FrameWriter::costOf(const char* bytes, size_t size) const {
+    size_t cost = size;
+    for (size_t i = 0; lineFeedReturns && i < size; ++i)
+        cost += bytes[i] == '\n' ? 1 : 0;
+    return cost;
 }
 
 // Of every way there the shortest: an absolute move; or a vertical one (an
 // absolute row, up, down, line feeds) followed by a horizontal one (an
 // absolute column, left, right, backspaces, a carriage return, writing cells
 // again). A line feed is only ever sent to move down within the window, so it
-// never scrolls; where the terminal's output turns it into two bytes it costs
-// two.
-size_t FrameWriter::costOf(const std::string& bytes) const {
-    size_t cost = bytes.size();
-    if (lineFeedReturns) {
-        for (char byte : bytes)
-            cost += byte == '\n' ? 1 : 0;
-    }
-    return cost;
+// never scrolls.
+void FrameWriter::bestMove(const Cursor& from, int row, int column, const Look* looks,
+                           Piece& best) const {
+    best.size = 0;
+    if (row == from.row && column == from.column)
+        return;
+    best.add("\x1b[", 2);
+    if (row != 0)
+        best.add(row + 1);
+    if (column != 0)
+        best.add(";", 1).add(column + 1);
+    best.add("H", 1);
+    auto tryVertical = [&](const Piece& vertical, int alongFrom) {
+        size_t verticalCost = costOf(vertical.bytes, vertical.size);
+        size_t bestCost = costOf(best.bytes, best.size);
+        if (verticalCost >= bestCost)
+            return;
+        Piece along;
+        horizontalMove(from.pen, alongFrom, row, column, looks, bestCost - verticalCost, along);
+        if (verticalCost + along.size < bestCost)
+            best = Piece(vertical).add(along.bytes, along.size);
+    };
+    if (from.row < 0)
+        return;
+    int distance = row - from.row;
+    if (distance == 0)
+        return tryVertical(Piece(), from.column);
+    // Line feeds only where they cost less than the absolute move.
+    size_t feeds = distance > 0 ? static_cast<size_t>(distance) : 0;
+    feeds = feeds * (lineFeedReturns ? 2 : 1) < best.size ? feeds : 0;
+    tryVertical(Piece::sequence(row + 1, 1, 'd'), from.column);
+    tryVertical(Piece::sequence(distance < 0 ? -distance : distance, 1, distance < 0 ? 'A' : 'B'),
+                from.column);
+    if (feeds > 0)
+        tryVertical(Piece().add(lineFeeds, feeds), lineFeedReturns ? 0 : from.column);
 }
 
-std::string FrameWriter::bestMove(int row, int column, const Look* looks) const {
-    if (row == cursorRow && column == cursorColumn)
-        return "";
-    std::string best = absoluteMove(row, column);
-    if (cursorRow >= 0) {
-        struct Vertical {
-            std::string move;
-            int column;
-        };
-        Vertical options[3];
-        int count = 0;
-        int distance = row - cursorRow;
-        if (distance == 0) {
-            options[count++] = {"", cursorColumn};
-        } else {
-            options[count++] = {sequence(row + 1, 1, 'd'), cursorColumn};
-            if (distance > 0) {
-                options[count++] = {sequence(distance, 1, 'B'), cursorColumn};
-                if (costOf(std::string(static_cast<size_t>(distance), '\n')) < best.size())
-                    options[count++] = {std::string(static_cast<size_t>(distance), '\n'),
-                                        lineFeedReturns ? 0 : cursorColumn};
-            } else {
-                options[count++] = {sequence(-distance, 1, 'A'), cursorColumn};
-            }
-        }
-        for (int i = 0; i < count; ++i) {
-            const Vertical& vertical = options[i];
-            size_t verticalCost = costOf(vertical.move);
-            size_t bestCost = costOf(best);
-            if (verticalCost >= bestCost)
-                continue;
-            std::string move = vertical.move + horizontalMove(vertical.column, row, column, looks,
-                                                              bestCost - verticalCost);
-            if (costOf(move) < bestCost)
-                best = move;
-        }
-    }
-    return best;
-}
-
-void FrameWriter::moveTo(int row, int column, const Look* looks, std::string& out) {
-    out += bestMove(row, column, looks);
-    cursorRow = row;
-    cursorColumn = column;
+void FrameWriter::moveTo(int row, int column, const Look* looks, Trial& trial) {
+    Piece move;
+    bestMove(trial.cursor, row, column, looks, move);
+    trial.bytes.append(move.bytes, move.size);
+    trial.cursor.row = row;
+    trial.cursor.column = column;
 }
 
 void FrameWriter::moveCursor(int row, int column, std::string& out) {
-    if (row >= place.rows)
-        row = place.rows - 1;
-    moveTo(place.top + row, place.left + column, nullptr, out);
+    Trial trial{cursor, {}};
+    moveTo(place.top + (row < place.rows ? row : place.rows - 1), place.left + column, nullptr,
+           trial);
+    out += trial.bytes;
+    cursor = trial.cursor;
 }
 
 // A blank that needs a new background takes the foreground of the cell after
 // it as well, where that one is written next in the same background: one
 // sequence instead of two.
-void FrameWriter::writeLook(int index, Look look, Look next, std::string& out) {
+void FrameWriter::writeLook(int index, Look look, Look next, Trial& trial) {
+    Pen& pen = trial.cursor.pen;
     int wantedForeground = foregroundOf(look);
     int wantedBackground = backgroundOf(look);
-    bool changesColours =
-        pen.foreground < 0 || pen.background < 0 || wantedBackground != pen.background;
-    if (wantedForeground == noForeground && changesColours && next != unknownLook &&
-        foregroundOf(next) != noForeground && backgroundOf(next) == wantedBackground)
+    if (wantedForeground == noForeground &&
+        (pen.foreground < 0 || pen.background < 0 || wantedBackground != pen.background) &&
+        next != unknownLook && foregroundOf(next) != noForeground &&
+        backgroundOf(next) == wantedBackground)
         wantedForeground = foregroundOf(next);
-    selectColours(wantedForeground, wantedBackground, wantedForeground != noForeground, out);
-    out += textOf(look);
-    shown[index] = look;
+    Piece text;
+    colourChange(wantedForeground, wantedBackground, wantedForeground != noForeground, pen, text);
+    trial.bytes.append(text.bytes, text.size);
+    trial.bytes.append(glyphTexts[glyphOf(look)], glyphBytes[glyphOf(look)]);
+    written[index] = true;
     // With wrapping off the cursor stays in the window's last column; where
     // exactly a terminal keeps it there is not certain, so it counts as unknown.
-    if (cursorColumn == windowColumns - 1)
-        cursorColumn = -1;
-    else
-        ++cursorColumn;
+    trial.cursor.column = trial.cursor.column == windowColumns - 1 ? -1 : trial.cursor.column + 1;
 }
 
-void FrameWriter::clearIn(uint8_t attribute, std::string& out) {
-    setColours(attribute, out);
-    out += eraseWindow;
-    int background = shownAttribute(colours, attribute) >> 4;
+void FrameWriter::clearIn(uint8_t attribute, Trial& trial) {
+    attribute = shownAttributes[attribute];
+    Piece text;
+    colourChange(attribute & 0x0F, attribute >> 4, true, trial.cursor.pen, text);
+    trial.bytes.append(text.bytes, text.size).append(eraseWindow);
     for (Look& look : shown)
-        look = makeLook(sameGlyph[0][spaceCode], noForeground, background);
+        look = makeLook(sameGlyph[0][spaceCode], noForeground, attribute >> 4);
     screenKnown = true;
 }
 
 void FrameWriter::clearScreen(Cell blank, std::string& out) {
-    clearIn(attributeOf(blank), out);
+    Trial trial{cursor, {}};
+    clearIn(attributeOf(blank), trial);
+    cursor = trial.cursor;
+    out += trial.bytes;
 }
 
-void FrameWriter::writeInScanOrder(const Look* looks, std::string& out, size_t limit) {
-    for (int row = 0; row < place.rows; ++row) {
-        for (int column = 0; column < screenColumns; ++column) {
-            int i = row * screenColumns + column;
-            if (shown[i] == looks[i])
-                continue;
-            moveTo(place.top + row, place.left + column, looks, out);
-            Look next = column + 1 < screenColumns && shown[i + 1] != looks[i + 1] ? looks[i + 1]
-                                                                                   : unknownLook;
-            writeLook(i, looks[i], next, out);
-            if (out.size() >= limit)
-                return;
-        }
+void FrameWriter::writeInScanOrder(const Look* looks, Trial& trial, size_t limit) {
+    for (int k = 0; k < changedCount && trial.bytes.size() < limit; ++k) {
+        int i = changed[k];
+        moveTo(i, looks, trial);
+        bool nextChanged =
+            (i + 1) % screenColumns != 0 && k + 1 < changedCount && changed[k + 1] == i + 1;
+        writeLook(i, looks[i], nextChanged ? looks[i + 1] : unknownLook, trial);
     }
 }
 
 // Each time the cell that costs the fewest bytes from where the cursor stands
 // and in the colours set: the cells already in those colours go first.
-void FrameWriter::writeCheapestFirst(const Look* looks, int* cells, int count, std::string& out) {
-    while (count > 0) {
+void FrameWriter::writeCheapestFirst(const Look* looks, Trial& trial) {
+    int cells[reorderedCells];
+    int count = changedCount;
+    std::copy(changed, changed + count, cells);
+    for (; count > 0; --count) {
         int cheapest = 0;
         size_t leastCost = 0;
         for (int k = 0; k < count; ++k) {
-            int i = cells[k];
-            Pen state = pen;
-            int wantedForeground = foregroundOf(looks[i]);
-            size_t cost =
-                bestMove(place.top + i / screenColumns, place.left + i % screenColumns, looks)
-                    .size() +
-                colourChange(wantedForeground, backgroundOf(looks[i]),
-                             wantedForeground != noForeground, state)
-                    .size();
-            if (k == 0 || cost < leastCost) {
+            Pen state = trial.cursor.pen;
+            Look look = looks[cells[k]];
+            Piece colours, move;
+            colourChange(foregroundOf(look), backgroundOf(look), foregroundOf(look) != noForeground,
+                         state, colours);
+            if (k > 0 && colours.size >= leastCost)
+                continue;
+            bestMove(trial.cursor, place.top + cells[k] / screenColumns,
+                     place.left + cells[k] % screenColumns, looks, move);
+            if (k == 0 || colours.size + move.size < leastCost) {
                 cheapest = k;
-                leastCost = cost;
+                leastCost = colours.size + move.size;
             }
         }
         int i = cells[cheapest];
-        moveTo(place.top + i / screenColumns, place.left + i % screenColumns, looks, out);
-        writeLook(i, looks[i], unknownLook, out);
-        for (int k = cheapest; k + 1 < count; ++k)
-            cells[k] = cells[k + 1];
-        --count;
+        moveTo(i, looks, trial);
+        writeLook(i, looks[i], unknownLook, trial);
+        memmove(cells + cheapest, cells + cheapest + 1,
+                sizeof(int) * static_cast<size_t>(count - cheapest - 1));
     }
 }
 
 // The changed cells one group of colours after another, each group in screen
 // order, the groups in the order that costs the fewest colour changes: first
 // each time the one whose colours are the cheapest to set from those set. A
-// blank goes with the cells of its background that show a foreground.
-void FrameWriter::writeByColours(const Look* looks, std::string& out, size_t limit) {
+// blank goes with the most inked group of its background.
+void FrameWriter::writeByColours(const Look* looks, Trial& trial, size_t limit) {
     constexpr int anyForeground = 16;
     constexpr int groupCount = (anyForeground + 1) * 16;
-    auto keyOf = [](int foreground, int background) {
-        return (foreground == noForeground ? anyForeground : foreground) * 16 + background;
+    auto keyOf = [](Look look) {
+        int foreground = foregroundOf(look);
+        return (foreground == noForeground ? anyForeground : foreground) * 16 + backgroundOf(look);
     };
-    int shownCells = place.rows * screenColumns;
-    int inkedCells[groupCount] = {};
-    for (int i = 0; i < shownCells; ++i) {
-        if (shown[i] != looks[i] && foregroundOf(looks[i]) != noForeground)
-            ++inkedCells[keyOf(foregroundOf(looks[i]), backgroundOf(looks[i]))];
-    }
+    int inkedCells[groupCount] = {}, left[groupCount] = {}, firstCell[groupCount];
+    for (int k = 0; k < changedCount; ++k)
+        ++inkedCells[keyOf(looks[changed[k]])];
     int16_t groupOf[screenCells];
-    int left[groupCount] = {};
-    int firstCell[groupCount];
-    for (int i = 0; i < shownCells; ++i) {
-        groupOf[i] = -1;
-        if (shown[i] == looks[i])
-            continue;
-        int background = backgroundOf(looks[i]);
-        int key = keyOf(foregroundOf(looks[i]), background);
-        if (foregroundOf(looks[i]) == noForeground) {
-            for (int foreground = 0; foreground < anyForeground; ++foreground) {
-                int inked = keyOf(foreground, background);
-                if (inkedCells[inked] > 0 &&
-                    (key / 16 == anyForeground || inkedCells[inked] > inkedCells[key]))
-                    key = inked;
+    for (int k = 0; k < changedCount; ++k) {
+        Look look = looks[changed[k]];
+        int key = keyOf(look);
+        for (int inked = backgroundOf(look), most = 0;
+             foregroundOf(look) == noForeground && inked < anyForeground * 16; inked += 16) {
+            if (inkedCells[inked] > most) {
+                key = inked;
+                most = inkedCells[inked];
             }
         }
-        groupOf[i] = static_cast<int16_t>(key);
+        groupOf[k] = static_cast<int16_t>(key);
         if (left[key]++ == 0)
-            firstCell[key] = i;
+            firstCell[key] = k;
     }
     for (;;) {
         int cheapest = -1;
         size_t leastCost = 0;
-        for (int key = 0; key < groupCount; ++key) {
-            if (left[key] == 0)
-                continue;
-            Pen state = pen;
+        Piece text;
+        auto groupColours = [&](int key, Pen& state) {
             int foreground = key / 16 == anyForeground ? noForeground : key / 16;
-            size_t cost =
-                colourChange(foreground, key % 16, foreground != noForeground, state).size();
-            if (cheapest < 0 || cost < leastCost ||
-                (cost == leastCost && firstCell[key] < firstCell[cheapest])) {
+            colourChange(foreground, key % 16, foreground != noForeground, state, text);
+        };
+        for (int key = 0; key < groupCount; ++key) {
+            Pen state = trial.cursor.pen;
+            if (left[key] > 0 &&
+                (groupColours(key, state),
+                 cheapest < 0 || text.size < leastCost ||
+                     (text.size == leastCost && firstCell[key] < firstCell[cheapest]))) {
                 cheapest = key;
-                leastCost = cost;
+                leastCost = text.size;
             }
         }
         if (cheapest < 0)
             return;
-        int foreground = cheapest / 16 == anyForeground ? noForeground : cheapest / 16;
-        selectColours(foreground, cheapest % 16, foreground != noForeground, out);
-        for (int i = firstCell[cheapest]; i < shownCells; ++i) {
-            if (groupOf[i] != cheapest)
+        groupColours(cheapest, trial.cursor.pen);
+        trial.bytes.append(text.bytes, text.size);
+        for (int k = firstCell[cheapest]; k < changedCount; ++k) {
+            if (groupOf[k] != cheapest)
                 continue;
-            moveTo(place.top + i / screenColumns, place.left + i % screenColumns, looks, out);
-            writeLook(i, looks[i], unknownLook, out);
-            groupOf[i] = -1;
-            if (out.size() >= limit)
+            moveTo(changed[k], looks, trial);
+            writeLook(changed[k], looks[changed[k]], unknownLook, trial);
+            if (trial.bytes.size() >= limit)
                 return;
         }
         left[cheapest] = 0;
@@ -501,102 +483,120 @@ void FrameWriter::writeByColours(const Look* looks, std::string& out, size_t lim
 }
 
 // Of the orders tried, the one that costs the fewest bytes: screen order, the
-// cheapest cell each time where few cells changed, by groups of colours.
-void FrameWriter::writeChanges(const Look* looks, std::string& out, size_t limit) {
-    int changed[reorderedCells];
-    int count = 0;
+// cheapest cell each time where few cells changed, by groups of colours. The
+// others can only win on moves and colours: where screen order spends nothing
+// but the cells' text, they are not tried.
+void FrameWriter::chooseOrder(const Look* looks, const Cursor& start, Trial& best, size_t limit) {
+    changedCount = 0;
+    size_t textBytes = 0;
     for (int i = 0; i < place.rows * screenColumns; ++i) {
-        if (shown[i] != looks[i]) {
-            if (count < reorderedCells)
-                changed[count] = i;
-            ++count;
+        if (i % screenColumns == 0 &&
+            memcmp(shown + i, looks + i, sizeof(Look) * screenColumns) == 0)
+            i += screenColumns - 1; // a row alike, passed over at once
+        else if (shown[i] != looks[i]) {
+            written[i] = false;
+            changed[changedCount++] = static_cast<int16_t>(i);
+            textBytes += glyphBytes[glyphOf(looks[i])];
         }
     }
-    FrameWriter best = *this;
-    std::string bestBytes;
-    size_t budget = limit == noLimit ? noLimit : limit > out.size() ? limit - out.size() : 0;
-    best.writeInScanOrder(looks, bestBytes, budget);
-    if (count > 1 && count <= reorderedCells) {
-        FrameWriter reordered = *this;
-        std::string bytes;
-        reordered.writeCheapestFirst(looks, changed, count, bytes);
-        if (costOf(bytes) < costOf(bestBytes)) {
-            best = reordered;
-            bestBytes = bytes;
-        }
+    best.cursor = start;
+    best.bytes.clear();
+    writeInScanOrder(looks, best, limit);
+    for (int order = 0; order < 2 && changedCount > 1 && best.bytes.size() > textBytes; ++order) {
+        if (order == 0 && changedCount > reorderedCells)
+            continue;
+        Trial& trial = trials[1 + order];
+        trial.cursor = start;
+        trial.bytes.clear();
+        for (int k = 0; k < changedCount; ++k)
+            written[changed[k]] = false;
+        size_t bestCost = costOf(best.bytes.data(), best.bytes.size());
+        if (order == 0)
+            writeCheapestFirst(looks, trial);
+        else
+            writeByColours(looks, trial, std::min(bestCost, limit));
+        if (costOf(trial.bytes.data(), trial.bytes.size()) < bestCost)
+            std::swap(best, trial);
     }
-    if (count > 1) {
-        FrameWriter grouped = *this;
-        std::string bytes;
-        grouped.writeByColours(looks, bytes,
-                               costOf(bestBytes) < budget ? costOf(bestBytes) : budget);
-        if (costOf(bytes) < costOf(bestBytes)) {
-            best = grouped;
-            bestBytes = bytes;
-        }
-    }
-    *this = best;
-    out += bestBytes;
-    screenKnown = true;
 }
 
 // The first frame after the window was cleared. Where the screen fills the
 // window, the clear is in the attribute that makes the frame shortest, of
-// those it uses most; around a smaller screen the window is cleared in the
+// those it uses most (one whose cells' text alone costs more than the shortest
+// found is not tried); around a smaller screen the window is cleared in the
 // terminal's own colours and the screen written whole.
 void FrameWriter::clearFirst(const Cell* frame, const Look* looks, std::string& out) {
+    Trial& best = trials[0];
     if (windowColumns > screenColumns || windowRows > place.rows) {
-        if (pen.foreground != resetForeground(colours) ||
-            pen.background != resetBackground(colours))
+        Cursor start{
+            cursor.row, cursor.column, {resetForeground(colours), resetBackground(colours)}};
+        if (cursor.pen.foreground != start.pen.foreground ||
+            cursor.pen.background != start.pen.background)
             out += "\x1b[0m";
-        pen = Pen{resetForeground(colours), resetBackground(colours)};
         out += eraseWindow;
         for (Look& look : shown)
             look = unknownLook;
-        writeChanges(looks, out);
-        return;
+        chooseOrder(looks, start, best, noLimit);
+        return commit(looks, out);
     }
     int uses[256] = {};
-    for (int i = 0; i < place.rows * screenColumns; ++i)
+    size_t textBytes = 0, blankBytes[16] = {};
+    for (int i = 0; i < place.rows * screenColumns; ++i) {
         ++uses[attributeOf(frame[i])];
-    std::string best;
-    FrameWriter bestWriter = *this;
-    bool found = false;
+        textBytes += glyphBytes[glyphOf(looks[i])];
+        if (looks[i] == makeLook(sameGlyph[0][spaceCode], noForeground, backgroundOf(looks[i])))
+            blankBytes[backgroundOf(looks[i])] += glyphBytes[glyphOf(looks[i])];
+    }
+    Trial clear, bestClear, changes;
+    int bestAttribute = -1;
+    size_t bestCost = 0;
     for (int candidate = 0; candidate < clearCandidates; ++candidate) {
-        int most = 0;
-        for (int attribute = 1; attribute < 256; ++attribute) {
-            if (uses[attribute] > uses[most])
-                most = attribute;
-        }
+        int most = static_cast<int>(std::max_element(uses, uses + 256) - uses);
         if (uses[most] == 0)
             break;
         uses[most] = 0;
         // An erase fills in the background colour but not in reverse video.
         uint8_t clearAttribute = static_cast<uint8_t>(most);
-        if (shownAttribute(colours, clearAttribute) >> 4 != resetBackground(colours) &&
+        if (shownAttributes[clearAttribute] >> 4 != resetBackground(colours) &&
             colours == ColourDepth::monochrome)
             clearAttribute = plainMonochrome;
-        FrameWriter trial = *this;
-        std::string bytes;
-        trial.clearIn(clearAttribute, bytes);
-        trial.writeChanges(looks, bytes, found ? costOf(best) : noLimit);
-        if (!found || costOf(bytes) < costOf(best)) {
-            best = bytes;
-            bestWriter = trial;
-            found = true;
+        clear = Trial{cursor, {}};
+        clearIn(clearAttribute, clear);
+        size_t least =
+            clear.bytes.size() + textBytes - blankBytes[shownAttributes[clearAttribute] >> 4];
+        if (bestAttribute >= 0 && least >= bestCost)
+            continue;
+        chooseOrder(looks, clear.cursor, changes,
+                    bestAttribute >= 0 ? bestCost - clear.bytes.size() : noLimit);
+        size_t cost = costOf(clear.bytes.data(), clear.bytes.size()) +
+                      costOf(changes.bytes.data(), changes.bytes.size());
+        if (bestAttribute < 0 || cost < bestCost) {
+            bestAttribute = clearAttribute;
+            bestCost = cost;
+            std::swap(bestClear, clear);
+            std::swap(best, changes);
         }
     }
-    *this = bestWriter;
-    out += best;
+    // The chosen clear once more, this time for what the terminal shows.
+    clearIn(static_cast<uint8_t>(bestAttribute), clear);
+    out += bestClear.bytes;
+    commit(looks, out);
+}
+
+void FrameWriter::commit(const Look* looks, std::string& out) {
+    out += trials[0].bytes;
+    cursor = trials[0].cursor;
+    memcpy(shown, looks, sizeof(Look) * static_cast<size_t>(place.rows * screenColumns));
+    screenKnown = true;
 }
 
 void FrameWriter::writeFrame(const Cell* frame, GlyphSet set, std::string& out) {
     Look looks[screenCells];
     looksOf(frame, set, looks);
-    if (screenKnown)
-        writeChanges(looks, out);
-    else
-        clearFirst(frame, looks, out);
+    if (!screenKnown)
+        return clearFirst(frame, looks, out);
+    chooseOrder(looks, cursor, trials[0], noLimit);
+    commit(looks, out);
 }
 
 void FrameWriter::writeLines(const Cell* cells, int rows, int windowWidth, GlyphSet set,
@@ -609,7 +609,7 @@ void FrameWriter::writeLines(const Cell* cells, int rows, int windowWidth, Glyph
             out += glyphText(characterOf(cell), set, encoding);
         }
         out += "\x1b[0m\r\n";
-        pen = Pen{};
+        cursor.pen = Pen{};
     }
     forgetScreen();
 }

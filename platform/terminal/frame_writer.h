@@ -45,9 +45,12 @@ class FrameWriter {
 
     // What the terminal shows is unknown (a resize, a clear, a return from
     // suspension): the next frame clears the window and is written whole.
-    void forgetScreen();
+    void forgetScreen() {
+        screenKnown = false;
+        forgetCursor();
+    }
     // Something else wrote to the terminal: the cursor and colours are unknown.
-    void forgetCursor();
+    void forgetCursor() { cursor = Cursor{}; }
 
     // Appends the bytes that clear the terminal to blank cells, which the
     // terminal fills in the blank's colours.
@@ -69,37 +72,53 @@ class FrameWriter {
     // What a cell shows: its glyph, its background, and its foreground unless
     // the glyph is blank.
     using Look = uint32_t;
-
-    void looksOf(const Cell* frame, GlyphSet set, Look* looks) const;
-    void clearFirst(const Cell* frame, const Look* looks, std::string& out);
-    void clearIn(uint8_t attribute, std::string& out);
     // The colours set: -1 where unknown.
     struct Pen {
         int foreground = -1;
         int background = -1;
     };
+    // Where the cursor stands in the window (-1 where unknown) and the colours.
+    struct Cursor {
+        int row = -1;
+        int column = -1;
+        Pen pen;
+    };
+    // A few bytes of output, built without the heap: a move, a colour change.
+    struct Piece;
+    // One order of writing the changed cells: its bytes and where it leaves
+    // the cursor. What the terminal shows is not changed while orders are tried.
+    struct Trial {
+        Cursor cursor;
+        std::string bytes;
+    };
 
-    // An order may give up once its output reaches limit bytes: it can then no
-    // longer be the shortest, and what it wrote is thrown away.
     static constexpr size_t noLimit = SIZE_MAX;
-    void writeChanges(const Look* looks, std::string& out, size_t limit = noLimit);
-    void writeInScanOrder(const Look* looks, std::string& out, size_t limit);
-    void writeCheapestFirst(const Look* looks, int* cells, int count, std::string& out);
-    void writeByColours(const Look* looks, std::string& out, size_t limit);
-    void writeLook(int index, Look look, Look next, std::string& out);
-    std::string colourChange(int wantedForeground, int wantedBackground, bool shownForeground,
-                             Pen& state) const;
-    void selectColours(int wantedForeground, int wantedBackground, bool shownForeground,
-                       std::string& out);
+    void looksOf(const Cell* frame, GlyphSet set, Look* looks);
+    void clearFirst(const Cell* frame, const Look* looks, std::string& out);
+    void clearIn(uint8_t attribute, Trial& trial);
+    // Leaves in best the shortest order from start. An order may give up once
+    // its output reaches limit bytes: it can then no longer be the shortest.
+    void chooseOrder(const Look* looks, const Cursor& start, Trial& best, size_t limit);
+    // Sends the order chosen, left in the first trial; the terminal then shows looks.
+    void commit(const Look* looks, std::string& out);
+    void writeInScanOrder(const Look* looks, Trial& trial, size_t limit);
+    void writeCheapestFirst(const Look* looks, Trial& trial);
+    void writeByColours(const Look* looks, Trial& trial, size_t limit);
+    void writeLook(int index, Look look, Look next, Trial& trial);
+    void colourChange(int wantedForeground, int wantedBackground, bool shownForeground, Pen& state,
+                      Piece& text) const;
     // The bytes that reach the terminal.
-    size_t costOf(const std::string& bytes) const;
-    std::string bestMove(int row, int column, const Look* looks) const;
-    void moveTo(int row, int column, const Look* looks, std::string& out);
-    std::string horizontalMove(int fromColumn, int row, int column, const Look* looks,
-                               size_t limit) const;
-    bool rewrite(int row, int fromColumn, int toColumn, const Look* looks, size_t limit,
-                 std::string& text) const;
-    const char* textOf(Look look) const;
+    size_t costOf(const char* bytes, size_t size) const;
+    void bestMove(const Cursor& from, int row, int column, const Look* looks, Piece& best) const;
+    // To a cell of the window; or, by index, of the screen.
+    void moveTo(int row, int column, const Look* looks, Trial& trial);
+    void moveTo(int index, const Look* looks, Trial& trial) {
+        moveTo(place.top + index / screenColumns, place.left + index % screenColumns, looks, trial);
+    }
+    void horizontalMove(const Pen& pen, int fromColumn, int row, int column, const Look* looks,
+                        size_t limit, Piece& best) const;
+    bool rewrite(const Pen& pen, int row, int fromColumn, int toColumn, const Look* looks,
+                 size_t limit, Piece& text) const;
 
     ColourDepth colours;
     GlyphEncoding encoding;
@@ -109,11 +128,26 @@ class FrameWriter {
     ScreenPlacement place{0, 0, screenRows};
     Look shown[screenCells];
     bool screenKnown = false;
-    int cursorRow = -1;    // in the window; -1 when unknown
-    int cursorColumn = -1; // in the window; -1 when unknown
-    Pen pen;
-    // Glyphs by the first code, in either set, that has the same text.
+    Cursor cursor;
+    // Glyphs by the first code, in either set, that has the same text; the
+    // text of each (the track's last) and whether it is blank.
     uint16_t sameGlyph[2][256];
+    const char* glyphTexts[2 * 256 + 1];
+    uint8_t glyphBytes[2 * 256 + 1];
+    bool blankGlyph[2 * 256 + 1];
+    uint8_t shownAttributes[256];
+    // The last frame and its looks, the track aside, by row.
+    Cell lastFrame[screenCells];
+    Look rowLooks[screenCells];
+    bool arrowInRow[screenRows];
+    const uint16_t* lastGlyphs = nullptr;
+    std::string colourParameters[2][16]; // foregrounds, backgrounds
+    // The cells that differ from what the terminal shows, in screen order, and
+    // which of them the order being tried has written.
+    int16_t changed[screenCells];
+    int changedCount = 0;
+    bool written[screenCells];
+    Trial trials[3];
 };
 
 } // namespace terminal

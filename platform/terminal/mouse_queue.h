@@ -28,6 +28,9 @@ class MouseQueue {
     platform::MouseReading next();
     bool changesPending() const { return !pending.empty(); }
     size_t changesWaiting() const { return pending.size(); }
+    // The program's word that a whole round has read the state given last:
+    // the next change may come with the next read.
+    void roundSawCurrent() { readsOfCurrent = readsPerChange; }
     // Buttons held in the state that the last read gave.
     bool buttonHeld() const { return current.buttons != 0; }
 

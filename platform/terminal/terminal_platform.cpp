@@ -2,6 +2,7 @@
 #include "base/messages.h"
 #include "platform/console.h"
 #include "platform/display_memory.h"
+#include "platform/input_wait.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/phase.h"
@@ -113,7 +114,16 @@ void onOutOfMemory() {
     if (sessionStarted != nullptr) {
         sessionStarted->endForLackOfMemory(messageNoMemoryToOperate, length);
     } else {
+        // Before the session: on standard output, and on the terminal too
+        // where standard output goes elsewhere (standard error without one).
         ssize_t written = write(STDOUT_FILENO, messageNoMemoryToOperate, length);
+        if (isatty(STDOUT_FILENO) != 1) {
+            int terminal = openTerminal();
+            written =
+                write(terminal >= 0 ? terminal : STDERR_FILENO, messageNoMemoryToOperate, length);
+            if (terminal >= 0)
+                close(terminal);
+        }
         (void)written;
     }
     exit(1);
@@ -200,6 +210,10 @@ uint32_t tickCount() {
 
 void waitForNextTick() {
     session().waitForNextTick();
+}
+
+void waitForInput(Wake wake) {
+    session().waitForInput(wake == Wake::onInputOrTick);
 }
 
 uint8_t readKeyWithoutEcho() {

@@ -29,13 +29,14 @@ constexpr int64_t nanosecondsPerSecond = 1000000000;
 // A screen's loop polls its widgets one after another without pausing, each
 // reading the mouse once. In this many reads every widget has had its turn:
 // each button change lasts that long, so that the widget under the pointer sees
-// it; and while a read gives the same state as the one before with nothing
-// presented in between, every widget has drawn what it had to draw by then.
+// it however far down the round it comes.
 constexpr int readsPerWidgetRound = 64;
 
 // How long the end may wait for the terminal's answer behind the last mouse
-// reports in flight.
-constexpr int64_t drainWaitNanoseconds = 300 * 1000000;
+// reports in flight: a link's round trip, which over ssh and mobile links
+// can pass a second. A terminal that left the question of the start unanswered
+// this long does not answer it, and is not asked again.
+constexpr int64_t answerWaitNanoseconds = 2000 * 1000000LL;
 
 constexpr size_t readChunk = 4096;
 constexpr size_t chunksPerRead = 16;
@@ -67,6 +68,8 @@ constexpr const char* enterModes = "\x1b[?1049h"  // alternate screen
                                    "\x1b[?2004h"; // pasted text marked, so never keys
 // The mouse off first, with a request for the terminal's attributes, whose
 // answer comes after every report still in flight.
+constexpr const char askAttributes[] = "\x1b[c";
+constexpr const char mouseOff[] = DRAV_MOUSE_OFF;
 constexpr const char mouseOffAndAskAttributes[] = DRAV_MOUSE_OFF "\x1b[c";
 constexpr const char leaveModes[] = DRAV_LEAVE_MODES;
 constexpr const char giveBackBytes[] = DRAV_MOUSE_OFF DRAV_LEAVE_MODES;
@@ -154,10 +157,19 @@ TerminalSession::TerminalSession(const SessionPorts& ports)
 void TerminalSession::enterPhase(platform::ProgramPhase phase) {
     switch (phase) {
     case platform::ProgramPhase::running:
+        if (messageShown) {
+            // The message's key came: the screens draw over it again, and
+            // the terminal, which shows it, gets a whole frame.
+            messageShown = false;
+            keyAwaited = false;
+            message.clear();
+            lastFrameValid = false;
+            writer.forgetScreen();
+        }
         if (device.isOpen() && !holding)
             takeOver();
         break;
-    case platform::ProgramPhase::showingFatalMessage:
+    case platform::ProgramPhase::showingMessage:
         // The frame that the message is written over must be on the terminal
         // first, with the cursor where the message begins.
         message.clear();
@@ -168,7 +180,8 @@ void TerminalSession::enterPhase(platform::ProgramPhase phase) {
     case platform::ProgramPhase::ending:
         if (holding)
             giveBack();
-        if (device.isOpen())
+        // A terminal that cannot draw gets its message and nothing else.
+        if (device.isOpen() && !terminalCannotDraw())
             writeExitScreen();
         break;
     }
@@ -201,6 +214,8 @@ void TerminalSession::takeOver() {
     out.reserve(outputReserve);
     message.reserve(messageReserve);
     out = enterModes;
+    out += askAttributes;
+    notedAsked();
     message.clear();
     // Display memory holds nothing yet: the first frame is the first screen
     // that the program presents.
@@ -214,6 +229,8 @@ void TerminalSession::reassert() {
         return;
     holding = true;
     out = enterModes;
+    out += askAttributes;
+    notedAsked();
     checkWindow(true);
 }
 
@@ -222,8 +239,13 @@ void TerminalSession::reassert() {
 void TerminalSession::giveBack() {
     out.clear();
     if (!device.outputStalled() && !outOfMemory) {
-        device.write(mouseOffAndAskAttributes, sizeof mouseOffAndAskAttributes - 1);
-        drainMouseReports();
+        if (terminalMayAnswer()) {
+            device.write(mouseOffAndAskAttributes, sizeof mouseOffAndAskAttributes - 1);
+            notedAsked();
+            drainMouseReports();
+        } else {
+            device.write(mouseOff, sizeof mouseOff - 1);
+        }
     }
     if (device.outputStalled()) {
         device.dropUnsentOutput();
@@ -240,16 +262,38 @@ void TerminalSession::giveBack() {
     lastFrameValid = false;
 }
 
+// Every request for the terminal's attributes is answered in turn: the end
+// waits for all answers still to come, so that none reaches the shell.
+void TerminalSession::notedAsked() {
+    if (answersAwaited == 0)
+        awaitedSince = nanosecondsSinceStart();
+    ++answersAwaited;
+}
+
+void TerminalSession::notedAnswer() {
+    terminalAnswers = true;
+    if (answersAwaited > 0 && --answersAwaited > 0)
+        awaitedSince = nanosecondsSinceStart();
+}
+
+bool TerminalSession::terminalMayAnswer() const {
+    return terminalAnswers || answersAwaited == 0 ||
+           nanosecondsSinceStart() - awaitedSince < answerWaitNanoseconds;
+}
+
 // The terminal answers the request for its attributes after every mouse report
 // that it sent before the reports were turned off: what comes before the
-// answer is dropped, so that no report reaches the shell. A signal meanwhile
-// waits for its turn, unless it asks to end.
+// last answer is dropped, so that no report and no answer reaches the shell.
+// A terminal that has answered before gets the whole wait; one that has not
+// yet, what is left of it since it was first asked. A signal meanwhile waits
+// for its turn, unless it asks to end.
 void TerminalSession::drainMouseReports() {
     InputParser answers(false);
-    int64_t deadline = nanosecondsSinceStart() + drainWaitNanoseconds;
+    int64_t deadline =
+        (terminalAnswers ? nanosecondsSinceStart() : awaitedSince) + answerWaitNanoseconds;
     for (;;) {
         int64_t left = deadline - nanosecondsSinceStart();
-        if (left <= 0 || terminateRequested())
+        if (left <= 0 || terminateRequested() || answersAwaited == 0)
             return;
         TerminalDevice::Wake wake = device.wait(left);
         if (wake == TerminalDevice::Wake::signal)
@@ -263,11 +307,10 @@ void TerminalSession::drainMouseReports() {
         events.clear();
         answers.feed(buffer, static_cast<size_t>(count), events);
         for (const InputEvent& event : events) {
-            if (event.kind == InputEvent::Kind::deviceAttributes) {
-                events.clear();
-                return;
-            }
+            if (event.kind == InputEvent::Kind::deviceAttributes)
+                notedAnswer();
         }
+        events.clear();
     }
 }
 
@@ -276,8 +319,10 @@ void TerminalSession::drainMouseReports() {
 // is written again after every redraw. Where standard output goes elsewhere,
 // the message is shown on the terminal all the same.
 bool TerminalSession::writeStandardOutput(const char* bytes, size_t size) {
-    if (!holding)
+    if (!holding) {
+        showOnTerminalBeforeTakingIt(bytes, size);
         return writeAllTo(ports.standardOutput, bytes, size);
+    }
     message.append(bytes, size);
     flushOutput();
     writer.forgetCursor();
@@ -411,7 +456,6 @@ void TerminalSession::resetMouse() {
     mouse = MouseQueue(readsPerWidgetRound);
     lastReading = mouse.next();
     pointerVisible = false;
-    quietReads = 0;
 }
 
 // A present waits for the reads, which write the frame once the screen has
@@ -493,6 +537,8 @@ void TerminalSession::readInput(bool readingKey) {
 // mouse reports go to the driver, keystrokes to the keyboard's buffer.
 void TerminalSession::dispatch(bool readingKey) {
     for (const InputEvent& event : events) {
+        if (event.kind == InputEvent::Kind::deviceAttributes)
+            notedAnswer();
         if (event.kind == InputEvent::Kind::key && event.code == repaintCharacter) {
             // What the terminal shows is taken to be garbage: all of it is
             // written again, the notice or the message included.
@@ -508,12 +554,13 @@ void TerminalSession::dispatch(bool readingKey) {
             mouse.apply(report);
         } else if (event.kind == InputEvent::Kind::key ||
                    event.kind == InputEvent::Kind::extendedKey) {
-            // A key is a change like a button's: the screen reads it within a
-            // widget round. Beyond what the PC's keyboard buffer holds, keys
-            // are dropped, as the BIOS drops them.
+            // A key is a change like a button's: the round that took it in
+            // does not wait, so that the screen reads it in the next. Beyond
+            // what the PC's keyboard buffer holds, keys are dropped, as the
+            // BIOS drops them.
             if (typed.size() < typeAheadKeys)
                 typed.push_back(event);
-            quietReads = 0;
+            keyCameSinceRead = true;
         }
     }
     events.clear();
@@ -539,40 +586,19 @@ int64_t TerminalSession::nanosecondsUntilHeldInputEnds() const {
     return left > 0 ? left : 0;
 }
 
-// A read costs no system call while it has something to give: the reports
-// that came are queued, each button change for a whole widget round. Only a
-// round that found nothing new has the screen settled: then its frame goes
-// out, and the terminal is asked for what came since, the read waiting for it
-// as long as nothing on the screen can change; while a button is held, no
-// longer than the next tick, for the scroll arrows' repeat. A key that waits
-// unread for a whole round waits for a widget that holds control with a
-// button down: the terminal is read all the same, or the release would never
-// come.
+// A read costs no system call: it gives what the reports that came built,
+// each button change for a whole widget round. A screen that keeps changing
+// still shows at the frame rate, and hears from the terminal as often; one that
+// settled is shown, and heard from, in the program's wait for input.
 platform::MouseReading TerminalSession::readMouse() {
     if (signalRequestsWaiting())
         serviceSignals(false);
     endLoneEscapeAfterItsWait(false);
-    if (holding && !mouse.changesPending() && quietReads >= readsPerWidgetRound) {
-        presentFrame();
-        int64_t timeout = mouse.buttonHeld() ? nanosecondsUntilNextTick() : -1;
-        int64_t heldLeft = nanosecondsUntilHeldInputEnds();
-        if (heldLeft >= 0 && (timeout < 0 || heldLeft < timeout))
-            timeout = heldLeft;
-        awaitInput(timeout, false);
-        endLoneEscapeAfterItsWait(false);
-    }
     platform::MouseReading reading = mouse.next();
-    if (sameReading(reading, lastReading) && !presentedSinceRead) {
-        if (quietReads < readsPerWidgetRound)
-            ++quietReads;
-    } else {
-        quietReads = 0;
-    }
+    bool changed = !sameReading(reading, lastReading) || presentedSinceRead;
     presentedSinceRead = false;
     lastReading = reading;
-    // A screen that keeps changing still shows at the frame rate, and hears
-    // from the terminal as often.
-    if (quietReads == 0 && changeSeenAt == noChangeSeen)
+    if (changed && changeSeenAt == noChangeSeen)
         changeSeenAt = nanosecondsSinceStart();
     if (changeSeenAt != noChangeSeen &&
         nanosecondsSinceStart() - changeSeenAt >= frameIntervalNanoseconds) {
@@ -581,6 +607,29 @@ platform::MouseReading TerminalSession::readMouse() {
             awaitInput(0, false);
     }
     return reading;
+}
+
+// While a button is held the arrows may need the next tick; the core says so.
+// A key that came since the screen last read the keys answers at once; one that
+// stays unread waits for a widget that holds control with a button down, which
+// reads no keys: the terminal is read all the same, or the release would never
+// come.
+void TerminalSession::waitForInput(bool tickEnds) {
+    if (signalRequestsWaiting())
+        serviceSignals(false);
+    endLoneEscapeAfterItsWait(false);
+    mouse.roundSawCurrent();
+    bool keyCame = keyCameSinceRead;
+    keyCameSinceRead = false;
+    if (!holding || mouse.changesPending() || keyCame)
+        return;
+    presentFrame();
+    int64_t timeout = tickEnds ? nanosecondsUntilNextTick() : -1;
+    int64_t heldLeft = nanosecondsUntilHeldInputEnds();
+    if (heldLeft >= 0 && (timeout < 0 || heldLeft < timeout))
+        timeout = heldLeft;
+    awaitInput(timeout, false);
+    endLoneEscapeAfterItsWait(false);
 }
 
 uint8_t TerminalSession::readKey() {
@@ -615,17 +664,14 @@ uint8_t TerminalSession::readKey() {
     }
 }
 
-// Keys that the PC keyboard does not have are passed over. A key handed out
-// is a change like a button's: the screen has not settled until a whole widget
-// round has passed after it, so no read waits before then.
+// Keys that the PC keyboard does not have are passed over.
 uint16_t TerminalSession::readKeystrokeIfTyped() {
+    keyCameSinceRead = false;
     while (!typed.empty()) {
         uint16_t keystroke = typed.front().keystroke;
         typed.pop_front();
-        if (keystroke != 0) {
-            quietReads = 0;
+        if (keystroke != 0)
             return keystroke;
-        }
     }
     return 0;
 }
@@ -696,8 +742,17 @@ void TerminalSession::endForLackOfMemory(const char* text, size_t size) {
         lackOfMemoryText = text;
         lackOfMemoryTextSize = size;
     }
+    if (!holding)
+        showOnTerminalBeforeTakingIt(text, size);
     if (!holding || !ports.standardOutputIsTerminal)
         writeAllTo(ports.standardOutput, text, size);
+}
+
+// A message written before the terminal is taken, by a check that fails,
+// stands on the terminal all the same where standard output goes elsewhere.
+void TerminalSession::showOnTerminalBeforeTakingIt(const char* bytes, size_t size) {
+    if (!ports.standardOutputIsTerminal && device.isOpen())
+        writeAllTo(device.descriptor(), bytes, size);
 }
 
 void TerminalSession::giveBackAtExit() {

@@ -55,6 +55,10 @@ class TerminalSession {
     void showPointer();
     void hidePointer() { pointerVisible = false; }
     platform::MouseReading readMouse();
+    // The program found nothing new: what waits is presented, and the session
+    // sleeps until the terminal sends something, a signal comes, or with
+    // tickEnds the tick count moves on. At once while input is queued.
+    void waitForInput(bool tickEnds);
 
     uint32_t tickCount() const;
     // Presents what waits, then sleeps until the tick count moves on; what
@@ -78,7 +82,11 @@ class TerminalSession {
   private:
     void takeOver();
     void giveBack();
+    void showOnTerminalBeforeTakingIt(const char* bytes, size_t size);
     void drainMouseReports();
+    void notedAsked();
+    void notedAnswer();
+    bool terminalMayAnswer() const;
     void reassert();
     struct Window {
         int columns, rows;
@@ -117,15 +125,18 @@ class TerminalSession {
     bool noticeShown = false;        // the terminal shows the too-small notice
     bool noticeNeedsLastRow = false; // the notice names 80x25 rather than 80x24
     bool outOfMemory = false;
+    int answersAwaited = 0;   // requests for the terminal's attributes not answered yet
+    int64_t awaitedSince = 0; // since when the oldest of them waits
+    bool terminalAnswers = false;
     const char* lackOfMemoryText = nullptr; // shown below the exit screen
     size_t lackOfMemoryTextSize = 0;
 
     bool pointerVisible = false;
     bool mouseReported = false; // the terminal has sent a mouse report
     platform::MouseReading lastReading{0, 0, 0};
-    int quietReads = 0;
     bool presentedSinceRead = false;
-    int64_t changeSeenAt = -1; // since when a change waits for its frame
+    bool keyCameSinceRead = false; // a key queued since the screen last read the keys
+    int64_t changeSeenAt = -1;     // since when a change waits for its frame
 
     int cursorRow = 0;
     int cursorColumn = 0;

@@ -172,3 +172,14 @@ void stopUntilContinued() {
 }
 
 } // namespace terminal
+
+// A sanitizer that finds a fault ends the process by abort rather than by
+// _exit, so that the crash handler gives the terminal back first. Only a
+// sanitizer's run-time library calls these; its environment variables still
+// take precedence.
+extern "C" const char* __asan_default_options() {
+    return "abort_on_error=1";
+}
+extern "C" const char* __ubsan_default_options() {
+    return "abort_on_error=1:print_stacktrace=1";
+}

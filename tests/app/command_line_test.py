@@ -7,7 +7,7 @@
 options: each command line of a table, run with pipes for its standard
 streams, ends with its status and its texts and never takes the terminal.
 directory: `dravedit DIR`, started elsewhere in tmux, works on the saves in DIR
-(exits 77, skipped, when tmux is not installed).
+(exits 77, skipped, when tmux is not installed; fails when CI=true).
 """
 
 import os
@@ -26,8 +26,10 @@ MISSING = "/nonexistent/dravedit-saves"
 # Arguments, exit status, a text that standard output holds, one that standard
 # error holds ("" for an empty stream).
 CASES = [
-    (["--help"], 0, "Usage: dravedit [DIR]", ""),
+    (["--help"], 0, "Usage: dravedit [--no-backup] [--] [DIR]", ""),
+    (["--no-backup", "{file}"], 2, "", "Not a directory"),
     (["-h"], 0, "Exit status:", ""),
+    (["-V"], 0, "GPL-2.0-or-later", ""),
     (["--version"], 0, "GPL-2.0-or-later", ""),
     (["--frobnicate"], 2, "", "dravedit: unknown option '--frobnicate'"),
     (["-q"], 2, "", "unknown option '-q'"),
@@ -35,12 +37,19 @@ CASES = [
     (["{file}"], 2, "", "Not a directory"),
     (["{empty}", "{empty}"], 2, "", "more than one directory"),
     (["--", "--help"], 2, "", "cannot work in the directory '--help'"),
+    # A name's control bytes, and bytes that are no UTF-8, shown escaped.
+    ([MISSING + "\x1b]0;PWNED\x07"], 2, "",
+     f"cannot work in the directory '{MISSING}\\033]0;PWNED\\007'"),
+    (["--x\x1b[2J\x9b1m"], 2, "", "unknown option '--x\\033[2J\\302\\2331m'"),
+    (["{empty}", "caf\u00e9\r"], 2, "", "'caf\u00e9\\015'"),
     # Only for others than the superuser, who may search any directory.
     (["{unreadable}"], 2, "", "Permission denied"),
 ]
 
-HELP_SECTIONS = ("Keys:", "Chooser", "Quit question", "Inventory", "Item picker", "Files:",
-                 "DRAV_nnn.SAV", "Exit status:")
+HELP_SECTIONS = ("Options:", "-h, --help", "-V, --version", "--  ", "--no-backup", "Keys:",
+                 "Chooser", "Quit question", "Inventory", "Item picker", "F10", "F1, ?",
+                 "Ctrl-L", "letters", "Backspace", "Files:", "DRAV_nnn.SAV", "DRAV_nnn.BAK",
+                 "Exit status:")
 
 
 def test_options(program):

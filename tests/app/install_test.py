@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-2.0-or-later
 """`cmake --install` into a temporary prefix puts the program, its manual page
-and its documents where they belong, and the manual page renders.
+and its documents where they belong, and the manual page renders with the
+version and the date of the release that CHANGELOG.md names first.
 
     install_test.py BUILD_DIR
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 
 FILES = ["bin/dravedit", "share/man/man1/dravedit.1", "share/doc/dravedit/README.md",
-         "share/doc/dravedit/LICENSE", "share/doc/dravedit/docs/pictures/chooser.png"]
+         "share/doc/dravedit/LICENSE", "share/doc/dravedit/docs/pictures/chooser.png",
+         "share/doc/dravedit/CHANGELOG.md"]
 MANUAL_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "SCREENS", "KEYS", "FILES", "EXIT STATUS",
                    "ENVIRONMENT"]
 
@@ -52,6 +55,13 @@ def main():
             fail(f"the manual page lacks the sections {absent}")
         if version.stdout.split()[1] not in page.stdout:
             fail("the manual page does not show the program's version")
+        release = re.search(r"^## ([0-9.]+) - ([0-9-]+)$",
+                            open(os.path.join(prefix, FILES[5])).read(), re.MULTILINE)
+        if not release or release.group(1) != version.stdout.split()[1]:
+            fail("CHANGELOG.md's first release is not the program's version")
+        if release.group(2) not in lines[-1]:
+            fail(f"the manual page's last line {lines[-1]!r} lacks the release date"
+                 f" {release.group(2)}")
     finally:
         shutil.rmtree(prefix, ignore_errors=True)
     print("passed")

@@ -83,8 +83,7 @@ const Log screenShutDown = {"setBlinking 1",          "select400ScanLines",  "se
                             "setCursorPosition 20 0", "setCursorShape 0607", "enterPhase ending"};
 const Log clearForMessage = {"hideMousePointer", "setCursorPosition 0 0", "setCursorShape 2000",
                              "showMousePointer"};
-const Log fatalMessage =
-    clearForMessage + Log{"enterPhase showingFatalMessage", "discardTypedKeys"};
+const Log fatalMessage = clearForMessage + Log{"enterPhase showingMessage", "discardTypedKeys"};
 const std::string pressAKey = "\nPress a key...\n";
 
 struct FlowCase {

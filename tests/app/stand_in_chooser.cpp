@@ -8,14 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 
-int16_t chooseSavedGame() {
+int16_t chooseSavedGame(int16_t) {
     const char* mode = getenv("STAND_IN_CHOOSER");
     if (mode != nullptr && strcmp(mode, "fatal") == 0)
         showFatalError(messageNoSavedGames);
     return 0;
 }
 
-int16_t editInventory(const Inventory&) {
+int16_t editInventory(const Inventory&, const EditorSetting&) {
     return -1;
 }
 void pickItem(ItemId&) {}

@@ -7,10 +7,11 @@
 //   DRAV_004.SAV  read-only
 //   DRAV_005.SAV  40 bytes: "Short" and its NUL, then no NUL
 //   DRAV_006.SAV  inventory 1..20, changed behind the program's back
-// With the argument STORE4 the program stores into the read-only game and
-// must end on the fatal error; with CHANGED it loads game 6, changes its
-// first slot as another program would, and must then end on the fatal error
-// of its store; with no argument it runs the checks below and
+// With the argument STORE4 the program loads the read-only game, which must
+// load read-only, and stores into it, which must be refused; with CHANGED it
+// loads game 6, changes its first slot as another program would, stores
+// (refused), puts the slot back and stores again (stored, with the game as it
+// was in DRAV_006.BAK); with no argument it runs the checks below and
 // stores slot 5 = 29 into game 2 and game 1 unchanged, for the script to
 // compare byte for byte.
 #include "base/fatal_error.h"
@@ -84,29 +85,48 @@ void storeForComparison() {
           "the stored slots read back");
 }
 
+// A store's answer in the log: STORED, or REFUSED and its message.
+void logStore(int16_t n, const Inventory& inventory) {
+    const char* failure = storeInventory(n, inventory);
+    char line[100];
+    snprintf(line, sizeof line, "%s%s", failure == nullptr ? "STORED" : "REFUSED ",
+             failure == nullptr ? "" : failure);
+    char* feed = strchr(line, '\n');
+    if (feed != nullptr)
+        *feed = '\0';
+    logLine(line);
+}
+
+void changeFirstSlotOfGame6(uint8_t value) {
+    FILE* file = fopen("DRAV_006.SAV", "r+b");
+    const uint8_t slot[2] = {value, 0};
+    fseek(file, inventoryOffset, SEEK_SET);
+    fwrite(slot, 1, sizeof slot, file);
+    fclose(file);
+}
+
 } // namespace
 
 int main() {
     if (strcmp(commandTail(), "STORE4") == 0) {
         logLine("START SAVETEST STORE4");
         Inventory inventory;
-        loadInventory(4, inventory);
-        storeInventory(4, inventory);
-        logLine("STORED");
+        if (loadInventory(4, inventory) == GameAccess::readOnly)
+            logLine("READ-ONLY");
+        logStore(4, inventory);
         return 0;
     }
+    // Another program changes the block between the load and the store, and
+    // then puts it back: the first store is refused, the second goes through.
     if (strcmp(commandTail(), "CHANGED") == 0) {
         logLine("START SAVETEST CHANGED");
         Inventory inventory;
         loadInventory(6, inventory);
-        FILE* file = fopen("DRAV_006.SAV", "r+b");
-        const uint8_t otherSlot[2] = {42, 0};
-        fseek(file, inventoryOffset, SEEK_SET);
-        fwrite(otherSlot, 1, sizeof otherSlot, file);
-        fclose(file);
+        changeFirstSlotOfGame6(42);
         inventory.slots[0] = 5;
-        storeInventory(6, inventory);
-        logLine("STORED");
+        logStore(6, inventory);
+        changeFirstSlotOfGame6(1);
+        logStore(6, inventory);
         return 0;
     }
     logLine("START SAVETEST");

@@ -7,6 +7,7 @@
 // ends the program with status 5.
 #include "mouse_script.h"
 #include "platform/display_memory.h"
+#include "platform/input_wait.h"
 #include "platform/mouse_driver.h"
 #include "platform/timer.h"
 #include "test_log.h"
@@ -117,6 +118,14 @@ uint32_t tickCount() {
 
 void waitForNextTick() {
     ++script.tick;
+}
+
+// As the scripted machine of the native tests waits: a tick while the step
+// being held moves the clock, else at once.
+void waitForInput(Wake wake) {
+    if (wake == Wake::onInputOrTick && script.readsLeft > 0 &&
+        script.steps[script.next].ticksPerRead > 0)
+        ++script.tick;
 }
 
 } // namespace platform

@@ -371,6 +371,16 @@ int fileno(FILE* file) {
     return realFileno(file);
 }
 
+// A stream of this library without a buffer would go byte by byte, where
+// the program's unbuffered stream of a descriptor reads and writes each block
+// whole: it gets a buffer, so that each fault meets a whole read or write.
+int setvbuf(FILE* file, char* buffer, int mode, size_t size) {
+    static auto realSetvbuf = real<int (*)(FILE*, char*, int, size_t)>("setvbuf");
+    if (mode == _IONBF && streamOfFile(file) != nullptr)
+        return 0;
+    return realSetvbuf(file, buffer, mode, size);
+}
+
 int fsync(int fd) {
     static auto realFsync = real<int (*)(int)>("fsync");
     return syncFile("fsync", fd, realFsync);

@@ -11,7 +11,7 @@ GROUP: open, seek, read, write, sync, close (injected faults, each with EIO, ENO
 and EACCES), real-files, read-only, slot-values, changed (the saved game changed
 by another program between the load and the store), fifo (a FIFO renamed over
 a save just before it is opened). Exits 77 (skipped) when tmux is not
-installed.
+installed, and fails instead when CI=true.
 """
 
 import fcntl
@@ -88,28 +88,29 @@ STAGES = {
     "second store": store_twice,
 }
 
-# op: (stage, fault settings, message or None where the program goes on)
+# op: (stage, fault settings, message or None where the program goes on). A
+# message at a store is followed by the editor again, and a second save once
+# the fault has passed. The runs make no backups, whose copy would take its
+# own seeks and reads of the save.
 INJECTED = {
     "open": [
         ("scan", {"DRAV_FAULT_AT": 1}, OPENING),
-        ("load", {"DRAV_FAULT_AT": 3}, OPENING),
-        ("store", {"DRAV_FAULT_STREAMS": "update"}, OPENING),
+        # The load opens the game for update, then for reading.
+        ("load", {"DRAV_FAULT_AT": 3, "DRAV_FAULT_ONWARD": 1}, OPENING),
+        ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 2}, OPENING),
     ],
     "seek": [
         # A block that cannot be reached is as good as missing.
-        ("load", {"DRAV_FAULT_STREAMS": "read"}, TOO_SHORT),
-        ("store", {"DRAV_FAULT_STREAMS": "update"}, TOO_SHORT),
-        ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 2}, WRITING),
-        # The C library's own seek before it writes the buffer out.
+        ("load", {"DRAV_FAULT_STREAMS": "update"}, TOO_SHORT),
+        ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 2}, TOO_SHORT),
         ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 3}, WRITING),
     ],
     "read": [
-        # Reads 1 and 2 are the two descriptions; the load's reads come next.
-        ("load", {"DRAV_FAULT_STREAMS": "read", "DRAV_FAULT_AT": 3, "DRAV_FAULT_ONWARD": 1},
-         TOO_SHORT),
+        ("load", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_ONWARD": 1}, TOO_SHORT),
     ],
     "write": [
         ("store", {"DRAV_FAULT_STREAMS": "update"}, WRITING),
+        # Half the block written, then put back.
         ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_PARTIAL": 1}, WRITING),
         ("second store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 2}, WRITING),
     ],
@@ -117,12 +118,24 @@ INJECTED = {
         ("store", {}, WRITING),
     ],
     "close": [
-        ("store", {"DRAV_FAULT_STREAMS": "update"}, WRITING),
+        # After the block is on the disk: the file is stored all the same.
+        ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 2}, WRITING),
         # What was read is in hand when a reading close fails.
         ("store", {"DRAV_FAULT_STREAMS": "read"}, None),
         ("store", {"DRAV_FAULT_STREAMS": "read", "DRAV_FAULT_AT": 3}, None),
     ],
 }
+
+
+def recover_from_message(run, message):
+    """A failed save's message on the cleared screen; after its key the editor
+    comes back with the edit marked, and the program goes on."""
+    row_column = run.pane.wait_for_text(message)
+    run.pane.wait_for_text("Press a key...")
+    check(row_column == (1, 1), f"{message!r} is not at the top left")
+    run.pane.tmux("send-keys", "-l", "x")
+    run.pane.wait_for_text("Edit item")
+    check(not os.path.exists(run.path("status")), "the program ended")
 
 
 def injected_case(program, library, op, stage, settings, message, error, number):
@@ -132,16 +145,27 @@ def injected_case(program, library, op, stage, settings, message, error, number)
     files = {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND}
     run = Run(f"{op}{number}-{error}", files)
     environment["DRAV_FAULT_LOG"] = run.path("log")
-    run.start(program, environment)
+    run.start(f"{program} --no-backup", environment)
     try:
         STAGES[stage](run)
-        if message is not None:
-            run.end_on_message(message)
+        if message is not None and stage in ("store", "second store"):
+            recover_from_message(run, message)
             check(f"FAULT {op} {error}" in run.log(), f"the {op} fault was never made")
-            run.check_files({"DRAV_002.SAV": SECOND_EDITED})
+            check(run.snapshot()["DRAV_002.SAV"] in (SECOND, SECOND_EDITED),
+                  "the game is neither as it was nor stored")
             if stage == "second store":
                 check(run.snapshot()["DRAV_002.SAV"] == SECOND_EDITED,
                       "the first store did not happen")
+            run.pane.click_text("Save changes", 2)
+            run.pane.wait_for_text("Quit editor")
+            check(run.snapshot()["DRAV_002.SAV"] == SECOND_EDITED,
+                  "the save after the fault did not store the edit")
+            run.quit_from_chooser()
+            run.check_files({"DRAV_002.SAV": SECOND_EDITED})
+        elif message is not None:
+            run.end_on_message(message)
+            check(f"FAULT {op} {error}" in run.log(), f"the {op} fault was never made")
+            run.check_files()
         else:
             check(run.pane.wait_for_text("Quit editor"), "the chooser did not come back")
             check(f"FAULT {op} {error}" in run.log(), f"the {op} fault was never made")
@@ -183,7 +207,9 @@ def test_removed_files(program):
         run.before.pop("DRAV_002.SAV")
         edit_first_slot(run)
         run.pane.click_text("Save changes", 2)
-        run.end_on_message(OPENING)
+        recover_from_message(run, OPENING)
+        run.pane.click_text("Discard changes", 2)
+        run.quit_from_chooser()
         run.check_files()
     finally:
         run.close()
@@ -293,7 +319,7 @@ def test_description_without_nul(program):
         run.pane.click_text("Save changes", 2)
         run.pane.wait_for_text("Quit editor")
         run.check_files()
-        check(run.snapshot() == run.before, "storing the unchanged game changed a file")
+        check(run.saves() == run.before, "storing the unchanged game changed a file")
         run.quit_from_chooser()
     finally:
         run.close()
@@ -338,8 +364,9 @@ def test_real_files(program, library):
 
 
 def test_read_only(program, _library):
-    """A read-only save is listed and loaded, and its store is refused. As root
-    the program runs as nobody, for whom the mode counts."""
+    """A read-only save is listed, loaded with its mark, and its store fails
+    back to the editor; once the file may be written the save goes through.
+    As root the program runs as nobody, for whom the mode counts."""
     files = {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND}
     run = Run("read-only", files)
     os.chmod(run.path("DRAV_002.SAV"), 0o444)
@@ -349,16 +376,29 @@ def test_read_only(program, _library):
         binary = run.path("dravedit")
         shutil.copy(program, binary)
         os.chmod(binary, 0o755)
+        os.chown(run.path("DRAV_002.SAV"), NOBODY, NOBODY)
+        os.chmod(run.directory, 0o777)
         run.before = run.snapshot()
         run.before.pop("dravedit")
         prefix = f"setpriv --reuid={NOBODY} --regid={NOBODY} --clear-groups "
     run.start(prefix + binary)
     try:
-        store_after_edit(run)
-        run.end_on_message(OPENING)
-        after = run.snapshot()
+        open_game(run, 2)
+        run.pane.wait_for_text("Read-only file")
+        edit_first_slot(run)
+        check(run.pane.lines()[LIST_ROW - 1][LIST_COLUMN - 5] == "*", "slot 1 is not marked")
+        run.pane.click_text("Save changes", 2)
+        recover_from_message(run, OPENING)
+        check(run.pane.lines()[LIST_ROW - 1][LIST_COLUMN - 5] == "*", "the edit is not kept")
+        after = run.saves()
         after.pop("dravedit", None)
         check(after == run.before, "a file changed")
+        os.chmod(run.path("DRAV_002.SAV"), 0o644)
+        run.pane.click_text("Save changes", 2)
+        run.pane.wait_for_text("Quit editor")
+        check(run.saves()["DRAV_002.SAV"] == SECOND_EDITED, "the save did not store the edit")
+        check(run.snapshot().get("DRAV_002.BAK") == SECOND, "the backup is not the game as it was")
+        run.quit_from_chooser()
     finally:
         run.close()
 
@@ -387,7 +427,7 @@ def test_slot_values(program, _library):
         run.pane.wait_for_text("* UNKNOWN ITEM -32768 *")
         run.pane.click_text("Save changes", 2)
         run.pane.wait_for_text("Quit editor")
-        check(run.snapshot() == run.before, "the stored slots differ from the loaded ones")
+        check(run.saves() == run.before, "the stored slots differ from the loaded ones")
         run.quit_from_chooser()
     finally:
         run.close()
@@ -417,7 +457,9 @@ def test_two_editors(program):
         first.pane.click_text("Save changes", 2)
         first.pane.wait_for_text("Quit editor")
         second.pane.click_text("Save changes", 2)
-        second.end_on_message(CHANGED)
+        recover_from_message(second, CHANGED)
+        second.pane.click_text("Discard changes", 2)
+        second.quit_from_chooser()
         first.check_files({"DRAV_002.SAV": SECOND_EDITED})
         check(first.snapshot()["DRAV_002.SAV"] == SECOND_EDITED, "the first editor's store is lost")
         first.quit_from_chooser()
@@ -439,24 +481,45 @@ def remove_exact_name(run):
 
 
 def hold_lock(run):
-    """Another program in the middle of its own store of game 2."""
+    """Another program in the middle of its own store of game 2, for as long as
+    the test runs."""
     run.held = open(run.path("DRAV_002.SAV"), "r+b")
     fcntl.lockf(run.held, fcntl.LOCK_EX | fcntl.LOCK_NB)
 
 
-# What another program does between the load of game 2 and its store.
+def hold_shared_lock(run):
+    """A reader of game 2."""
+    run.held = open(run.path("DRAV_002.SAV"), "rb")
+    fcntl.lockf(run.held, fcntl.LOCK_SH | fcntl.LOCK_NB)
+
+
+def touch(run):
+    os.utime(run.path("DRAV_002.SAV"))
+
+
+def same_mode(run):
+    os.chmod(run.path("DRAV_002.SAV"), os.stat(run.path("DRAV_002.SAV")).st_mode & 0o7777)
+
+
+TWO_GAMES = {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND}
+
+# What another program does between the load of game 2 and its store, and
+# whether the store is then refused.
 CHANGES = {
-    "renamed over": ({"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND}, rename_first_over_second),
+    "renamed over": (TWO_GAMES, rename_first_over_second, True),
     "exact name removed": (
         {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND, "drav_002.sav": saved_game("Other", [8] * 20)},
-        remove_exact_name),
-    "locked": ({"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND}, hold_lock),
+        remove_exact_name, True),
+    "locked": (TWO_GAMES, hold_lock, True),
+    "touched": (TWO_GAMES, touch, False),
+    "mode set again": (TWO_GAMES, same_mode, False),
+    "read with a shared lock": (TWO_GAMES, hold_shared_lock, False),
 }
 
 
 def test_changed(program, _library):
     test_two_editors(program)
-    for what, (files, change) in CHANGES.items():
+    for what, (files, change, refused) in CHANGES.items():
         run = Run(what.replace(" ", "-"), files).start(program)
         try:
             open_game(run, 2)
@@ -464,11 +527,25 @@ def test_changed(program, _library):
             change(run)
             edit_first_slot(run)
             run.pane.click_text("Save changes", 2)
-            run.end_on_message(CHANGED)
-            run.check_files()
+            if refused:
+                recover_from_message(run, CHANGED)
+                run.check_files()
+                run.pane.click_text("Discard changes", 2)
+                # Game 1 renamed over game 2 leaves no game 1 for the chooser.
+                if os.path.exists(run.path("DRAV_001.SAV")):
+                    run.quit_from_chooser()
+                else:
+                    run.end_on_message(NO_SAVES)
+                run.check_files()
+            else:
+                run.pane.wait_for_text("Quit editor")
+                check(run.saves()["DRAV_002.SAV"] == SECOND_EDITED, "the edit was not stored")
+                run.quit_from_chooser()
         except Failure as failure:
             raise Failure(f"{what}: {failure}")
         finally:
+            if hasattr(run, "held"):
+                run.held.close()
             run.close()
 
 

@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "base/fatal_error.h"
+#include "base/messages.h"
 #include "gamedata/saved_game_files.h"
-#include "support/global_fixture.h"
+#include "platform/files.h"
+#include "support/scripted_fixture.h"
 
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
 #include <iterator>
+#include <poll.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +26,8 @@
 
 namespace {
 
+using platform::setBackupsWanted;
+using platform::writeLockPatienceMilliseconds;
 using Bytes = std::vector<uint8_t>;
 
 constexpr size_t blockEnd = inventoryOffset + inventoryBytes; // 657
@@ -55,6 +63,14 @@ ItemId slotInFile(const Bytes& bytes, int slot) {
     return static_cast<ItemId>(static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8));
 }
 
+// This program's fatal path, without the screens: it shows that an operation
+// ended through showFatalError, and with which message.
+[[noreturn]] void showFatalErrorPlainly(const char* message) {
+    printf("fatal error: %s", message);
+    fflush(stdout);
+    _exit(1);
+}
+
 // The fatal path writes its message to standard output; a death test sees only
 // the standard error stream, so the child sends the one into the other.
 template <typename F> void ending(F&& f) {
@@ -73,10 +89,11 @@ void dropPrivileges() {
 }
 
 // Each test runs in a fresh, empty current directory.
-class SavedGameFilesTest : public GlobalScreenTest {
+class SavedGameFilesTest : public ScriptedTest {
   protected:
     void SetUp() override {
-        GlobalScreenTest::SetUp();
+        ScriptedTest::SetUp();
+        setFatalErrorPath(showFatalErrorPlainly);
         char pattern[] = "/tmp/drav_gamedata_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory = pattern;
@@ -224,8 +241,7 @@ TEST_F(SavedGameFilesDeathTest, aFileTooShortForTheBlockIsRefusedUntouched) {
         Inventory inventory;
         EXPECT_EXIT(ending([&] { loadInventory(1, inventory); }), testing::ExitedWithCode(1),
                     "Saved game file is too short or unreadable\\.");
-        EXPECT_EXIT(ending([&] { storeInventory(1, inventory); }), testing::ExitedWithCode(1),
-                    "Saved game file is too short or unreadable\\.");
+        EXPECT_STREQ(storeInventory(1, inventory), messageSaveTooShort);
         EXPECT_EQ(readFile("DRAV_001.SAV"), before);
     }
 }
@@ -233,56 +249,118 @@ TEST_F(SavedGameFilesDeathTest, aFileTooShortForTheBlockIsRefusedUntouched) {
 TEST_F(SavedGameFilesDeathTest, aMissingFileCannotBeOpened) {
     Inventory inventory{};
     EXPECT_EXIT(ending([&] { description(5); }), testing::ExitedWithCode(1),
-                "Error opening file\\.\n\nPress a key");
+                "fatal error: Error opening file\\.\n");
     EXPECT_EXIT(ending([&] { loadInventory(5, inventory); }), testing::ExitedWithCode(1),
                 "Error opening file\\.");
-    EXPECT_EXIT(ending([&] { storeInventory(5, inventory); }), testing::ExitedWithCode(1),
-                "Error opening file\\.");
+    EXPECT_STREQ(storeInventory(5, inventory), messageErrorOpeningFile);
     EXPECT_FALSE(exists("DRAV_005.SAV"));
+    EXPECT_FALSE(exists("DRAV_005.BAK"));
 }
 
-TEST_F(SavedGameFilesDeathTest, aReadOnlyFileLoadsButCannotBeStored) {
+// As nobody, in a child: exits 0 when the game loads read-only and its store
+// fails to open it, leaving it as it was.
+[[noreturn]] void loadAndStoreAsNobody(const Bytes& before) {
+    dropPrivileges();
+    Inventory inventory;
+    bool readOnly = loadInventory(1, inventory) == GameAccess::readOnly;
+    bool slotRead = inventory.slots[0] == slotInFile(before, 0);
+    inventory.slots[0] = 5;
+    const char* failure = storeInventory(1, inventory);
+    bool refused = failure != nullptr && strcmp(failure, messageErrorOpeningFile) == 0;
+    exit(readOnly && slotRead && refused ? 0 : 3);
+}
+
+TEST_F(SavedGameFilesDeathTest, aReadOnlyFileLoadsReadOnlyAndItsStoreFails) {
     Bytes before = patterned(blockEnd + 10);
     writeFile("DRAV_001.SAV", before);
+    Inventory inventory;
+    EXPECT_EQ(loadInventory(1, inventory), GameAccess::writable);
     chmod("DRAV_001.SAV", 0444);
-    Inventory inventory;
-    loadInventory(1, inventory);
-    EXPECT_EQ(inventory.slots[0], slotInFile(before, 0));
-    EXPECT_EXIT(ending([&] {
-                    dropPrivileges();
-                    storeInventory(1, inventory);
-                }),
-                testing::ExitedWithCode(1), "Error opening file\\.");
+    EXPECT_EXIT(loadAndStoreAsNobody(before), testing::ExitedWithCode(0), "");
     EXPECT_EQ(readFile("DRAV_001.SAV"), before);
+    EXPECT_FALSE(exists("DRAV_001.BAK"));
 }
 
-// With the file size limit below the block, the write reaches the disk as an
-// error instead of bytes.
-TEST_F(SavedGameFilesDeathTest, aFailedWriteEndsTheProgram) {
-    Bytes before = patterned(blockEnd + 10);
-    writeFile("DRAV_001.SAV", before);
+// A size limit anywhere in the block fails the write part-way: the bytes that
+// did reach the file are put back, or the whole block is stored. A second
+// store once the limit is gone goes through.
+TEST_F(SavedGameFilesTest, aWriteThatFailsPartWayLeavesTheFileAsItWas) {
+    setBackupsWanted(false);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit unlimited;
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    for (rlim_t limit = inventoryOffset; limit <= blockEnd; ++limit) {
+        SCOPED_TRACE(limit);
+        Bytes before = patterned(blockEnd + 10);
+        writeFile("DRAV_001.SAV", before);
+        Inventory inventory;
+        loadInventory(1, inventory);
+        for (ItemId& slot : inventory.slots)
+            slot = static_cast<ItemId>(~slot);
+        Bytes stored = before;
+        for (size_t i = inventoryOffset; i < blockEnd; ++i)
+            stored[i] = static_cast<uint8_t>(~stored[i]);
+
+        rlimit limited = unlimited;
+        limited.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const char* failure = storeInventory(1, inventory);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+
+        if (limit < blockEnd) {
+            EXPECT_STREQ(failure, messageErrorWritingFile);
+            EXPECT_EQ(readFile("DRAV_001.SAV"), before);
+            EXPECT_EQ(storeInventory(1, inventory), nullptr);
+        } else {
+            EXPECT_EQ(failure, nullptr);
+        }
+        EXPECT_EQ(readFile("DRAV_001.SAV"), stored);
+    }
+    signal(SIGXFSZ, SIG_DFL);
+    setBackupsWanted(true);
+}
+
+// What the kernel counts as read by this process so far, and how much this
+// reading of the count added to it.
+struct ReadCount {
+    unsigned long long bytes;
+    size_t ownBytes;
+};
+
+ReadCount bytesReadSoFar() {
+    int fd = open("/proc/self/io", O_RDONLY);
+    char text[1024] = {};
+    ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    const char* field = strstr(text, "rchar: ");
+    return {field == nullptr ? 0 : strtoull(field + 7, nullptr, 10),
+            got < 0 ? 0 : static_cast<size_t>(got)};
+}
+
+// The store compares the block and reads nothing else of the file.
+TEST_F(SavedGameFilesTest, aStoreReadsOnlyTheBlockItCompares) {
+    setBackupsWanted(false);
+    writeFile("DRAV_001.SAV", patterned(5000));
     Inventory inventory;
     loadInventory(1, inventory);
-    inventory.slots[0] = 0;
-    EXPECT_EXIT(ending([&] {
-                    signal(SIGXFSZ, SIG_IGN);
-                    rlimit limit;
-                    getrlimit(RLIMIT_FSIZE, &limit);
-                    limit.rlim_cur = inventoryOffset;
-                    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                        abort();
-                    storeInventory(1, inventory);
-                }),
-                testing::ExitedWithCode(1), "Error writing file\\.");
-    EXPECT_EQ(readFile("DRAV_001.SAV"), before);
+    inventory.slots[3] = 12;
+    ReadCount before = bytesReadSoFar();
+    ASSERT_EQ(storeInventory(1, inventory), nullptr);
+    ReadCount after = bytesReadSoFar();
+    ASSERT_NE(before.bytes, 0u) << "no read count in /proc/self/io";
+    EXPECT_EQ(after.bytes - before.bytes - before.ownBytes, unsigned(inventoryBytes));
+    setBackupsWanted(true);
 }
 
 // What another program does to the files between this one's load of game 2
-// and its store; the store must then write nothing.
+// and its store. A change of the block or of the file behind the name stops
+// the store; what leaves the file and its block as they were does not.
 struct ChangeBetweenLoadAndStore {
     const char* what;
     void (*change)();
-    // The files as they must be afterwards, by name.
+    bool refused;
+    // The files as they must be afterwards, by name; the stored block is the
+    // loaded one with slot 2 = 7.
     std::vector<std::pair<const char*, Bytes>> (*after)(const Bytes& game2, const Bytes& game3);
 };
 
@@ -290,6 +368,57 @@ Bytes withFirstSlot(Bytes bytes, uint8_t value) {
     bytes[inventoryOffset] = value;
     bytes[inventoryOffset + 1] = 0;
     return bytes;
+}
+
+Bytes withSecondSlotSeven(Bytes bytes) {
+    bytes[inventoryOffset + 2] = 7;
+    bytes[inventoryOffset + 3] = 0;
+    return bytes;
+}
+
+std::vector<std::pair<const char*, Bytes>> game2Stored(const Bytes& game2, const Bytes& game3) {
+    return {{"DRAV_002.SAV", withSecondSlotSeven(game2)}, {"DRAV_003.SAV", game3}};
+}
+
+// Held by a child until the parent has tried its store: a reader's shared lock.
+pid_t sharedLockHolder = 0;
+int sharedLockRelease = -1;
+
+void holdLock(short type, pid_t& holder, int& release) {
+    int ready[2];
+    int released[2];
+    if (pipe(ready) != 0 || pipe(released) != 0)
+        abort();
+    holder = fork();
+    if (holder == 0) {
+        close(released[1]);
+        int fd = open("DRAV_002.SAV", type == F_RDLCK ? O_RDONLY : O_RDWR);
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        char byte = fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+        if (write(ready[1], &byte, 1) != 1)
+            _exit(2);
+        // Held for at most three seconds, or until the parent is done.
+        pollfd done{released[0], POLLIN, 0};
+        poll(&done, 1, 3000);
+        _exit(0);
+    }
+    close(released[0]);
+    close(ready[1]);
+    char locked = 0;
+    if (read(ready[0], &locked, 1) != 1 || locked != 'y')
+        abort();
+    close(ready[0]);
+    release = released[1];
+}
+
+void endLockHolder(pid_t& holder, int& release) {
+    if (holder == 0)
+        return;
+    close(release);
+    waitpid(holder, nullptr, 0);
+    holder = 0;
 }
 
 const ChangeBetweenLoadAndStore changesBetweenLoadAndStore[] = {
@@ -301,11 +430,12 @@ const ChangeBetweenLoadAndStore changesBetweenLoadAndStore[] = {
          fputc(0, file);
          fclose(file);
      },
+     true,
      [](const Bytes& game2, const Bytes& game3) {
          return std::vector<std::pair<const char*, Bytes>>{
              {"DRAV_002.SAV", withFirstSlot(game2, 42)}, {"DRAV_003.SAV", game3}};
      }},
-    {"another game renamed over it", [] { rename("DRAV_003.SAV", "DRAV_002.SAV"); },
+    {"another game renamed over it", [] { rename("DRAV_003.SAV", "DRAV_002.SAV"); }, true,
      [](const Bytes&, const Bytes& game3) {
          return std::vector<std::pair<const char*, Bytes>>{{"DRAV_002.SAV", game3}};
      }},
@@ -314,22 +444,36 @@ const ChangeBetweenLoadAndStore changesBetweenLoadAndStore[] = {
          rename("DRAV_003.SAV", "drav_002.sav");
          remove("DRAV_002.SAV");
      },
+     true,
      [](const Bytes&, const Bytes& game3) {
          return std::vector<std::pair<const char*, Bytes>>{{"drav_002.sav", game3}};
      }},
+    // The old file kept by another name, so that the copy cannot have its inode.
     {"a copy put in its place",
      [] {
          Bytes copy = readFile("DRAV_002.SAV");
-         remove("DRAV_002.SAV");
+         rename("DRAV_002.SAV", "kept");
          writeFile("DRAV_002.SAV", copy);
      },
+     true,
      [](const Bytes& game2, const Bytes& game3) {
-         return std::vector<std::pair<const char*, Bytes>>{{"DRAV_002.SAV", game2},
-                                                           {"DRAV_003.SAV", game3}};
+         return std::vector<std::pair<const char*, Bytes>>{
+             {"DRAV_002.SAV", game2}, {"DRAV_003.SAV", game3}, {"kept", game2}};
      }},
+    {"touched", [] { utimensat(AT_FDCWD, "DRAV_002.SAV", nullptr, 0); }, false, game2Stored},
+    {"its mode set to what it was", [] { chmod("DRAV_002.SAV", 0644); }, false, game2Stored},
+    {"made read-only to others and back",
+     [] {
+         chmod("DRAV_002.SAV", 0600);
+         chmod("DRAV_002.SAV", 0644);
+     },
+     false, game2Stored},
+    {"a reader holds a shared lock", [] { holdLock(F_RDLCK, sharedLockHolder, sharedLockRelease); },
+     false, game2Stored},
 };
 
-TEST_F(SavedGameFilesDeathTest, aStoreWritesOnlyOverWhatWasLoaded) {
+TEST_F(SavedGameFilesTest, aStoreWritesOnlyOverWhatWasLoaded) {
+    setBackupsWanted(false);
     for (const ChangeBetweenLoadAndStore& c : changesBetweenLoadAndStore) {
         SCOPED_TRACE(c.what);
         for (const auto& entry : std::filesystem::directory_iterator("."))
@@ -338,13 +482,18 @@ TEST_F(SavedGameFilesDeathTest, aStoreWritesOnlyOverWhatWasLoaded) {
         Bytes game3 = withFirstSlot(patterned(blockEnd + 80), 9);
         game3[0] = 'X';
         writeFile("DRAV_002.SAV", game2);
+        chmod("DRAV_002.SAV", 0644);
         writeFile("DRAV_003.SAV", game3);
         Inventory inventory;
         loadInventory(2, inventory);
         inventory.slots[1] = 7;
         c.change();
-        EXPECT_EXIT(ending([&] { storeInventory(2, inventory); }), testing::ExitedWithCode(1),
-                    "Saved game file was changed by another program\\.\n\nPress a key");
+        const char* failure = storeInventory(2, inventory);
+        endLockHolder(sharedLockHolder, sharedLockRelease);
+        if (c.refused)
+            EXPECT_STREQ(failure, messageSaveChangedElsewhere);
+        else
+            EXPECT_EQ(failure, nullptr) << failure;
         auto expected = c.after(game2, game3);
         size_t files = 0;
         for (const auto& entry : std::filesystem::directory_iterator("."))
@@ -353,62 +502,116 @@ TEST_F(SavedGameFilesDeathTest, aStoreWritesOnlyOverWhatWasLoaded) {
         for (const auto& [name, bytes] : expected)
             EXPECT_EQ(readFile(name), bytes) << name;
     }
+    setBackupsWanted(true);
 }
 
-TEST_F(SavedGameFilesDeathTest, aStoreWithoutItsLoadIsRefused) {
+TEST_F(SavedGameFilesTest, aStoreWithoutItsLoadIsRefused) {
+    setBackupsWanted(false);
     Bytes game1 = patterned(blockEnd);
     Bytes game2 = patterned(blockEnd + 1);
     writeFile("DRAV_001.SAV", game1);
     writeFile("DRAV_002.SAV", game2);
     Inventory inventory;
     loadInventory(1, inventory);
-    EXPECT_EXIT(ending([&] { storeInventory(2, inventory); }), testing::ExitedWithCode(1),
-                "Saved game file was changed by another program\\.");
-    storeInventory(1, inventory);
-    EXPECT_EXIT(ending([&] { storeInventory(1, inventory); }), testing::ExitedWithCode(1),
-                "Saved game file was changed by another program\\.");
+    EXPECT_STREQ(storeInventory(2, inventory), messageSaveChangedElsewhere);
+    EXPECT_EQ(storeInventory(1, inventory), nullptr);
+    EXPECT_STREQ(storeInventory(1, inventory), messageSaveChangedElsewhere);
     EXPECT_EQ(readFile("DRAV_001.SAV"), game1);
     EXPECT_EQ(readFile("DRAV_002.SAV"), game2);
+    setBackupsWanted(true);
 }
 
-// Another editor in the middle of its own store holds the file's lock: this
-// one must neither wait for it nor write.
-TEST_F(SavedGameFilesDeathTest, aStoreIsRefusedWhileAnotherProgramHoldsTheLock) {
+// Another editor in the middle of its own store holds the file's write lock,
+// here for three seconds: this one tries for about a second, then refuses.
+TEST_F(SavedGameFilesTest, aStoreIsRefusedWhileAnotherProgramKeepsTheWriteLock) {
+    setBackupsWanted(false);
     Bytes before = patterned(blockEnd + 10);
-    writeFile("DRAV_001.SAV", before);
+    writeFile("DRAV_002.SAV", before);
     Inventory inventory;
-    loadInventory(1, inventory);
+    loadInventory(2, inventory);
     inventory.slots[0] = 3;
 
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        close(release[1]);
-        int fd = open("DRAV_001.SAV", O_RDWR);
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        char byte = fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-        if (write(ready[1], &byte, 1) != 1 || read(release[0], &byte, 1) < 0)
-            _exit(2);
-        _exit(0);
-    }
-    char locked = 0;
-    ASSERT_EQ(read(ready[0], &locked, 1), 1);
-    ASSERT_EQ(locked, 'y');
-    EXPECT_EXIT(ending([&] { storeInventory(1, inventory); }), testing::ExitedWithCode(1),
-                "Saved game file was changed by another program\\.");
-    close(release[1]);
-    int status = 0;
-    waitpid(holder, &status, 0);
-    EXPECT_EQ(readFile("DRAV_001.SAV"), before);
+    pid_t holder = 0;
+    int release = -1;
+    holdLock(F_WRLCK, holder, release);
+    auto begun = std::chrono::steady_clock::now();
+    const char* failure = storeInventory(2, inventory);
+    auto waited = std::chrono::steady_clock::now() - begun;
+    endLockHolder(holder, release);
+    EXPECT_STREQ(failure, messageSaveChangedElsewhere);
+    EXPECT_GE(waited, std::chrono::milliseconds(writeLockPatienceMilliseconds));
+    EXPECT_LT(waited, std::chrono::milliseconds(2500));
+    EXPECT_EQ(readFile("DRAV_002.SAV"), before);
 
-    storeInventory(1, inventory);
-    EXPECT_EQ(slotInFile(readFile("DRAV_001.SAV"), 0), 3);
+    EXPECT_EQ(storeInventory(2, inventory), nullptr);
+    EXPECT_EQ(slotInFile(readFile("DRAV_002.SAV"), 0), 3);
+    setBackupsWanted(true);
+}
+
+// Each run's first store of a game copies the file as it stood to its
+// backup, synced, before it writes; later stores in the run leave the copy.
+// Each child is a run of its own.
+[[noreturn]] void runStoringSlotOne(std::initializer_list<ItemId> values, bool backups) {
+    setBackupsWanted(backups);
+    for (ItemId value : values) {
+        Inventory inventory;
+        loadInventory(7, inventory);
+        inventory.slots[0] = value;
+        if (storeInventory(7, inventory) != nullptr)
+            exit(3);
+    }
+    exit(0);
+}
+
+TEST_F(SavedGameFilesDeathTest, theFirstStoreOfARunKeepsTheGameAsItWasInItsBackup) {
+    Bytes original = patterned(blockEnd + 3000);
+    writeFile("DRAV_007.SAV", original);
+    writeFile("DRAV_007.BAK", patterned(5));
+    EXPECT_EXIT(runStoringSlotOne({1, 2}, true), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(readFile("DRAV_007.BAK"), original) << "the first store's, replacing the old one";
+    Bytes afterFirstRun = readFile("DRAV_007.SAV");
+    EXPECT_EQ(slotInFile(afterFirstRun, 0), 2);
+
+    EXPECT_EXIT(runStoringSlotOne({3}, true), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(readFile("DRAV_007.BAK"), afterFirstRun) << "the next run's";
+
+    EXPECT_EXIT(runStoringSlotOne({4}, false), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(readFile("DRAV_007.BAK"), afterFirstRun) << "none with backups off";
+    EXPECT_EQ(slotInFile(readFile("DRAV_007.SAV"), 0), 4);
+    remove("DRAV_007.BAK");
+    EXPECT_EXIT(runStoringSlotOne({5}, false), testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(exists("DRAV_007.BAK"));
+}
+
+// A backup that cannot be made stops the store before anything is written.
+TEST_F(SavedGameFilesTest, aBackupThatCannotBeMadeStopsTheStore) {
+    Bytes before = patterned(blockEnd + 10);
+    writeFile("DRAV_008.SAV", before);
+    std::filesystem::create_symlink("elsewhere", "DRAV_008.BAK");
+    Inventory inventory;
+    loadInventory(8, inventory);
+    inventory.slots[0] = 1;
+    EXPECT_STREQ(storeInventory(8, inventory), messageErrorWritingBackup);
+    EXPECT_EQ(readFile("DRAV_008.SAV"), before);
+    EXPECT_FALSE(exists("elsewhere"));
+    remove("DRAV_008.BAK");
+
+    // A copy cut short by the file size limit is removed, not left as the game.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit unlimited;
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    rlimit limited = unlimited;
+    limited.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const char* failure = storeInventory(8, inventory);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_STREQ(failure, messageErrorWritingBackup);
+    EXPECT_FALSE(exists("DRAV_008.BAK"));
+    EXPECT_EQ(readFile("DRAV_008.SAV"), before);
+
+    EXPECT_EQ(storeInventory(8, inventory), nullptr);
+    EXPECT_EQ(readFile("DRAV_008.BAK"), before);
 }
 
 // A name that leads to something other than an ordinary file once opened is

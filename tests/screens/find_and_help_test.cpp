@@ -185,7 +185,7 @@ TEST_F(KeysHelp, ShowsTheScreensKeysUntilAKeyOrAClick) {
          {down, escape, down},
          "the highlighted answer"},
         {"editor", [&] { editInventory(inventory); }, {down}, "Discard changes"},
-        {"picker", [&] { pickItem(slot); }, letters("or"), "in any category"},
+        {"picker", [&] { pickItem(slot); }, letters("or"), "0               Nothing"},
     };
     struct Opening {
         const char* what;

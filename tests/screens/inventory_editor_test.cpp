@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/screens.h"
 #include "gamedata/item_catalogue.h"
+#include "key_support.h"
 #include "screen_files_fixture.h"
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -75,6 +78,93 @@ TEST_F(InventoryEditorTest, ReportsTheButtonAndLeavesTheInventoryAsItWas) {
         EXPECT_EQ(memcmp(&seen, &inventory, sizeof inventory), 0);
         EXPECT_EQ(scripted::pendingMouseSteps(), 0u);
     }
+}
+
+// A changed slot has a mark beside the list; its line is still the item's name.
+TEST_F(InventoryEditorTest, MarksTheSlotsThatDifferFromTheFileAndTheReadOnlyGame) {
+    const Inventory loaded = inventoryOf({29, -1, 1234, 7});
+    Inventory edited = loaded;
+    edited.slots[1] = 15;
+    edited.slots[19] = 0;
+    struct Case {
+        const char* what;
+        const Inventory& shown;
+        bool readOnly;
+        std::vector<int> marked;
+    };
+    const Case cases[] = {
+        {"as loaded", loaded, false, {}},
+        {"changed", edited, false, {2, 20}},
+        {"read-only", loaded, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        click(saveChanges.row, saveChanges.column);
+        EditorSetting setting;
+        setting.asLoaded = &loaded;
+        setting.readOnly = c.readOnly;
+        EXPECT_EQ(editInventory(c.shown, setting), 0);
+        for (int slot = 1; slot <= 20; ++slot) {
+            bool marked = std::find(c.marked.begin(), c.marked.end(), slot) != c.marked.end();
+            EXPECT_EQ(scripted::characterAt(2 + slot, 8), marked ? '*' : 0xB0) << slot;
+        }
+        EXPECT_EQ(scripted::textAt(3, textColumn, 7), "cheese ");
+        EXPECT_EQ(scripted::textAt(18, 60, 16) == " Read-only file ", c.readOnly);
+    }
+}
+
+// After the picker the editor comes back on the slot just edited.
+TEST_F(InventoryEditorTest, OpensWithTheGivenSlotSelected) {
+    keys::type({keys::enter});
+    EditorSetting setting;
+    setting.selectedSlot = 17;
+    EXPECT_EQ(editInventory(inventoryOf({}), setting), 17);
+    EXPECT_EQ(scripted::attributeAt(2 + 17, textColumn), 0x07);
+    EXPECT_EQ(scripted::attributeAt(3, textColumn), 0x70);
+}
+
+// Esc discards at once where nothing differs from the file, and asks first
+// where something does; the mouse's Discard changes never asks.
+TEST_F(InventoryEditorTest, EscapeAsksBeforeItDiscardsAChange) {
+    using namespace keys;
+    const Inventory loaded = inventoryOf({29});
+    const Inventory edited = inventoryOf({30});
+    struct Case {
+        const char* what;
+        const Inventory& shown;
+        std::vector<uint16_t> keystrokes;
+        int16_t result;
+    };
+    const Case cases[] = {
+        {"no change: at once", loaded, {escape}, editorChoiceDiscard},
+        {"a change: y discards", edited, {escape, character('y')}, editorChoiceDiscard},
+        {"a change: n stays", edited, {escape, character('n'), f2}, editorChoiceSave},
+        {"a change: Esc stays", edited, {escape, escape, enter}, 1},
+        {"a change: Enter on Yes", edited, {escape, down, enter}, editorChoiceDiscard},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scripted::reset();
+        theMouse.show();
+        type(c.keystrokes);
+        EditorSetting setting;
+        setting.asLoaded = &loaded;
+        int16_t result = 99;
+        EXPECT_FALSE(runsOutOfScript([&] { result = editInventory(c.shown, setting); }));
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(scripted::pendingKeystrokes(), 0u);
+    }
+    // The question as it stands, in the quit question's form.
+    type({escape});
+    EditorSetting setting;
+    setting.asLoaded = &loaded;
+    EXPECT_TRUE(runsOutOfScript([&] { editInventory(edited, setting); }));
+    EXPECT_EQ(scripted::textAt(14, 18, 43), "Do you really want to discard your changes?");
+    EXPECT_EQ(scripted::textAt(17, 37, 3), "Yes");
+    EXPECT_EQ(scripted::textAt(18, 37, 2), "No");
+
+    click(discardChanges.row, discardChanges.column);
+    EXPECT_EQ(editInventory(edited, setting), editorChoiceDiscard);
 }
 
 } // namespace

@@ -207,4 +207,24 @@ TEST_F(SavedGameChooserTest, ALongDescriptionIsCutSoThatTheListEndsBeforeTheButt
     }
 }
 
+// After a save or a discard the chooser opens on the game just edited, with
+// the window moved to show it; a number past the last game gives the last.
+TEST_F(SavedGameChooserTest, OpensWithTheGivenGameSelectedAndInView) {
+    writeNumberedSaves(30);
+    struct Case {
+        int16_t given;
+        int16_t chosen;
+        int row;
+    };
+    for (const Case& c : {Case{2, 2, 4}, Case{25, 25, 23}, Case{30, 30, 23}, Case{31, 30, 23}}) {
+        SCOPED_TRACE(c.given);
+        click(editGame.row, editGame.column);
+        int16_t game = -100;
+        EXPECT_FALSE(runsOutOfScript([&] { game = chooseSavedGame(c.given); }));
+        EXPECT_EQ(game, c.chosen);
+        EXPECT_EQ(scripted::textAt(c.row, textColumn, 14), numbered(c.chosen));
+        EXPECT_EQ(scripted::attributeAt(c.row, textColumn), selectedAttr);
+    }
+}
+
 } // namespace

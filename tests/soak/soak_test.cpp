@@ -2,6 +2,7 @@
 #include "app/main_loop.h"
 #include "base/messages.h"
 #include "gamedata/item_types.h"
+#include "gamedata/saved_game_files.h"
 #include "platform/files.h"
 #include "platform/mouse_driver.h"
 #include "platform/process.h"
@@ -137,14 +138,14 @@ FILE* __wrap_fopen(const char* name, const char* mode) {
     return __real_fopen(name, mode);
 }
 
-FILE* __real__ZN8platform16openOrdinaryFileEPKcNS_10FileAccessEPNS_12FileIdentityE(
-    const char* name, platform::FileAccess access, platform::FileIdentity* identity);
-FILE* __wrap__ZN8platform16openOrdinaryFileEPKcNS_10FileAccessEPNS_12FileIdentityE(
-    const char* name, platform::FileAccess access, platform::FileIdentity* identity) {
-    if (access == platform::FileAccess::update)
-        sawOpenForWriting(name, "r+b");
-    return __real__ZN8platform16openOrdinaryFileEPKcNS_10FileAccessEPNS_12FileIdentityE(
-        name, access, identity);
+// A load opens the game for update too, to tell whether it can be stored; a
+// store is what writes.
+const char* __real__Z14storeInventorysRK9Inventory(int16_t n, const Inventory& inventory);
+const char* __wrap__Z14storeInventorysRK9Inventory(int16_t n, const Inventory& inventory) {
+    char name[saveFileNameBytes];
+    saveFileName(n, name);
+    sawOpenForWriting(name, "r+b");
+    return __real__Z14storeInventorysRK9Inventory(n, inventory);
 }
 }
 

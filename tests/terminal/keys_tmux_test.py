@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """Runs dravedit in tmux and works it by the keyboard and the wheel.
 
-    keys_tmux_test.py typical-run-by-keys|wheel|no-mouse-terminal|find-by-name DRAVEDIT
+    keys_tmux_test.py typical-run-by-keys|wheel|no-mouse-terminal|find-by-name|keep-edits DRAVEDIT
 
-Exits 77 (skipped) when tmux is not installed.
+Exits 77 (skipped) when tmux is not installed, and fails instead when CI=true.
 """
 
 import re
@@ -25,13 +25,18 @@ def keys(run, *names):
     run.pane.tmux("send-keys", *names)
 
 
-def typical_run_by_keys(run):
-    """Game 2, slot 5, Food, cheese, save, quit: no mouse report is sent."""
+def open_slot_5_of_game_2(run):
+    """The picker on slot 5 of game 2, the sulfur rock."""
     run.pane.wait_for_text("In the crystal caves")
     keys(run, "Down", "Enter")
     run.pane.wait_for_text("sulfur rock")
     keys(run, "Down", "Down", "Down", "Down", "Enter")
     run.pane.wait_for_text("Animation")
+
+
+def typical_run_by_keys(run):
+    """Game 2, slot 5, Food, cheese, save, quit: no mouse report is sent."""
+    open_slot_5_of_game_2(run)
     keys(run, "1")
     run.pane.wait_for("the Food list", lambda lines: lines[1][9:14] == "Food" + lines[0][0])
     keys(run, "Down", "Down", "Down", "Down", "Down", "Enter")
@@ -137,6 +142,7 @@ def selected_line(coloured_lines):
 
 # The picker opened on slot 5 of game 2, the sulfur rock: the keys typed, then
 # the category shown, the item selected and the letters shown below the list.
+# None for the keys: a pause, until the letters are gone.
 FIND_CASES = [
     ("w", "Flasks", "water", "Find: w"),
     ("a", "Flasks", "water", "Find: wa"),
@@ -146,7 +152,7 @@ FIND_CASES = [
     ("c", "Flasks", "cologne", "Find: c"),
     ("h", "Food", "cheese", "Find: ch"),
     ("z", "Food", "cheese", "Find: ch"),
-    ("Escape", "Food", "cheese", ""),
+    (None, "Food", "cheese", ""),
     ("o", "Food", "onion", "Find: o"),
 ]
 
@@ -155,13 +161,10 @@ def test_find_by_name(program):
     """Letters typed in the picker find an item by name in any category."""
     run = Run("keys-find", GAMES).start(program)
     try:
-        run.pane.wait_for_text("In the crystal caves")
-        keys(run, "Down", "Enter")
-        run.pane.wait_for_text("sulfur rock")
-        keys(run, "Down", "Down", "Down", "Down", "Enter")
-        run.pane.wait_for_text("Animation")
+        open_slot_5_of_game_2(run)
         for typed, caption, item, shown in FIND_CASES:
-            keys(run, typed)
+            if typed is not None:
+                keys(run, typed)
 
             def arrived(lines):
                 return (lines[1][9:9 + len(caption)] == caption and
@@ -188,8 +191,65 @@ def test_find_by_name(program):
         run.close()
 
 
+DISCARD_QUESTION = "Do you really want to discard your changes?"
+
+
+def test_keep_edits(program):
+    """The edited slot stays selected and marked; Esc asks before it throws the
+    edit away; the chooser comes back on the game; the first save leaves the
+    game as it was in its backup, and none with --no-backup."""
+    for options in ("", "--no-backup"):
+        run = Run("keys-keep" + options.replace("-", "_"), GAMES).start(f"{program} {options}")
+        try:
+            run.pane.wait_for_text("In the crystal caves")
+            keys(run, "Down", "Enter")
+            run.pane.wait_for_text("sulfur rock")
+            keys(run, "Down", "Down", "Down", "Down", "Enter")
+            run.pane.wait_for_text("Animation")
+            keys(run, "1")
+            run.pane.wait_for("the Food list",
+                              lambda lines: lines[1][9:14] == "Food" + lines[0][0])
+            keys(run, "Down", "Down", "Down", "Down", "Down", "Enter")
+            run.pane.wait_for_text("Edit item")
+            row = run.pane.wait_for_text(re.compile("\u2502 cheese "))[0]
+            check(selected_line(run.pane.coloured_lines()) == "cheese", "slot 5 is not selected")
+            check(run.pane.lines()[row - 1][7] == "*",
+                  "slot 5 is not marked:\n" + "\n".join(run.pane.lines()))
+            keys(run, "Escape")
+            run.pane.wait_for_text(DISCARD_QUESTION)
+            keys(run, "n")
+            run.pane.wait_for("the question gone", lambda lines: DISCARD_QUESTION not in
+                              "".join(lines) and "*" == lines[row - 1][7])
+            keys(run, "Escape")
+            run.pane.wait_for_text(DISCARD_QUESTION)
+            keys(run, "y")
+            run.pane.wait_for_text("Quit editor")
+            check(selected_line(run.pane.coloured_lines()) == "In the crystal caves",
+                  "the chooser is not on game 2")
+            check(run.saves() == GAMES and len(run.snapshot()) == 2, "the discard wrote a file")
+            keys(run, "Enter")
+            run.pane.wait_for_text("sulfur rock")
+            check(all(line[7] != "*" for line in run.pane.lines()[2:22]), "a slot is marked")
+            keys(run, "Escape")
+            run.pane.wait_for_text("Quit editor")
+            keys(run, "Enter")
+            run.pane.wait_for_text("sulfur rock")
+            keys(run, "F2")
+            run.pane.wait_for_text("Quit editor")
+            backup = run.snapshot().get("DRAV_002.BAK")
+            check(backup == (None if options else SECOND), "the backup is not as it should be")
+            keys(run, "Escape")
+            run.pane.wait_for_text(QUESTION)
+            keys(run, "y")
+            check_terminal_given_back(run.pane, run.directory)
+            run.check_files()
+        finally:
+            run.close()
+
+
 TESTS = {"typical-run-by-keys": test_typical_run_by_keys, "wheel": test_wheel,
-         "no-mouse-terminal": test_no_mouse_terminal, "find-by-name": test_find_by_name}
+         "no-mouse-terminal": test_no_mouse_terminal, "find-by-name": test_find_by_name,
+         "keep-edits": test_keep_edits}
 
 
 if __name__ == "__main__":

@@ -24,6 +24,8 @@ NO_SAVES = "No saved games present in current directory."
 NO_MEMORY = "Insufficient memory to operate."
 PROMPT = "Press a key..."
 EXIT_SCREEN_SIGN = "DRAVEDIT"
+ATTRIBUTE_REQUEST = b"\x1b[c"
+ATTRIBUTE_ANSWER = b"\x1b[?1;2c"
 
 
 class Failure(Exception):
@@ -51,6 +53,7 @@ class PtyRun:
             with open(os.path.join(self.directory, name), "wb") as file:
                 file.write(data)
         self.output = b""
+        self.answered = 0
         pid, master = os.forkpty()
         if pid == 0:
             try:
@@ -80,6 +83,53 @@ class PtyRun:
                 if not data:
                     return
                 self.output += data
+                self.answer_requests()
+
+    def answer_requests(self):
+        """Answers each request for the terminal's attributes, as a terminal does."""
+        while True:
+            at = self.output.find(b"\x1b[c", self.answered)
+            if at < 0:
+                return
+            self.answered = at + 3
+            try:
+                os.write(self.master, b"\x1b[?62;22c")
+            except OSError:
+                return
+
+    def read_some(self, seconds):
+        """What the program writes next, waiting at most so long for it."""
+        ready, _, _ = select.select([self.master], [], [], seconds)
+        if ready:
+            try:
+                self.output += os.read(self.master, 65536)
+            except OSError:
+                pass
+
+    def waits_for_input(self):
+        """Whether the program sleeps in poll, as it does waiting for a key:
+        one typed while it still shows the message would be dropped as typed
+        before it."""
+        try:
+            with open(f"/proc/{self.pid}/stat") as stat:
+                state = stat.read().rsplit(")", 1)[1].split()[0]
+            with open(f"/proc/{self.pid}/wchan") as wchan:
+                return state == "S" and "poll" in wchan.read()
+        except OSError:
+            return False
+
+    def answer_attribute_request(self):
+        """Answers the request for the terminal's attributes that the program
+        sends on its way out, as a terminal does, so that it need not wait for
+        the answer."""
+        start = len(self.output)
+        end = time.monotonic() + TIMEOUT
+        while ATTRIBUTE_REQUEST not in self.output[start:]:
+            if self.ended(0):
+                return
+            check(time.monotonic() < end, "the program neither ended nor asked for attributes")
+            self.read_some(0.05)
+        self.type(ATTRIBUTE_ANSWER)
 
     def wait_for(self, text):
         end = time.monotonic() + TIMEOUT
@@ -103,7 +153,7 @@ class PtyRun:
                 break
             if time.monotonic() >= end:
                 return False
-            time.sleep(0.02)
+            self.read_for(0.02)  # the end waits for the answer to its request
         return True
 
     def exit_status(self):
@@ -198,12 +248,23 @@ def closed_pipe():
     return write_end
 
 
+def answer(run, limit):
+    """Waits until the program has ended or asks for a key, as it does at each
+    of its messages in a directory without saves."""
+    end = time.monotonic() + TIMEOUT
+    while PROMPT.encode() not in run.output:
+        if run.ended(0):
+            run.read_for(0.1)
+            return
+        check(time.monotonic() < end, f"neither ended nor asked for a key at {limit}")
+        run.read_some(0.05)
+
+
 def loads(program, limit):
     """Whether the program gets past the dynamic loader in so much address space."""
     run = PtyRun(program, limits={resource.RLIMIT_AS: limit})
     try:
-        run.ended(TIMEOUT) or run.read_for(0.5)
-        run.read_for(0.1)
+        answer(run, limit)
         return b"error while loading shared libraries" not in run.output
     finally:
         run.close()
@@ -226,12 +287,14 @@ def test_memory(program):
     for limit in range(high, high + (1 << 20), 32 << 10):
         run = PtyRun(program, limits={resource.RLIMIT_AS: limit})
         try:
+            answer(run, limit)
             end = time.monotonic() + TIMEOUT
-            while not run.ended(0) and PROMPT.encode() not in run.output:
-                check(time.monotonic() < end, f"neither ended nor asked for a key at {limit}")
-                run.read_for(0.05)
+            while not run.ended(0) and not run.waits_for_input():
+                check(time.monotonic() < end, f"never waited for a key at {limit}")
+                run.read_some(0.01)
             if not run.ended(0):
                 run.type(b"x")
+                run.answer_attribute_request()
             check(run.ended(TIMEOUT), f"did not end at {limit}")
             run.read_for(0.1)
             text = run.output.decode(errors="replace")

@@ -8,7 +8,7 @@ settings as they were) and writes nothing to any saved game.
     signal_test.py signals|other-signals|file-size|suspend|resize|random-bytes DRAVEDIT
 
 Signals go only to the program's own process in the test's own pane. Exits 77
-(skipped) when tmux is not installed.
+(skipped) when tmux is not installed, and fails instead when CI=true.
 """
 
 import os
@@ -139,15 +139,22 @@ def test_other_signals(program):
 
 def test_file_size(program):
     """A store beyond the file-size limit fails as a write, with its message,
-    rather than ending the program by the signal."""
-    run = Run("file-size", GAMES).start(f"prlimit --fsize=0 {program}")
-    try:
-        to_editor(run)
-        run.pane.click_text("Save changes", 2)
-        run.end_on_message("Error writing file.")
-        run.check_files()
-    finally:
-        run.close()
+    rather than ending the program by the signal; so does the backup's copy.
+    The editor then comes back."""
+    for options, message in (("--no-backup", "Error writing file."),
+                             ("", "Error writing backup file.")):
+        run = Run("file-size", GAMES).start(f"prlimit --fsize=0 {program} {options}")
+        try:
+            to_editor(run)
+            run.pane.click_text("Save changes", 2)
+            run.pane.wait_for_text(message)
+            run.pane.tmux("send-keys", "-l", "x")
+            run.pane.wait_for_text("Edit item")
+            run.pane.click_text("Discard changes", 2)
+            run.quit_from_chooser()
+            run.check_files()
+        finally:
+            run.close()
 
 
 def test_suspend(program):

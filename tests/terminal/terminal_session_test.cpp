@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -58,6 +60,23 @@ const std::string prompt = "\nPress a key...\n";
 constexpr int readsPerWidgetRound = 64;
 constexpr int pixelsPerCell = 8;
 constexpr uint16_t leftButton = 1;
+
+// A screen's round as the core makes it: each widget reads the mouse once,
+// and a round in which every read gave what the one before it gave ends in
+// the wait for input.
+constexpr int widgetsPerRound = 10;
+void readRound(TerminalSession& session, std::vector<platform::MouseReading>& readings,
+               bool keystrokeRead = false) {
+    bool changed = readings.empty() || keystrokeRead;
+    for (int i = 0; i < widgetsPerRound; ++i) {
+        platform::MouseReading reading = session.readMouse();
+        changed = changed || reading.buttons != readings.back().buttons ||
+                  reading.x != readings.back().x || reading.y != readings.back().y;
+        readings.push_back(reading);
+    }
+    if (!changed)
+        session.waitForInput(false);
+}
 
 int64_t clockNow = 0;
 int waits = 0;
@@ -269,12 +288,14 @@ class TerminalSessionTest : public ::testing::Test {
         terminal.output();
     }
 
-    // A screen's loop: mouse reads until the session would sleep.
+    // A screen's loop, from the wait in which the last one stopped: rounds of
+    // mouse reads, until the session would sleep.
     std::vector<platform::MouseReading> readUntilIdle() {
         std::vector<platform::MouseReading> readings;
         try {
+            session->waitForInput(false);
             for (;;)
-                readings.push_back(session->readMouse());
+                readRound(*session, readings);
         } catch (const WaitsForInput&) {
         }
         return readings;
@@ -288,7 +309,7 @@ class TerminalSessionTest : public ::testing::Test {
     }
 
     void showFatalMessage() {
-        session->enterPhase(ProgramPhase::showingFatalMessage);
+        session->enterPhase(ProgramPhase::showingMessage);
         EXPECT_TRUE(session->writeStandardOutput(fatalMessage.data(), fatalMessage.size()));
         EXPECT_TRUE(session->writeStandardOutput(prompt.data(), prompt.size()));
     }
@@ -342,7 +363,7 @@ TEST_F(TerminalSessionTest, TheFirstFrameIsTheFirstScreen) {
     session->resetMouse();
     session->showPointer();
     session->enterPhase(ProgramPhase::running);
-    EXPECT_EQ(terminal.output(), enterModes);
+    EXPECT_EQ(terminal.output(), enterModes + askAttributes);
     Cell* cells = session->displayMemory();
     for (int i = 0; i < screenCells; ++i)
         cells[i] = 0x9FB0;
@@ -613,7 +634,7 @@ TEST_F(TerminalSessionTest, ShowsAFatalMessageOnTheTerminalWhereverStandardOutpu
         session.reset();
         open(output.fd, output.terminal);
         start();
-        session->enterPhase(ProgramPhase::showingFatalMessage);
+        session->enterPhase(ProgramPhase::showingMessage);
         EXPECT_EQ(session->writeStandardOutput(fatalMessage.data(), fatalMessage.size()),
                   output.written);
         std::string bytes = terminal.output();
@@ -651,14 +672,16 @@ TEST_F(TerminalSessionTest, AButtonChangeLastsAWholeWidgetRound) {
                       mouseReport(0, click.column, click.row, true));
         waits = 0;
         std::vector<platform::MouseReading> readings = readUntilIdle();
-        ASSERT_GE(readings.size(), static_cast<size_t>(2 * readsPerWidgetRound));
+        ASSERT_GT(readings.size(), static_cast<size_t>(2 * widgetsPerRound));
         size_t first = 0;
         while (first < readings.size() && readings[first].buttons != leftButton)
             ++first;
         size_t pressed = 0;
         while (first + pressed < readings.size() && readings[first + pressed].buttons == leftButton)
             ++pressed;
-        EXPECT_EQ(pressed, static_cast<size_t>(readsPerWidgetRound));
+        // A whole round, and no longer than the reads of a round can be.
+        EXPECT_GE(pressed, static_cast<size_t>(widgetsPerRound));
+        EXPECT_LE(pressed, static_cast<size_t>(readsPerWidgetRound));
         EXPECT_EQ(readings.back().buttons, 0);
         EXPECT_EQ(readings.back().x, (click.column - 1) * pixelsPerCell);
         EXPECT_EQ(readings.back().y, (click.row - 1) * pixelsPerCell);
@@ -705,13 +728,12 @@ TEST_F(TerminalSessionTest, EndsOnATerminateRequestWhileOutputIsBlocked) {
 // A screen's loop as far as keys go: one keystroke read a round, then the
 // widgets' mouse reads; 0 once the session would sleep with no key typed.
 uint16_t nextKeystroke(TerminalSession& session) {
-    constexpr int widgetsPerRound = 10;
+    std::vector<platform::MouseReading> readings;
     try {
         for (;;) {
             if (uint16_t keystroke = session.readKeystrokeIfTyped())
                 return keystroke;
-            for (int i = 0; i < widgetsPerRound; ++i)
-                session.readMouse();
+            readRound(session, readings);
         }
     } catch (const WaitsForInput&) {
     }
@@ -732,14 +754,14 @@ TEST_F(TerminalSessionTest, HandsOutTypedKeysAsBiosKeystrokes) {
     EXPECT_EQ(nextKeystroke(*session), 0x011B);
     EXPECT_EQ(nextKeystroke(*session), 0);
 
-    // The screen acts on a key after the widget that reads the mouse first:
-    // a whole round passes before the session may sleep again.
+    // The round that took a key in does not wait, so that the screen reads it
+    // in the next; a key left unread, as while a widget holds control with a
+    // button down, does not keep the program awake.
     terminal.type("y");
-    EXPECT_EQ(nextKeystroke(*session), 0x1579);
-    EXPECT_NO_THROW({
-        for (int i = 0; i < readsPerWidgetRound; ++i)
-            session->readMouse();
-    });
+    EXPECT_NO_THROW(session->waitForInput(false)) << "the key ends the wait";
+    EXPECT_NO_THROW(session->waitForInput(false)) << "the round after it";
+    EXPECT_THROW(session->waitForInput(false), WaitsForInput) << "the key unread";
+    EXPECT_EQ(session->readKeystrokeIfTyped(), 0x1579);
 }
 
 TEST_F(TerminalSessionTest, DropsTheKeysTypedBeforeAFatalMessage) {
@@ -762,16 +784,19 @@ TEST_F(TerminalSessionTest, GivesTheWheelsTurnsOnceEnabled) {
     terminal.type(mouseReport(65, 10, 5, false) + mouseReport(65, 10, 5, false) +
                   mouseReport(64, 12, 5, false));
     std::vector<platform::MouseReading> readings = readUntilIdle();
-    ASSERT_GE(readings.size(), static_cast<size_t>(readsPerWidgetRound + 1));
+    ASSERT_GE(readings.size(), static_cast<size_t>(2 * widgetsPerRound + 1));
     EXPECT_EQ(readings[0].buttons, 0x0200);
     // The next turn, made on another cell, waits for a whole round, so that
     // every widget has read with the pointer where the first was made.
-    for (int read = 1; read < readsPerWidgetRound; ++read) {
-        EXPECT_EQ(readings[read].buttons, 0);
-        EXPECT_EQ(readings[read].x, (10 - 1) * pixelsPerCell);
+    size_t next = 1;
+    while (next < readings.size() && readings[next].x == (10 - 1) * pixelsPerCell) {
+        EXPECT_EQ(readings[next].buttons, 0);
+        ++next;
     }
-    EXPECT_EQ(readings[readsPerWidgetRound].buttons, 0xFF00);
-    EXPECT_EQ(readings[readsPerWidgetRound].x, (12 - 1) * pixelsPerCell);
+    EXPECT_GE(next, static_cast<size_t>(widgetsPerRound));
+    ASSERT_LT(next, readings.size());
+    EXPECT_EQ(readings[next].buttons, 0xFF00);
+    EXPECT_EQ(readings[next].x, (12 - 1) * pixelsPerCell);
     EXPECT_EQ(readings.back().buttons, 0);
 }
 
@@ -863,9 +888,15 @@ namespace {
 // A widget that keeps control while a button is held: it reads the mouse
 // until the buttons are up, at most `reads` times. The reads it took, or -1.
 int holdUntilReleased(TerminalSession& session, int reads) {
+    std::vector<platform::MouseReading> readings;
     for (int read = 1; read <= reads; ++read) {
-        if (session.readMouse().buttons == 0)
+        platform::MouseReading reading = session.readMouse();
+        if (reading.buttons == 0)
             return read;
+        if (!readings.empty() && reading.buttons == readings.back().buttons &&
+            reading.x == readings.back().x && reading.y == readings.back().y)
+            session.waitForInput(false);
+        readings.push_back(reading);
     }
     return -1;
 }
@@ -878,6 +909,7 @@ TEST_F(TerminalSessionTest, AKeyTypedWhileAButtonIsHeldWaitsForTheRelease) {
     std::string pressAndKey = mouseReport(0, 15, 4, false) + "x";
     terminal.type(pressAndKey);
     terminal.awaitDelivery(pressAndKey.size());
+    session->waitForInput(false);
     ASSERT_EQ(holdUntilReleased(*session, 1), -1) << "the press was not read";
     std::string release = mouseReport(0, 15, 4, true);
     terminal.type(release);
@@ -898,7 +930,7 @@ TEST_F(TerminalSessionTest, KeepsFifteenKeysTypedAheadAndDropsTheRest) {
         keys += static_cast<char>('a' + i % 26);
     terminal.type(keys);
     terminal.awaitDelivery(keys.size());
-    session->readMouse();
+    session->waitForInput(false);
     std::string got;
     while (uint16_t keystroke = session->readKeystrokeIfTyped())
         got += static_cast<char>(keystroke & 0xFF);
@@ -912,14 +944,14 @@ struct LoopInput {
     std::vector<platform::MouseReading> readings;
 };
 LoopInput runScreenLoop(TerminalSession& session) {
-    constexpr int widgetsPerRound = 10;
     LoopInput got;
     try {
+        session.waitForInput(false);
         for (;;) {
-            if (uint16_t keystroke = session.readKeystrokeIfTyped())
+            uint16_t keystroke = session.readKeystrokeIfTyped();
+            if (keystroke != 0)
                 got.keystrokes.push_back(keystroke);
-            for (int i = 0; i < widgetsPerRound; ++i)
-                got.readings.push_back(session.readMouse());
+            readRound(session, got.readings, keystroke != 0);
         }
     } catch (const WaitsForInput&) {
     }
@@ -1008,5 +1040,125 @@ TEST_F(TerminalSessionTest, TakesNoKeysFromPastedTextOrTerminalStrings) {
         EXPECT_EQ(runScreenLoop(*session).keystrokes, std::vector<uint16_t>{0x316E});
     }
 }
+
+// The terminal is asked for its attributes at the start and at the end. The
+// end waits for every answer still to come, over a link as slow as seconds,
+// so that none is left for the shell; a terminal that never answered the
+// start's question in all that time is not asked again.
+TEST_F(TerminalSessionTest, AwaitsEveryAnswerOfTheTerminalBeforeGivingItBack) {
+    constexpr int64_t millisecond = 1000000;
+    struct Case {
+        const char* name;
+        bool answersAtStart;
+        int64_t runFor;                 // between the start and the end
+        std::vector<int64_t> answersAt; // after the end began
+        std::string giveBack;
+    };
+    const Case cases[] = {
+        {"an answer 400 ms late",
+         true,
+         0,
+         {400 * millisecond},
+         mouseOff + askAttributes + leaveModes},
+        {"an answer 1.9 s late",
+         true,
+         0,
+         {1900 * millisecond},
+         mouseOff + askAttributes + leaveModes},
+        {"a quick end on a slow link: both answers still to come",
+         false,
+         0,
+         {1800 * millisecond, 1900 * millisecond},
+         mouseOff + askAttributes + leaveModes},
+        {"a terminal that does not answer", false, 2000 * millisecond, {}, mouseOff + leaveModes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.reset();
+        start();
+        if (c.answersAtStart) {
+            terminal.type(attributesAnswer);
+            terminal.awaitDelivery(attributesAnswer.size());
+            readUntilIdle();
+        }
+        clockNow += c.runFor;
+        terminal.output();
+        for (int64_t at : c.answersAt)
+            deliveries.push_back({clockNow + at, mouseReport(35, 3, 3, false) + attributesAnswer});
+        int64_t endBegan = clockNow;
+        end();
+        EXPECT_TRUE(deliveries.empty()) << "an answer came after the end";
+        int64_t lastAnswer = c.answersAt.empty() ? 0 : c.answersAt.back();
+        EXPECT_EQ(clockNow - endBegan, lastAnswer) << "the end waited for nothing";
+        std::string bytes = terminal.output();
+        EXPECT_EQ(bytes.substr(0, c.giveBack.size()), c.giveBack);
+        expectGivenBack();
+    }
+}
+
+// A check that fails before the terminal is taken: its message reaches the
+// terminal wherever standard output goes, and a terminal that cannot draw
+// gets that message and no control sequence at all.
+TEST_F(TerminalSessionTest, AMessageBeforeTheTerminalIsTakenStandsOnItAlone) {
+    const std::string noVga = "This program requires a system with a VGA compatible monitor.\n";
+    const std::string noMemory = "Insufficient memory to operate.\n";
+    int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    struct Case {
+        const char* name;
+        const char* term;
+        bool lackOfMemory;
+    } cases[] = {{"a terminal that cannot draw", "dumb", false},
+                 {"memory lacking before the terminal is taken", "xterm", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("TERM", c.term, 1);
+        session.reset();
+        open(full, false);
+        const std::string& text = c.lackOfMemory ? noMemory : noVga;
+        if (c.lackOfMemory) {
+            session->endForLackOfMemory(text.data(), text.size());
+        } else {
+            EXPECT_EQ(session->readDisplayCombination(), 0);
+            session->writeStandardOutput(text.data(), text.size());
+        }
+        session->setTextMode3();
+        session->setCursorPosition(20, 0);
+        session->enterPhase(ProgramPhase::ending);
+        std::string bytes = terminal.output();
+        EXPECT_NE(bytes.find(onTheTerminal(text)), std::string::npos) << "not on the terminal";
+        if (!c.lackOfMemory) {
+            EXPECT_EQ(bytes, onTheTerminal(text));
+        }
+        expectGivenBack();
+    }
+    close(full);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SANITIZERS_LINKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SANITIZERS_LINKED 1
+#endif
+#endif
+#ifdef SANITIZERS_LINKED
+// A fault that a sanitizer finds ends the program with the terminal given
+// back, as a crash does.
+TEST_F(TerminalSessionTest, AFaultThatASanitizerFindsGivesTheTerminalBack) {
+    EXPECT_EXIT(
+        {
+            terminal::installSignalHandlers();
+            start();
+            volatile int count = INT_MAX;
+            count = count + 1;
+            _exit(0);
+        },
+        [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; },
+        "signed integer overflow");
+    EXPECT_TRUE(sameSettings(terminal.settings(), settingsBefore));
+    EXPECT_NE(terminal.output().find(leaveModes), std::string::npos);
+}
+#endif
 
 } // namespace

@@ -37,7 +37,8 @@ class Run:
         """With job control the program runs as a job of its own in the
         foreground, as from an interactive shell, so that a stop stops it."""
         assignments = " ".join(f"{key}={value}" for key, value in (environment or {}).items())
-        self.program = program.split()[-1]
+        # The program's file is the last word of the command that is no option.
+        self.program = [word for word in program.split() if not word.startswith("-")][-1]
         command = run_command(f"{assignments} {program}", self.directory)
         if job_control:
             command = "exec bash -c " + shlex.quote(f"set -m; ( {command} )")
@@ -74,6 +75,11 @@ class Run:
                 files[name] = open(path, "rb").read()
         return files
 
+    def saves(self):
+        """The snapshot without the backups that a first save makes."""
+        return {name: data for name, data in self.snapshot().items()
+                if not name.upper().endswith(".BAK")}
+
     def log(self):
         return open(self.path("log")).read() if os.path.exists(self.path("log")) else ""
 
@@ -87,6 +93,10 @@ class Run:
         inventory block, and within it each byte is the old one or, for the
         names in allowed, the one meant to be stored there."""
         after = self.snapshot()
+        # A game's first save in a run leaves the game as it was in its backup.
+        for name in [name for name in after if name.upper().endswith(".BAK")]:
+            game = name[:-4] + ".SAV"
+            check(after.pop(name) == self.before.get(game), f"{name} is not {game} as it was")
         check(set(after) == set(self.before), f"files came or went: {sorted(after)}")
         for name, old in self.before.items():
             new = after[name]

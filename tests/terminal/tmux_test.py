@@ -5,7 +5,7 @@ would: clicks sent as SGR mouse reports, screens read back with capture-pane.
 
     tmux_test.py no-saves|typical-run DRAVEDIT
 
-Exits 77 (skipped) when tmux is not installed.
+Exits 77 (skipped) when tmux is not installed, and fails instead when CI=true.
 """
 
 import os
@@ -301,13 +301,26 @@ def test_typical_run(program, columns=80, rows=25):
 TESTS = {"no-saves": test_no_saves, "typical-run": test_typical_run}
 
 
+def require_programs(programs, what):
+    """Ends the test when one of the programs (a name to its Debian package) is
+    not on PATH: skipped, with the reason, or failed when CI=true, where every
+    test must run."""
+    missing = [package for program, package in programs.items() if shutil.which(program) is None]
+    if not missing:
+        return
+    reason = f"not installed: {' '.join(missing)}; install them to run the {what}"
+    if os.environ.get("CI") == "true":
+        print(f"FAILED: {reason}")
+        sys.exit(1)
+    print(f"SKIPPED: {reason}")
+    sys.exit(SKIPPED)
+
+
 def run_test_named_on_command_line(tests, usage, arguments, what):
     """Runs the test that the first argument names on the paths that follow."""
     if len(sys.argv) != 2 + arguments or sys.argv[1] not in tests:
         sys.exit(usage)
-    if shutil.which("tmux") is None:
-        print(f"SKIPPED: tmux is not installed; install it to run the {what}")
-        sys.exit(SKIPPED)
+    require_programs({"tmux": "tmux"}, what)
     try:
         tests[sys.argv[1]](*(os.path.abspath(path) for path in sys.argv[2:]))
         left = [socket for socket in SOCKETS if os.path.exists(socket)]

@@ -7,7 +7,7 @@ that the environment selects.
 
     window_test.py 80x24|100x40|too-small|colours DRAVEDIT
 
-Exits 77 (skipped) when tmux is not installed.
+Exits 77 (skipped) when tmux is not installed, and fails instead when CI=true.
 """
 
 import os

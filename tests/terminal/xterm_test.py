@@ -10,15 +10,17 @@ instead when CI=true.
 """
 
 import os
+import select
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
 import time
 
-from tmux_test import (INVENTORY_OFFSET, SKIPPED, TIMEOUT, POLL, Failure, check, end_processes,
-                       saved_game)
+from tmux_test import (INVENTORY_OFFSET, TIMEOUT, POLL, Failure, check, end_processes,
+                       require_programs, saved_game)
 
 TOOLS = {"xterm": "xterm", "Xvfb": "xvfb", "xdotool": "xdotool"}
 FIRST = saved_game("At the old mill", [0, 2, 3] + [-1] * 17)
@@ -42,6 +44,26 @@ def wait_until(what, test):
     raise Failure(f"timed out waiting for {what}")
 
 
+def end_terminal(process):
+    """Ends a terminal's process and, should they outlive it, every process
+    below it."""
+    below = []
+    pending = [process.pid]
+    while pending:
+        parent = pending.pop()
+        try:
+            with open(f"/proc/{parent}/task/{parent}/children") as children:
+                found = [int(child) for child in children.read().split()]
+        except OSError:
+            found = []
+        below += found
+        pending += found
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+    end_processes(below)
+
+
 class XServer:
     """An Xvfb server on a display that the server picks free itself."""
 
@@ -51,8 +73,10 @@ class XServer:
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
+        # Xvfb writes the number once it takes connections; EOF if it fails.
         with os.fdopen(read) as announced:
-            number = announced.readline().strip()
+            ready, _, _ = select.select([announced], [], [], TIMEOUT)
+            number = announced.readline().strip() if ready else ""
         check(number.isdigit(), "Xvfb named no display")
         self.display = f":{number}"
         self.environment = dict(os.environ, DISPLAY=self.display)
@@ -161,26 +185,18 @@ class Xterm:
             check(open(os.path.join(self.directory, name), "rb").read() == bytes(expected),
                   f"{name} is not as expected")
         names = sorted(os.listdir(self.directory))
-        check(names == sorted([*GAMES, "log", "status"]), f"files in the directory: {names}")
+        # A game's first save leaves the game as it was in its backup.
+        backups = [name for name in names if name.endswith(".BAK")]
+        for backup in backups:
+            check(open(os.path.join(self.directory, backup), "rb").read() ==
+                  GAMES.get(backup[:-4] + ".SAV"), f"{backup} is not the game as it was")
+        check(names == sorted([*GAMES, *backups, "log", "status"]),
+              f"files in the directory: {names}")
 
     def close(self):
         """Ends the xterm and, should they outlive it, the shell and the
         program below it."""
-        below = []
-        pending = [self.process.pid]
-        while pending:
-            process = pending.pop()
-            try:
-                with open(f"/proc/{process}/task/{process}/children") as children:
-                    found = [int(child) for child in children.read().split()]
-            except OSError:
-                found = []
-            below += found
-            pending += found
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        end_processes(below)
+        end_terminal(self.process)
         shutil.rmtree(self.directory, ignore_errors=True)
 
 
@@ -219,11 +235,14 @@ TESTS = {"80x24-by-keys": (80, 24, typical_run_by_keys),
 def main():
     if len(sys.argv) != 3 or sys.argv[1] not in TESTS:
         sys.exit(__doc__)
-    missing = [package for tool, package in TOOLS.items() if shutil.which(tool) is None]
-    if missing:
-        print(f"{'FAILED' if os.environ.get('CI') == 'true' else 'SKIPPED'}: not installed:"
-              f" {' '.join(missing)}; install them to run the xterm tests")
-        sys.exit(1 if os.environ.get("CI") == "true" else SKIPPED)
+    require_programs(TOOLS, "xterm tests")
+
+    def ended_by(number, frame):
+        raise Failure(f"ended by signal {number}")
+
+    # So that the X server and the terminal are ended on the way out.
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, ended_by)
     columns, rows, test = TESTS[sys.argv[1]]
     server = None
     terminal = None

@@ -189,7 +189,8 @@ test_save_files() {
     chmod 444 "$dir/DRAV_004.SAV"
     { printf 'Short\0'; yes x | tr -d '\n' | head -c 34; } >"$dir/DRAV_005.SAV"
     make_save "$dir/DRAV_006.SAV" "Changed game" $(seq 1 20)
-    make_save "$work/savefiles/game6" "Changed game" 42 $(seq 2 20)
+    cp "$dir/DRAV_006.SAV" "$work/savefiles/game6-before"
+    make_save "$work/savefiles/game6" "Changed game" 5 $(seq 2 20)
     cp "$dir/DRAV_001.SAV" "$work/savefiles/game1"
     cp "$dir/DRAV_004.SAV" "$work/savefiles/game4"
     make_save "$work/savefiles/game2" "Second game" 1 2 3 4 29 -1 $(seq 7 20)
@@ -202,16 +203,20 @@ test_save_files() {
         cmp -s "$dir/DRAV_001.SAV" "$work/savefiles/game1"
     expect "SAVETEST: a store changes only bytes 617 to 656, and the length stays" \
         cmp -s "$dir/DRAV_002.SAV" "$work/savefiles/game2"
-    expect "SAVETEST: storing into a read-only file ends on \"Error opening file.\"" \
-        grep -q "^FATAL Error opening file.\s*$" "$dir/TESTLOG.TXT"
+    expect "SAVETEST: a read-only game loads read-only" grep -q "^READ-ONLY\s*$" "$dir/TESTLOG.TXT"
+    expect "SAVETEST: storing into a read-only file is refused with \"Error opening file.\"" \
+        grep -q "^REFUSED Error opening file.\s*$" "$dir/TESTLOG.TXT"
     expect "SAVETEST: the read-only file is unchanged" \
         cmp -s "$dir/DRAV_004.SAV" "$work/savefiles/game4"
-    expect "SAVETEST: a store over an inventory changed since its load ends on the message" \
-        grep -q "^FATAL Saved game file was changed by another program.\s*$" "$dir/TESTLOG.TXT"
-    expect "SAVETEST: that store wrote nothing" \
+    expect "SAVETEST: a store over an inventory changed since its load is refused, then stored once it is back" \
+        diff <(grep -A1 "^REFUSED Saved game file was changed" "$dir/TESTLOG.TXT" | tr -d '\r ') \
+        <(printf 'REFUSEDSavedgamefilewaschangedbyanotherprogram.\nSTORED\n')
+    expect "SAVETEST: the second store of game 6 wrote the slot" \
         cmp -s "$dir/DRAV_006.SAV" "$work/savefiles/game6"
+    expect "SAVETEST: the first store of game 6 left the game as it was in DRAV_006.BAK" \
+        cmp -s "$dir/DRAV_006.BAK" "$work/savefiles/game6-before"
     expect "SAVETEST: the runs ended with the expected status" \
-        diff <(tr -d '\r ' <"$dir/STATUS.TXT") <(printf 'STATUS0\nSTATUS7\nSTATUS7\n')
+        diff <(tr -d '\r ' <"$dir/STATUS.TXT") <(printf 'STATUS0\nSTATUS0\nSTATUS0\n')
 }
 
 need_x() {
@@ -235,6 +240,7 @@ test_typical_run_under_x() {
     printf '@echo off\r\ncall EDIT.BAT\r\nSHOWDISP.EXE END.BIN\r\n' >"$dir/RUN.BAT"
     cat >"$work/xvfb/actions" <<'ACTIONS'
 wait DRAVEDIT
+drawn
 click 4 14
 click 4 65
 click 7 14
@@ -260,7 +266,7 @@ ACTIONS
 # the log when the play itself fails.
 play_under_x() {
     local name=$1 dir=$2
-    "$root/tests/dos/under_x.sh" "$work/uncaptured.conf" "$dir" "$work/$name/actions" >"$work/$name/x.log" 2>&1 ||
+    python3 "$root/tests/dos/under_x.py" "$work/uncaptured.conf" "$dir" "$work/$name/actions" >"$work/$name/x.log" 2>&1 ||
         sed 's/^/    /' "$work/$name/x.log"
 }
 
@@ -289,15 +295,15 @@ key_case() { # key_case NAME LINES ACTIONS STATUS_CHECK KEYS KEYS_CHECK
 test_keys_under_x() {
     need_x
     key_case keys 'call EDIT.BAT\r\nKEYTEST.EXE' \
-        'wait DRAVEDIT\nkey Right\nwait KEYTEST\nkey z\nkey Right\nkey q\n' \
+        'wait DRAVEDIT\ndrawn\nkey Right\nwait KEYTEST\nkey z\nkey Right\nkey q\n' \
         "the fatal error ends on one extended key with status 1" '7A 00 4D 71' \
         "one key at a time, without echo, an extended key as 0 and its code"
     key_case ctrlc 'call EDIT.BAT\r\nKEYTEST.EXE' \
-        'wait DRAVEDIT\nkey ctrl+c\nwait KEYTEST\nkey z\nkey q\n' \
+        'wait DRAVEDIT\ndrawn\nkey ctrl+c\nwait KEYTEST\nkey z\nkey q\n' \
         "Ctrl-C at \"Press a key...\" is the key, status 1" '7A 71' \
         "Ctrl-C was taken as that key and nothing more"
     key_case stale 'KEYTEST.EXE WAIT\r\ncall EDIT.BAT\r\nKEYTEST.EXE' \
-        'wait KEYTEST\nkey x\nwait DRAVEDIT\nkey z\nwait KEYTEST\nkey q\n' \
+        'wait KEYTEST\nkey x\nwait DRAVEDIT\ndrawn\nkey z\nwait KEYTEST\nkey q\n' \
         "a key typed before the fatal message does not acknowledge it" '71' \
         "the key after the message does, and nothing is left over"
 }
@@ -316,7 +322,7 @@ test_typical_run_by_keys() {
     status_batch "$dir" EDIT DRAVEDIT.EXE
     printf '@echo off\r\ncall EDIT.BAT\r\nSHOWDISP.EXE END.BIN\r\n' >"$dir/RUN.BAT"
     {
-        echo "wait DRAVEDIT"
+        printf '%s\n' "wait DRAVEDIT" drawn
         printf 'key %s\n' Down Return ctrl+c Down Down Down Down Return 1 Down Down Down Down Down \
             Return F2 Escape y
     } >"$work/bykeys/actions"
@@ -328,6 +334,67 @@ test_typical_run_by_keys() {
         diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
     expect "typical run by keys: the exit screen stands on the display" \
         cmp -s "$dir/END.BIN" "$(native_end_screen)"
+}
+
+# A failed save that recovers, in the real DRAVEDIT.EXE by keys: slot 5 of
+# game 2 becomes cheese, and the save fails while a directory stands where its
+# backup goes. After the message the editor is back with the edit; once the
+# directory is gone the save goes through, with the game as it was in the
+# backup.
+test_failed_store_under_x() {
+    need_x
+    local dir
+    dir=$(fresh_dir failedstore)
+    cp "$build/DRAVEDIT.EXE" "$dir/"
+    make_save "$dir/DRAV_001.SAV" "At the harbour" 5 6 $(yes -- -1 | head -n 18)
+    make_save "$dir/DRAV_002.SAV" "Snow fields" 0 18 -1 7 98 1234 -1 170 $(yes -- -1 | head -n 12)
+    mkdir "$dir/DRAV_002.BAK"
+    cp "$dir/DRAV_002.SAV" "$work/failedstore/before2"
+    make_save "$work/failedstore/game2" "Snow fields" 0 18 -1 7 29 1234 -1 170 \
+        $(yes -- -1 | head -n 12)
+    status_batch "$dir" EDIT DRAVEDIT.EXE
+    printf '@echo off\r\ncall EDIT.BAT\r\n' >"$dir/RUN.BAT"
+    {
+        printf '%s\n' "wait DRAVEDIT" drawn
+        printf 'key %s\n' Down Return Down Down Down Down Return 1 Down Down Down Down Down \
+            Return F2
+        echo "host rmdir DRAV_002.BAK"
+        printf 'key %s\n' x F2 Escape y
+    } >"$work/failedstore/actions"
+    play_under_x failedstore "$dir"
+    expect "failed save: the second save makes slot 5 of DRAV_002.SAV item 29, nothing else" \
+        cmp -s "$dir/DRAV_002.SAV" "$work/failedstore/game2"
+    expect "failed save: DRAV_002.BAK holds the game as it was" \
+        cmp -s "$dir/DRAV_002.BAK" "$work/failedstore/before2"
+    expect "failed save: the program ends with status 1" \
+        diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
+}
+
+# An item found by its name in the real DRAVEDIT.EXE: in the picker of slot 5
+# of game 2 (the teddy bear, Misc), letters, Backspace, Escape and a letter that
+# no name goes on with, then "o", which only a name in Food starts with: the
+# onion, saved; F10 quits. The last letter finds the onion however long DOSBox
+# takes between the keys.
+test_find_by_keys() {
+    need_x
+    local dir
+    dir=$(fresh_dir findkeys)
+    cp "$build/DRAVEDIT.EXE" "$dir/"
+    make_save "$dir/DRAV_001.SAV" "At the harbour" 5 6 $(yes -- -1 | head -n 18)
+    make_save "$dir/DRAV_002.SAV" "Snow fields" 0 18 -1 7 98 1234 -1 170 $(yes -- -1 | head -n 12)
+    make_save "$work/findkeys/game2" "Snow fields" 0 18 -1 7 0 1234 -1 170 $(yes -- -1 | head -n 12)
+    status_batch "$dir" EDIT DRAVEDIT.EXE
+    printf '@echo off\r\ncall EDIT.BAT\r\n' >"$dir/RUN.BAT"
+    {
+        printf '%s\n' "wait DRAVEDIT" drawn
+        printf 'key %s\n' Down Return Down Down Down Down Return w a BackSpace Escape z o Return \
+            F2 F10 y
+    } >"$work/findkeys/actions"
+    play_under_x findkeys "$dir"
+    expect "find by name: slot 5 of DRAV_002.SAV becomes the onion, item 0, nothing else" \
+        cmp -s "$dir/DRAV_002.SAV" "$work/findkeys/game2"
+    expect "find by name: the program ends with status 1" \
+        diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
 }
 
 # The two start-up checks on machines that fail them: a CGA adapter, and no
@@ -671,6 +738,8 @@ old_dos) test_old_dos ;;
 typical_under_x) test_typical_run_under_x ;;
 keys_under_x) test_keys_under_x ;;
 typical_by_keys) test_typical_run_by_keys ;;
+find_by_keys) test_find_by_keys ;;
+failed_store_under_x) test_failed_store_under_x ;;
 *)
     echo "no such group: $group"
     exit 2
