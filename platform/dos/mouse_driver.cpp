@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/mouse_driver.h"
+#include "platform/dos/bios_ticks.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/interrupt.h"
+#include "platform/input_wait.h"
 
 namespace platform {
 namespace {
@@ -45,8 +47,9 @@ void hideMousePointer() {
 // the same, and so would a release and the next press while a button is held:
 // the driver's counts of presses (0005h) and releases (0006h) since the last
 // read show them. The state that was missed is then given first, for a whole
-// round of the widgets' reads, so that the widget under the pointer sees it
-// whichever widget reads first; a missed press at the place it was made.
+// round of the widgets' reads (64 reads, or until the next wait for input, as
+// in every backend), so that the widget under the pointer sees it whichever
+// widget reads first; a missed press at the place it was made.
 MouseReading readMousePositionAndButtons() {
     if (missedReadsLeft > 0) {
         --missedReadsLeft;
@@ -99,6 +102,12 @@ void setMouseVerticalRange(uint16_t smallest, uint16_t largest) {
 }
 void defineTextPointer(uint16_t screenMask, uint16_t pointerMask) {
     callMouseDriver({0x000A, 0x0000, screenMask, pointerMask});
+}
+
+// A round found nothing new: the processor halts until an interrupt.
+void waitForInput(Wake) {
+    missedReadsLeft = 0;
+    dos::waitForInterrupt();
 }
 
 } // namespace platform
