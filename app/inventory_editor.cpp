@@ -5,9 +5,9 @@
 #include "app/screens.h"
 #include "base/fatal_error.h"
 #include "base/messages.h"
-#include "display/attributes.h"
-#include "display/glyph_codes.h"
 #include "gamedata/item_catalogue.h"
+#include "platform/attributes.h"
+#include "platform/glyph_codes.h"
 #include "platform/keyboard.h"
 #include "widgets/button.h"
 #include "widgets/keystroke.h"
@@ -88,7 +88,7 @@ bool hasChanges(const Inventory& inventory, const EditorSetting& setting) {
 
 } // namespace
 
-int16_t editInventory(const Inventory& inventory, const EditorSetting& setting) {
+int16_t editInventory(const Inventory& inventory, EditorSetting& setting) {
     theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
     theScreen.present(theMouse);
     drawMarks(inventory, setting);
@@ -123,6 +123,7 @@ int16_t editInventory(const Inventory& inventory, const EditorSetting& setting) 
         saveChanges.poll();
         if (typedKey(keystroke, platform::scanF2) || typedCharacter(keystroke, 's'))
             saveChanges.press();
+        setting.selectedSlot = slots.selection;
         if (saveChanges.pressed)
             return editorChoiceSave;
         discardChanges.poll();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/key_help.h"
 #include "app/globals.h"
-#include "display/attributes.h"
+#include "platform/attributes.h"
 #include "platform/keyboard.h"
 #include "widgets/keystroke.h"
 #include "widgets/text_panel.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include "base/fatal_error.h"
 #include "base/messages.h"
-#include "display/glyph_codes.h"
+#include "platform/glyph_codes.h"
 
 #include <cstddef>
 #include <cstdlib>

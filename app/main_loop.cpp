@@ -15,7 +15,8 @@ Inventory loadedInventory;
 } // namespace
 
 // A store that fails leaves the file as it was: its message is shown and the
-// editor comes back with the changes, to save again once the cause is gone.
+// editor comes back with the changes and the slot that was selected, to save
+// again once the cause is gone.
 void runMainLoop() {
     int16_t game = 1;
     for (;;) {
@@ -37,10 +38,8 @@ void runMainLoop() {
             }
             if (choice == editorChoiceDiscard)
                 break;
-            if (choice >= 1 && choice <= inventorySlots) {
-                setting.selectedSlot = choice;
+            if (choice >= 1 && choice <= inventorySlots)
                 pickItem(workingInventory.slots[choice - 1]);
-            }
         }
     }
 }

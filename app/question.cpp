@@ -2,7 +2,7 @@
 #include "app/question.h"
 #include "app/globals.h"
 #include "app/key_help.h"
-#include "display/attributes.h"
+#include "platform/attributes.h"
 #include "platform/keyboard.h"
 #include "widgets/keystroke.h"
 #include "widgets/list_box.h"

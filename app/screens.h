@@ -21,6 +21,9 @@ struct EditorSetting {
     // The slots as the file holds them: a slot that differs is marked, and
     // Esc asks before it discards a change. Null: nothing differs.
     const Inventory* asLoaded = nullptr;
+    // The slot selected when the editor opens; the editor leaves here the
+    // one selected when it returns, so that it comes back there after a
+    // failed save.
     int16_t selectedSlot = 1;
     // The game can only be looked at: the editor says so before any edit.
     bool readOnly = false;
@@ -28,7 +31,11 @@ struct EditorSetting {
 
 // editorChoiceSave, editorChoiceDiscard, or 1 to 20 to edit that slot.
 // Changes nothing.
-int16_t editInventory(const Inventory& inventory, const EditorSetting& setting = {});
+int16_t editInventory(const Inventory& inventory, EditorSetting& setting);
+inline int16_t editInventory(const Inventory& inventory) {
+    EditorSetting setting;
+    return editInventory(inventory, setting);
+}
 // Replaces the item in one slot, or leaves it as it was.
 void pickItem(ItemId& slot);
 // A new list of the items of a category (-1: the single line "* NOTHING *"),

@@ -53,6 +53,7 @@ from tmux_run import BUTTON_COLUMN, EDIT_GAME_ROW, LIST_COLUMN, LIST_ROW  # noqa
 from tmux_test import Pane  # noqa: E402
 
 import dos_bench  # noqa: E402
+import event_bench  # noqa: E402
 from least_output import least_output, shown  # noqa: E402
 from terminal_screen import COLUMNS, ROWS, Screen  # noqa: E402
 
@@ -484,6 +485,106 @@ def bench_idle(program):
              after[screen][1] - before[screen][1]) for screen in screens], elapsed
 
 
+def bench_anchored(program, launcher, start_floor, build):
+    """Rows of the costs per event, the start and memory, each beside
+    termbox2's anchor app or the floor, measured in the same run."""
+    anchors, missing = event_bench.build_anchors(ROOT, os.path.join(build, "bench-anchors"))
+    top = tempfile.mkdtemp(prefix="dravedit-anchored-")
+    many, one = os.path.join(top, "many"), os.path.join(top, "one")
+    os.mkdir(many)
+    os.mkdir(one)
+    write_saves(many, MANY_GAMES)
+    write_saves(one, 1)
+    rows = []
+
+    def row(what, figure, anchor, unit, target, anchor_name):
+        if anchor is None:
+            rows.append((what, f"{figure:{unit}}", f"skipped: {missing}", "", "", ""))
+        elif target is None:
+            rows.append((f"{what} (beside: {anchor_name})", f"{figure:{unit}}", f"{anchor:{unit}}",
+                         f"{figure / anchor:.2f}x", "", ""))
+        else:
+            rows.append(ratio_row(f"{what} (beside: {anchor_name})", figure, anchor, unit,
+                                  target))
+
+    # Over the background, clear of every widget.
+    moves = [motion(ROWS - 5, COLUMNS - 20 + n % 2) for n in range(event_bench.BURST)]
+    downs = [event_bench.DOWN] * event_bench.BURST
+    warm_up = [event_bench.DOWN] * event_bench.WARM_UP
+    try:
+        progress("processor time per event, beside termbox2")
+        for what, games, anchor, events, pace, warm in (
+                ("pointer move", many, "tb_list", moves, event_bench.MOVE_PACE, moves[:4]),
+                (f"Down key at 30/s, {MANY_GAMES} games", many, "tb_keys", downs,
+                 event_bench.KEY_PACE, warm_up)):
+            commands = {"dravedit": [program]}
+            if anchors:
+                commands[anchor] = [anchors[anchor]]
+            medians = event_bench.interleaved(
+                lambda command: event_bench.cpu_per_event(PtyProgram, command, games, events,
+                                                          pace, warm), commands)
+            row(f"CPU per {what}, us", medians["dravedit"], medians.get(anchor), ".1f", 1.0,
+                f"termbox2 {anchor}")
+        progress("instructions per event, beside termbox2")
+        for what, anchor, events, warm in (
+                ("pointer move", "tb_list", moves[:event_bench.CALLGRIND_BURST], moves[:4]),
+                ("Down key", "tb_keys", downs[:event_bench.CALLGRIND_BURST], warm_up)):
+            mine = event_bench.instructions(PtyProgram, [program], many, events, warm)
+            if mine is None:
+                rows.append((f"instructions per {what}", "skipped: valgrind is not installed",
+                             "", "", "", ""))
+                continue
+            theirs = (event_bench.instructions(PtyProgram, [anchors[anchor]], many, events, warm)
+                      if anchors else None)
+            row(f"instructions per {what}, k", mine / 1000,
+                None if theirs is None else theirs / 1000, ".1f", None, f"termbox2 {anchor}")
+        progress("start-up, beside the floor and termbox2")
+        programs = [start_floor, program] + ([anchors["tb_list"]] if anchors else [])
+        starts = event_bench.launcher_starts(launcher, many, GAME_ONE, programs)
+        rows.append(ratio_row(f"start to first frame, {MANY_GAMES} games, ms, C launcher, "
+                              f"{event_bench.START_PAIRS} pairs (floor: open and read each)",
+                              starts[program], starts[start_floor], ".2f", START_TARGET))
+        if anchors:
+            rows.append((f"start to first frame, {MANY_GAMES} games, ms: termbox2 tb_list",
+                         f"{starts[anchors['tb_list']]:.2f}", f"{starts[start_floor]:.2f}",
+                         f"{starts[anchors['tb_list']] / starts[start_floor]:.2f}x", "", ""))
+        first = {name: event_bench.instructions(PtyProgram, [path], many)
+                 for name, path in (("dravedit", program), ("floor", start_floor))}
+        if first["dravedit"] is not None:
+            rows.append((f"instructions to the first frame, {MANY_GAMES} games, M (floor: open "
+                         "and read each)", f"{first['dravedit'] / 1e6:.2f}",
+                         f"{first['floor'] / 1e6:.2f}",
+                         f"{first['dravedit'] / first['floor']:.2f}x", "", ""))
+        calls = {count: event_bench.traced_start(PtyProgram, program_below, [program], games)
+                 for count, games in ((MANY_GAMES, many), (1, one))}
+        if calls[1] is not None:
+            per_save = (sum(calls[MANY_GAMES].values()) - sum(calls[1].values())) / (MANY_GAMES - 1)
+            rows.append(("system calls per saved game at start (floor: open, read, close)",
+                         f"{per_save:.2f}", "3", f"{per_save / 3:.2f}x", "<= 4",
+                         verdict(per_save <= 4)))
+            handlers = calls[MANY_GAMES].get("rt_sigaction", 0)
+            rows.append(("rt_sigaction calls at start (one per signal handled: 56)",
+                         str(handlers), "56", f"{handlers / 56:.2f}x", "<= 56",
+                         verdict(handlers <= 56)))
+        progress("memory")
+        private, peak = event_bench.memory(PtyProgram, [program], many)
+        floor_private, floor_peak = event_bench.memory(PtyProgram, [start_floor], many)
+        rows.append(ratio_row(f"private memory, {MANY_GAMES} games, KiB (floor: open and read "
+                              "each)", private, floor_private, "d", 2.0))
+        if anchors:
+            _, anchor_peak = event_bench.memory(PtyProgram, [anchors["tb_list"]], many)
+            rows.append(ratio_row(f"peak RSS, {MANY_GAMES} games, KiB (beside: termbox2 tb_list)",
+                                  peak, anchor_peak, "d", 1.0))
+        else:
+            rows.append((f"peak RSS, {MANY_GAMES} games, KiB", str(peak), f"skipped: {missing}",
+                         "", "", ""))
+        rows.append((f"peak RSS, {MANY_GAMES} games, KiB: the floor", str(floor_peak), "", "", "",
+                     ""))
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
+    return rows
+
+
 def progress(what):
     print(f"bench: {what}...", file=sys.stderr, flush=True)
 
@@ -504,6 +605,9 @@ def main():
     parser.add_argument("program")
     parser.add_argument("--echo-floor", required=True)
     parser.add_argument("--start-floor", required=True)
+    parser.add_argument("--start-launcher", required=True)
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"),
+                        help="where the anchor apps are built")
     parser.add_argument("--dos-build", default=os.path.join(ROOT, "build-dos"))
     parser.add_argument("--markdown", action="store_true", help="the table in Markdown")
     parser.add_argument("--show-output", action="store_true",
@@ -526,6 +630,9 @@ def main():
     progress("start-up")
     start, start_floor, case_blind, peak = bench_start(
         program, os.path.abspath(arguments.start_floor))
+    anchored = bench_anchored(program, os.path.abspath(arguments.start_launcher),
+                              os.path.abspath(arguments.start_floor),
+                              os.path.abspath(arguments.build))
     progress("DOSBox")
     dos = dos_bench.rows(os.path.abspath(arguments.dos_build), progress)
     progress("idle")
@@ -551,9 +658,7 @@ def main():
                 ("pointer move (floor: wait, read, write)", calls[1], 3, MOVE_CALLS_TARGET)):
             table.append((f"system calls per {what}", f"{figure:.1f}", str(floor),
                           f"{figure / floor:.2f}x", f"<= {target}", verdict(figure <= target)))
-    table.append(ratio_row(f"start to first frame, {MANY_GAMES} games, ms "
-                           "(floor: open and read each)", start * 1000, start_floor * 1000,
-                           ".1f", START_TARGET))
+    table += anchored
     table.append(ratio_row(f"start, {MANY_GAMES} lower-case names among {OTHER_FILES} files, ms "
                            "(floor: exact names)", case_blind * 1000, start * 1000, ".1f",
                            CASE_BLIND_TARGET))
@@ -566,7 +671,6 @@ def main():
             table.append((f"idle {elapsed:.0f} s, {screen}: % of a core, wake-ups",
                           f"{share:.3f} %, {wakeups}", "", "", "0.000 %, 0",
                           verdict(f"{share:.3f}" == "0.000" and wakeups == 0)))
-    table.append((f"peak memory, {MANY_GAMES} games", f"{peak} KiB", "", "", "", ""))
 
     heading = ("measure", "figure", "floor", "ratio", "target", "")
     if arguments.markdown:

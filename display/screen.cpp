@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "display/screen.h"
 #include "base/messages.h"
-#include "display/attributes.h"
 #include "display/exit_screen.h"
-#include "display/glyph_codes.h"
 #include "display/glyph_set.h"
 #include "mouse/mouse.h"
+#include "platform/attributes.h"
 #include "platform/display_memory.h"
+#include "platform/glyph_codes.h"
 #include "platform/phase.h"
 #include "platform/process.h"
 #include "platform/video_bios.h"
@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr uint16_t cursorShapeHidden = 0x2000;
-constexpr uint16_t cursorShapeColourUnderline = 0x0607;
-constexpr uint16_t cursorShapeMonochromeUnderline = 0x0B0C;
+using platform::cursorShapeColourUnderline;
+using platform::cursorShapeHidden;
+using platform::cursorShapeMonochromeUnderline;
 constexpr uint8_t exitCursorRow = 21;
 
 int cellIndex(int16_t row, int16_t column) {

@@ -41,15 +41,16 @@ void markBackedUp(int16_t n) {
 constexpr size_t copyPieceBytes = 512;
 
 // Saved game n by its exact name, or one that differs from it only in letter
-// case; null when it cannot be opened so. Unbuffered, so that a read takes
-// from the file only the bytes asked for, where a buffer would be filled to
-// its end, the whole of a small save.
+// case; null when it cannot be opened so. For update unbuffered, so that a
+// read takes from the file only the bytes asked for, where a buffer would be
+// filled to its end, the whole of a small save; a file opened only to be read
+// is read as the platform's stream reads it best.
 FILE* openSavedGame(int16_t n, platform::FileAccess access,
                     platform::FileIdentity* identity = nullptr) {
     char name[saveFileNameBytes];
     saveFileName(n, name);
     FILE* file = platform::openOrdinaryFile(name, access, identity);
-    if (file != nullptr)
+    if (file != nullptr && access == platform::FileAccess::update)
         setvbuf(file, nullptr, _IONBF, 0);
     return file;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint16_t pixelsPerCell = 8;
+using platform::pixelsPerCell;
 constexpr uint16_t buttonBits = 0x7;
 constexpr uint16_t defaultScreenMask = 0xFFFF;
 constexpr uint16_t defaultPointerMask = 0x7F00; // keeps the character, inverts the colours

@@ -32,6 +32,14 @@ constexpr uint8_t scanEnter = 0x1C;
 constexpr uint8_t scanEscape = 0x01;
 constexpr uint8_t scanTab = 0x0F;
 constexpr uint8_t scanBackspace = 0x0E;
+// Keys the program does not use, which a terminal still tells apart.
+constexpr uint8_t scanF6 = 0x40;
+constexpr uint8_t scanF11 = 0x85;
+constexpr uint8_t scanF12 = 0x86;
+constexpr uint8_t scanCentre = 0x4C; // the keypad's 5 without Num Lock
+constexpr uint8_t scanInsert = 0x52;
+constexpr uint8_t scanDelete = 0x53;
+constexpr uint8_t scanSpace = 0x39;
 
 // The characters that come with Enter, Escape, Tab and Backspace.
 constexpr uint8_t characterEnter = 0x0D;

@@ -6,6 +6,9 @@
 // vector, then the reset's answer.
 namespace platform {
 
+// The driver's virtual pixels per text cell, across and down.
+constexpr uint16_t pixelsPerCell = 8;
+
 struct MouseReading {
     // BX: bit 0 left, bit 1 right, bit 2 middle; once the wheel is enabled the
     // high byte is the wheel's signed movement since the last read, negative

@@ -1,13 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+#include "platform/types.h"
 #include <cstdint>
 
 // The video BIOS services (interrupt 10h) that the text screen needs.
 namespace platform {
 
+constexpr uint8_t displayCodeNone = 0x00;
 constexpr uint8_t displayCodeVgaMonochrome = 0x07;
 constexpr uint8_t displayCodeVgaColour = 0x08;
 constexpr uint8_t videoModeMonochromeText = 0x07;
+
+constexpr uint16_t cursorShapeHidden = 0x2000;
+constexpr uint16_t cursorShapeColourUnderline = 0x0607;
+constexpr uint16_t cursorShapeMonochromeUnderline = 0x0B0C;
+
+// A space in light grey on black: every cell after a text mode set.
+constexpr Cell blankCell = 0x0720;
 
 // AX=1A00h: the active display code (BL).
 uint8_t readDisplayCombination();

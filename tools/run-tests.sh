@@ -11,8 +11,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-packages.sh $(grep -v '^#' .ci/packages)
 jobs=$(nproc)
-reports=$(mktemp -d)
-trap 'rm -rf "$reports"' EXIT
+# ctest's JUnit reports go to $DRAV_TEST_REPORTS where it is set, and are kept.
+if [ -n "${DRAV_TEST_REPORTS:-}" ]; then
+    reports=$(mkdir -p "$DRAV_TEST_REPORTS" && cd "$DRAV_TEST_REPORTS" && pwd)
+else
+    reports=$(mktemp -d)
+    trap 'rm -rf "$reports"' EXIT
+fi
 suites=()
 fuzz_failed=
 
@@ -23,7 +28,7 @@ run_suite() {
     shift 2
     cmake -S . -B "$dir" "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
-    run_tests "$name" "$dir"
+    run_tests "$name" "$dir" -j "$jobs"
 }
 
 run_tests() { # run_tests NAME BUILD_DIR CTEST_ARGUMENTS...

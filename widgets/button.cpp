@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "widgets/button.h"
-#include "display/glyph_codes.h"
 #include "display/screen.h"
 #include "mouse/mouse.h"
+#include "platform/glyph_codes.h"
 #include "platform/timer.h"
 #include "widgets/owned_text.h"
 #include "widgets/widget_round.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "widgets/list_box.h"
-#include "display/glyph_codes.h"
 #include "display/screen.h"
 #include "mouse/mouse.h"
+#include "platform/glyph_codes.h"
 #include "widgets/keystroke.h"
 #include "widgets/line_list.h"
 #include "widgets/owned_text.h"
@@ -50,32 +50,25 @@ void ListBox::adjustWindow() {
 void ListBox::draw() {
     adjustWindow();
     int16_t textColumns = static_cast<int16_t>(width - textMargin);
-    int16_t scrollBarColumn = static_cast<int16_t>(column + width - 1);
-    Thumb thumb = thumbFor(height, topLine, lineCount);
-
-    drawFrameTop(*screen, row, column, width, normalAttr);
     const char* line = topLineText;
-    for (int16_t i = 0; i <= height - 3; ++i) {
-        int16_t screenRow = static_cast<int16_t>(row + 1 + i);
-        int16_t lineNumber = static_cast<int16_t>(topLine + i);
-        bool hasLine = lineNumber <= lineCount;
-        // Only a line of the text shows as selected, so an empty text shows an
-        // empty window even with its selection at line 1.
-        int16_t attr = hasLine && selection == lineNumber ? selectedAttr : normalAttr;
-        screen->putCell(glyphLightVertical, screenRow, column, normalAttr);
-        screen->fillCells(glyphSpace, static_cast<int16_t>(width - 2), screenRow,
-                          static_cast<int16_t>(column + 1), attr);
-        if (hasLine) {
+    drawFramedWindow(
+        *screen, row, column, width, height, normalAttr, maxTop,
+        thumbFor(height, topLine, lineCount), [&](int16_t i, int16_t screenRow) {
+            int16_t lineNumber = static_cast<int16_t>(topLine + i);
+            bool hasLine = lineNumber <= lineCount;
+            // Only a line of the text shows as selected, so an empty text
+            // shows an empty window even with its selection at line 1.
+            int16_t attr = hasLine && selection == lineNumber ? selectedAttr : normalAttr;
+            screen->fillCells(glyphSpace, static_cast<int16_t>(width - 2), screenRow,
+                              static_cast<int16_t>(column + 1), attr);
+            if (!hasLine)
+                return;
             int16_t j = 0;
             for (const char* p = line; *p != '\n' && *p != '\0' && j < textColumns; ++p, ++j)
                 screen->putCell(static_cast<uint8_t>(*p), screenRow,
                                 static_cast<int16_t>(column + 2 + j), attr);
             line = nextLineStart(line);
-        }
-        screen->putCell(scrollBarGlyph(i, height, maxTop, thumb), screenRow, scrollBarColumn,
-                        normalAttr);
-    }
-    drawFrameBottom(*screen, static_cast<int16_t>(row + height - 1), column, width, normalAttr);
+        });
     needsRedraw = 0;
 }
 
@@ -91,11 +84,8 @@ void ListBox::poll() {
         presentChangesThenReadMouse(*this);
         int16_t y = mouse->row;
         int16_t x = mouse->column;
-        if (wheelTurnedOver(*this)) {
-            stepByWheel(mouse->takeWheel());
-            mouse->endRound(platform::Wake::onInput, needsRedraw == 1);
+        if (takeWheelTurn(*this, [this](int16_t notches) { stepByWheel(notches); }))
             continue;
-        }
         if (mouse->buttons == 0)
             return;
         repeat.followClock();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "widgets/scroll_frame.h"
-#include "display/glyph_codes.h"
 #include "display/screen.h"
+#include "platform/glyph_codes.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "widgets/text_panel.h"
-#include "display/glyph_codes.h"
 #include "display/screen.h"
 #include "mouse/mouse.h"
+#include "platform/glyph_codes.h"
 #include "widgets/line_list.h"
 #include "widgets/owned_text.h"
 #include "widgets/scroll_frame.h"
@@ -48,36 +48,28 @@ void TextPanel::adjustWindow() {
 void TextPanel::draw() {
     adjustWindow();
     int16_t textColumns = static_cast<int16_t>(width - textMargin);
-    int16_t scrollBarColumn = static_cast<int16_t>(column + width - 1);
-    Thumb thumb = thumbFor(height, topLine, lineCount);
-
-    drawFrameTop(*screen, row, column, width, normalAttr);
     int16_t colour = normalAttr;
     const char* line = topLineText;
-    for (int16_t i = 0; i <= height - 3; ++i) {
-        int16_t screenRow = static_cast<int16_t>(row + 1 + i);
-        screen->putCell(glyphLightVertical, screenRow, column, normalAttr);
-        screen->fillCells(glyphSpace, static_cast<int16_t>(width - 2), screenRow,
-                          static_cast<int16_t>(column + 1), normalAttr);
-        if (topLine + i <= lineCount) {
-            int16_t j = 0;
-            for (const char* p = line; *p != '\n' && *p != '\0'; ++p) {
-                if (*p == switchToNormal) {
-                    colour = normalAttr;
-                } else if (*p == switchToAlternate) {
-                    colour = alternateAttr;
-                } else if (j < textColumns) {
-                    screen->putCell(static_cast<uint8_t>(*p), screenRow,
-                                    static_cast<int16_t>(column + 2 + j), colour);
-                    ++j;
-                }
-            }
-            line = nextLineStart(line);
-        }
-        screen->putCell(scrollBarGlyph(i, height, maxTop, thumb), screenRow, scrollBarColumn,
-                        normalAttr);
-    }
-    drawFrameBottom(*screen, static_cast<int16_t>(row + height - 1), column, width, normalAttr);
+    drawFramedWindow(*screen, row, column, width, height, normalAttr, maxTop,
+                     thumbFor(height, topLine, lineCount), [&](int16_t i, int16_t screenRow) {
+                         screen->fillCells(glyphSpace, static_cast<int16_t>(width - 2), screenRow,
+                                           static_cast<int16_t>(column + 1), normalAttr);
+                         if (topLine + i > lineCount)
+                             return;
+                         int16_t j = 0;
+                         for (const char* p = line; *p != '\n' && *p != '\0'; ++p) {
+                             if (*p == switchToNormal) {
+                                 colour = normalAttr;
+                             } else if (*p == switchToAlternate) {
+                                 colour = alternateAttr;
+                             } else if (j < textColumns) {
+                                 screen->putCell(static_cast<uint8_t>(*p), screenRow,
+                                                 static_cast<int16_t>(column + 2 + j), colour);
+                                 ++j;
+                             }
+                         }
+                         line = nextLineStart(line);
+                     });
     needsRedraw = 0;
 }
 
@@ -90,11 +82,8 @@ void TextPanel::poll() {
         presentChangesThenReadMouse(*this);
         int16_t y = mouse->row;
         int16_t x = mouse->column;
-        if (wheelTurnedOver(*this)) {
-            scrollBy(mouse->takeWheel());
-            mouse->endRound(platform::Wake::onInput, needsRedraw == 1);
+        if (takeWheelTurn(*this, [this](int16_t notches) { scrollBy(notches); }))
             continue;
-        }
         if (mouse->buttons == 0)
             return;
         repeat.followClock();

@@ -26,3 +26,13 @@ template <typename Widget> bool wheelTurnedOver(const Widget& widget) {
     return widget.mouse->wheel != 0 && widget.row <= y && y < widget.row + widget.height &&
            widget.column <= x && x < widget.column + widget.width;
 }
+
+// A turn of the wheel over the widget goes to turn(notches), and ends the
+// round; false when there was none.
+template <typename Widget, typename Turn> bool takeWheelTurn(Widget& widget, Turn turn) {
+    if (!wheelTurnedOver(widget))
+        return false;
+    turn(widget.mouse->takeWheel());
+    widget.mouse->endRound(platform::Wake::onInput, widget.needsRedraw == 1);
+    return true;
+}

@@ -21,11 +21,7 @@ uint16_t lastHeld = 0; // the buttons the last reading gave
 MouseReading missed{0, 0, 0};
 uint32_t missedReadsLeft = 0;
 
-using dos::Registers;
-
-Registers callMouseDriver(Registers r) {
-    return dos::callInterrupt<mouseInterrupt>(r);
-}
+constexpr auto callMouseDriver = dos::callInterrupt<mouseInterrupt>;
 
 } // namespace
 
@@ -55,15 +51,15 @@ MouseReading readMousePositionAndButtons() {
         --missedReadsLeft;
         return missed;
     }
-    Registers r = callMouseDriver({0x0003, 0, 0, 0});
+    dos::Registers r = callMouseDriver({0x0003, 0, 0, 0});
     MouseReading reading{r.bx, r.cx, r.dx};
     uint16_t held = r.bx & buttonBits;
     uint16_t missedBits = 0;
     MouseReading at = reading;
     for (uint16_t button = 0; button < buttonCount; ++button) {
         uint16_t bit = static_cast<uint16_t>(1u << button);
-        Registers presses = callMouseDriver({0x0005, button, 0, 0});
-        Registers releases = callMouseDriver({0x0006, button, 0, 0});
+        dos::Registers presses = callMouseDriver({0x0005, button, 0, 0});
+        dos::Registers releases = callMouseDriver({0x0006, button, 0, 0});
         bool wasHeld = (lastHeld & bit) != 0;
         bool isHeld = (held & bit) != 0;
         if (!wasHeld && !isHeld && presses.bx != 0) {
@@ -87,7 +83,7 @@ MouseReading readMousePositionAndButtons() {
 }
 
 bool enableMouseWheel() {
-    Registers r = callMouseDriver({0x0011, 0, 0, 0});
+    dos::Registers r = callMouseDriver({0x0011, 0, 0, 0});
     return r.ax == wheelApiSignature && (r.cx & wheelSupported) != 0;
 }
 

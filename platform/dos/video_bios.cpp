@@ -6,13 +6,7 @@
 namespace platform {
 namespace {
 
-constexpr uint8_t videoBiosInterrupt = 0x10;
-
-using dos::Registers;
-
-Registers callVideoBios(Registers r) {
-    return dos::callInterrupt<videoBiosInterrupt>(r);
-}
+constexpr auto callVideoBios = dos::callInterrupt<0x10>;
 
 } // namespace
 

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -22,12 +21,23 @@ struct DirectoryEntry {
     unsigned char type;
 };
 
-// The names of one reading of the directory that match the scan's pattern,
-// grouped by their small-letter form, each group in byte order.
+// A name of the scan's short pattern, beside its small-letter form, both
+// NUL-padded.
+struct ScannedName {
+    char folded[16];
+    char name[16];
+    unsigned char type;
+};
+constexpr size_t longestScannedName = sizeof ScannedName::name - 1;
+
+// The names of one reading of the directory that match the scan's pattern, in
+// the order of their small-letter forms, each group of one form in byte order:
+// a look-up is a binary search, with nothing allocated for a name.
 struct DirectoryScan {
     bool active = false;
     std::string pattern;
-    std::unordered_map<std::string, std::vector<DirectoryEntry>> byFoldedName;
+    std::vector<ScannedName> names;
+    std::vector<DirectoryEntry> candidates; // of the last look-up
 };
 
 DirectoryScan scan;
@@ -39,11 +49,13 @@ char smallLetter(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string folded(const char* name) {
-    std::string result(name);
-    for (char& c : result)
-        c = smallLetter(c);
-    return result;
+// A name of at most longestScannedName bytes and its small-letter form.
+void fold(const char* name, ScannedName& scanned) {
+    memset(&scanned, 0, sizeof scanned);
+    for (size_t i = 0; name[i] != '\0' && i < longestScannedName; ++i) {
+        scanned.name[i] = name[i];
+        scanned.folded[i] = smallLetter(name[i]);
+    }
 }
 
 bool matchesPattern(const char* name, const std::string& pattern) {
@@ -55,12 +67,40 @@ bool matchesPattern(const char* name, const std::string& pattern) {
     return name[i] == '\0' && i == pattern.size();
 }
 
+// The first bytes of a name, as a number that orders as they do.
+uint64_t orderOf(const char* bytes) {
+    uint64_t number;
+    memcpy(&number, bytes, sizeof number);
+    return __builtin_bswap64(number);
+}
+
+int compareFolded(const ScannedName& a, const ScannedName& b) {
+    for (size_t at = 0; at < sizeof a.folded; at += sizeof(uint64_t)) {
+        uint64_t x = orderOf(a.folded + at), y = orderOf(b.folded + at);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+bool byFoldedName(const ScannedName& a, const ScannedName& b) {
+    int order = compareFolded(a, b);
+    return order < 0 || (order == 0 && memcmp(a.name, b.name, sizeof a.name) < 0);
+}
+
+// The names of the scan that differ from name in letter case only, in byte
+// order; null when the scan does not answer for the name.
 const std::vector<DirectoryEntry>* scannedCandidates(const char* name) {
     if (!scan.active || !matchesPattern(name, scan.pattern))
         return nullptr;
-    static const std::vector<DirectoryEntry> none;
-    auto found = scan.byFoldedName.find(folded(name));
-    return found == scan.byFoldedName.end() ? &none : &found->second;
+    ScannedName key;
+    fold(name, key);
+    memset(key.name, 0, sizeof key.name);
+    auto first = std::lower_bound(scan.names.begin(), scan.names.end(), key, byFoldedName);
+    scan.candidates.clear();
+    for (; first != scan.names.end() && compareFolded(*first, key) == 0; ++first)
+        scan.candidates.push_back({first->name, first->type});
+    return &scan.candidates;
 }
 
 // A dot file is the Unix form of a hidden file.
@@ -161,38 +201,67 @@ Opened openIfOrdinary(const char* name, FileAccess access, int& descriptor, stru
     return Opened::file;
 }
 
-// A saved game is read in one or two small pieces: a stream buffer would only
-// cost the C library a status call of its own to size it.
+// A file read in one or two small pieces is a stream of the descriptor's own
+// reads, seeks and close: fdopen would cost a call to check the mode, and a
+// buffer sized by the file's status another. Without a buffer of its own the
+// C library would read such a stream a byte at a time.
+ssize_t readPart(void* descriptor, char* bytes, size_t size) {
+    return read(static_cast<int>(reinterpret_cast<intptr_t>(descriptor)), bytes, size);
+}
+
+int seekTo(void* descriptor, off64_t* offset, int whence) {
+    off_t reached =
+        lseek(static_cast<int>(reinterpret_cast<intptr_t>(descriptor)), *offset, whence);
+    if (reached < 0)
+        return -1;
+    *offset = reached;
+    return 0;
+}
+
+int closeFile(void* descriptor) {
+    return close(static_cast<int>(reinterpret_cast<intptr_t>(descriptor)));
+}
+
 FILE* streamOf(int descriptor, FileAccess access) {
-    FILE* file = fdopen(descriptor, access == FileAccess::update ? "r+b" : "rb");
+    FILE* file = nullptr;
+    if (access == FileAccess::update) {
+        file = fdopen(descriptor, "r+b");
+    } else {
+        cookie_io_functions_t functions{readPart, nullptr, seekTo, closeFile};
+        file = fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(descriptor)), "rb",
+                           functions);
+    }
     if (file == nullptr)
         close(descriptor);
-    else if (access == FileAccess::read)
-        setvbuf(file, nullptr, _IONBF, 0);
     return file;
 }
 
 } // namespace
 
+// A longer pattern is looked up name by name.
 void beginDirectoryScan(const char* pattern) {
     scan.active = false;
     scan.pattern = pattern;
-    scan.byFoldedName.clear();
-    DIR* directory = opendir(".");
+    scan.names.clear();
+    scan.candidates.clear();
+    DIR* directory = scan.pattern.size() <= longestScannedName ? opendir(".") : nullptr;
     if (directory == nullptr)
         return;
-    while (const dirent* entry = readdir(directory))
-        if (matchesPattern(entry->d_name, scan.pattern))
-            scan.byFoldedName[folded(entry->d_name)].push_back({entry->d_name, entry->d_type});
+    while (const dirent* entry = readdir(directory)) {
+        if (matchesPattern(entry->d_name, scan.pattern)) {
+            scan.names.emplace_back();
+            fold(entry->d_name, scan.names.back());
+            scan.names.back().type = entry->d_type;
+        }
+    }
     closedir(directory);
-    for (auto& group : scan.byFoldedName)
-        sortByName(group.second);
+    std::sort(scan.names.begin(), scan.names.end(), byFoldedName);
     scan.active = true;
 }
 
 void endDirectoryScan() {
     scan.active = false;
-    scan.byFoldedName.clear();
+    std::vector<ScannedName>().swap(scan.names);
 }
 
 bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize) {

@@ -21,8 +21,8 @@
 namespace scripted {
 namespace {
 
-constexpr Cell blankCell = 0x0720;
-constexpr uint16_t cursorUnderline = 0x0607;
+using platform::blankCell;
+constexpr uint16_t cursorUnderline = platform::cursorShapeColourUnderline;
 
 // Waiting this many mouse reads for a keystroke that nothing reads means the
 // program never reads the keyboard there: the script ends.
@@ -183,8 +183,11 @@ void queueMouse(uint16_t x, uint16_t y, uint16_t buttons, uint32_t reads, uint32
 
 void queueMouseAtCell(int row, int column, uint16_t buttons, uint32_t reads,
                       uint32_t ticksPerRead) {
-    queueMouse(static_cast<uint16_t>((column - 1) * 8 + 4),
-               static_cast<uint16_t>((row - 1) * 8 + 4), buttons, reads, ticksPerRead);
+    // The middle of the cell.
+    constexpr uint16_t half = platform::pixelsPerCell / 2;
+    queueMouse(static_cast<uint16_t>((column - 1) * platform::pixelsPerCell + half),
+               static_cast<uint16_t>((row - 1) * platform::pixelsPerCell + half), buttons, reads,
+               ticksPerRead);
 }
 
 void holdAtCell(int row, int column, uint16_t buttons, uint32_t ticks) {

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/frame_writer.h"
+#include "platform/attributes.h"
+#include "platform/glyph_codes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,23 +15,23 @@ namespace {
 constexpr int minimumRows = screenRows - 1;
 constexpr int lastRowStart = (screenRows - 1) * screenColumns;
 // The texture that fills every screen where nothing else stands.
-constexpr Cell backgroundTexture = 0x9FB0;
+constexpr Cell backgroundTexture = attrWhiteOnLightBlue << 8 | glyphLightShade;
 
 constexpr uint32_t unknownLook = 0xFFFFFFFF;
 constexpr int noForeground = 0xFF;
 constexpr int glyphsPerSet = 256;
 constexpr int trackGlyph = 2 * glyphsPerSet;
 
-constexpr uint8_t spaceCode = 0x20;
-constexpr uint8_t upArrow = 0x18;
-constexpr uint8_t lightShade = 0xB0;
-constexpr uint8_t fullBlock = 0xDB;
+constexpr uint8_t spaceCode = glyphSpace;
+constexpr uint8_t upArrow = glyphUpArrow;
+constexpr uint8_t lightShade = glyphLightShade;
+constexpr uint8_t fullBlock = glyphFullBlock;
 
 // Light grey on black, which monochrome shows as plain text.
-constexpr uint8_t plainMonochrome = 0x07;
+constexpr uint8_t plainMonochrome = attrLightGreyOnBlack;
 
-// The first frame tries a clear in each of the attributes it uses most.
-constexpr int clearCandidates = 8;
+// The first frame tries a clear in each of the two attributes it uses most.
+constexpr int clearCandidates = 2;
 // Up to this many changed cells the writer also tries another order.
 constexpr int reorderedCells = 8;
 
@@ -352,8 +354,8 @@ void FrameWriter::writeLook(int index, Look look, Look next, Trial& trial) {
         wantedForeground = foregroundOf(next);
     Piece text;
     colourChange(wantedForeground, wantedBackground, wantedForeground != noForeground, pen, text);
+    text.add(glyphTexts[glyphOf(look)], glyphBytes[glyphOf(look)]);
     trial.bytes.append(text.bytes, text.size);
-    trial.bytes.append(glyphTexts[glyphOf(look)], glyphBytes[glyphOf(look)]);
     written[index] = true;
     // With wrapping off the cursor stays in the window's last column; where
     // exactly a terminal keeps it there is not certain, so it counts as unknown.
@@ -414,8 +416,7 @@ void FrameWriter::writeCheapestFirst(const Look* looks, Trial& trial) {
         int i = cells[cheapest];
         moveTo(i, looks, trial);
         writeLook(i, looks[i], unknownLook, trial);
-        memmove(cells + cheapest, cells + cheapest + 1,
-                sizeof(int) * static_cast<size_t>(count - cheapest - 1));
+        std::copy(cells + cheapest + 1, cells + count, cells + cheapest);
     }
 }
 
@@ -486,7 +487,8 @@ void FrameWriter::writeByColours(const Look* looks, Trial& trial, size_t limit) 
 // cheapest cell each time where few cells changed, by groups of colours. The
 // others can only win on moves and colours: where screen order spends nothing
 // but the cells' text, they are not tried.
-void FrameWriter::chooseOrder(const Look* looks, const Cursor& start, Trial& best, size_t limit) {
+void FrameWriter::chooseOrder(const Look* looks, const Cursor& start, Trial& best, size_t limit,
+                              bool reorder) {
     changedCount = 0;
     size_t textBytes = 0;
     for (int i = 0; i < place.rows * screenColumns; ++i) {
@@ -502,7 +504,8 @@ void FrameWriter::chooseOrder(const Look* looks, const Cursor& start, Trial& bes
     best.cursor = start;
     best.bytes.clear();
     writeInScanOrder(looks, best, limit);
-    for (int order = 0; order < 2 && changedCount > 1 && best.bytes.size() > textBytes; ++order) {
+    for (int order = 0; reorder && order < 2 && changedCount > 1 && best.bytes.size() > textBytes;
+         ++order) {
         if (order == 0 && changedCount > reorderedCells)
             continue;
         Trial& trial = trials[1 + order];
@@ -521,8 +524,8 @@ void FrameWriter::chooseOrder(const Look* looks, const Cursor& start, Trial& bes
 }
 
 // The first frame after the window was cleared. Where the screen fills the
-// window, the clear is in the attribute that makes the frame shortest, of
-// those it uses most (one whose cells' text alone costs more than the shortest
+// window, the clear is in the attribute that makes the frame shortest in
+// screen order, of those it uses most (one whose cells' text alone costs more than the shortest
 // found is not tried); around a smaller screen the window is cleared in the
 // terminal's own colours and the screen written whole.
 void FrameWriter::clearFirst(const Cell* frame, const Look* looks, std::string& out) {
@@ -567,18 +570,17 @@ void FrameWriter::clearFirst(const Cell* frame, const Look* looks, std::string& 
         if (bestAttribute >= 0 && least >= bestCost)
             continue;
         chooseOrder(looks, clear.cursor, changes,
-                    bestAttribute >= 0 ? bestCost - clear.bytes.size() : noLimit);
+                    bestAttribute >= 0 ? bestCost - clear.bytes.size() : noLimit, false);
         size_t cost = costOf(clear.bytes.data(), clear.bytes.size()) +
                       costOf(changes.bytes.data(), changes.bytes.size());
         if (bestAttribute < 0 || cost < bestCost) {
             bestAttribute = clearAttribute;
             bestCost = cost;
             std::swap(bestClear, clear);
-            std::swap(best, changes);
         }
     }
-    // The chosen clear once more, this time for what the terminal shows.
     clearIn(static_cast<uint8_t>(bestAttribute), clear);
+    chooseOrder(looks, bestClear.cursor, best, noLimit);
     out += bestClear.bytes;
     commit(looks, out);
 }

@@ -98,7 +98,8 @@ class FrameWriter {
     void clearIn(uint8_t attribute, Trial& trial);
     // Leaves in best the shortest order from start. An order may give up once
     // its output reaches limit bytes: it can then no longer be the shortest.
-    void chooseOrder(const Look* looks, const Cursor& start, Trial& best, size_t limit);
+    void chooseOrder(const Look* looks, const Cursor& start, Trial& best, size_t limit,
+                     bool reorder = true);
     // Sends the order chosen, left in the first trial; the terminal then shows looks.
     void commit(const Look* looks, std::string& out);
     void writeInScanOrder(const Look* looks, Trial& trial, size_t limit);

@@ -8,31 +8,34 @@
 namespace terminal {
 namespace {
 
-constexpr uint8_t escape = 0x1B;
+constexpr uint8_t escape = platform::characterEscape;
 constexpr uint8_t bell = 0x07;
 constexpr uint8_t deleteKey = 0x7F;
-constexpr uint8_t backspace = 0x08;
-constexpr uint8_t carriageReturn = 0x0D;
+constexpr uint8_t backspace = platform::characterBackspace;
+constexpr uint8_t carriageReturn = platform::characterEnter;
 constexpr uint8_t unknownCharacter = '?';
 
-// The second codes of the PC keyboard's extended keys.
+// No key of the PC keyboard: the parser's own code for what it drops.
 constexpr uint8_t scanUnknown = 0;
-constexpr uint8_t scanShiftTab = 15;
-constexpr uint8_t scanF1 = 59;
-constexpr uint8_t scanF6 = 64;
-constexpr uint8_t scanF11 = 133;
-constexpr uint8_t scanF12 = 134;
-constexpr uint8_t scanHome = 71;
-constexpr uint8_t scanUp = 72;
-constexpr uint8_t scanPageUp = 73;
-constexpr uint8_t scanLeft = 75;
-constexpr uint8_t scanCentre = 76;
-constexpr uint8_t scanRight = 77;
-constexpr uint8_t scanEnd = 79;
-constexpr uint8_t scanDown = 80;
-constexpr uint8_t scanPageDown = 81;
-constexpr uint8_t scanInsert = 82;
-constexpr uint8_t scanDelete = 83;
+// Shift-Tab comes as Tab's scan code with no character.
+constexpr uint8_t scanShiftTab = platform::scanTab;
+using platform::scanBackspace;
+using platform::scanCentre;
+using platform::scanDelete;
+using platform::scanDown;
+using platform::scanEnd;
+using platform::scanF1;
+using platform::scanF11;
+using platform::scanF12;
+using platform::scanF6;
+using platform::scanHome;
+using platform::scanInsert;
+using platform::scanLeft;
+using platform::scanPageDown;
+using platform::scanPageUp;
+using platform::scanRight;
+using platform::scanSpace;
+using platform::scanUp;
 
 // Beyond this length a sequence is taken to be garbage and dropped.
 constexpr size_t longestControlSequence = 64;
@@ -54,8 +57,6 @@ constexpr const char* keyRows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`
 constexpr const char* shiftedKeyRows[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~",
                                           "|ZXCVBNM<>?"};
 constexpr uint8_t firstScanOfRow[] = {0x02, 0x10, 0x1E, 0x2B};
-constexpr uint8_t scanBackspace = 0x0E;
-constexpr uint8_t scanSpace = 0x39;
 constexpr uint8_t controlOffset = 0x60; // Ctrl-A is 01h, typed on the key of 'a'
 
 uint8_t scanOfCharacter(uint8_t character) {

@@ -59,6 +59,7 @@ class InputParser {
     void expire(int64_t now, std::vector<InputEvent>& events);
     // Ends what is held as it stands: a lone escape is the Escape key.
     void flushPending(std::vector<InputEvent>& events);
+    size_t bytesHeld() const { return pending.size(); }
 
   private:
     enum class State {

@@ -5,7 +5,7 @@
 namespace terminal {
 namespace {
 
-constexpr int pixelsPerCell = 8;
+using platform::pixelsPerCell;
 constexpr int buttonNumberBits = 0x03;
 constexpr int motionBit = 32;
 constexpr int wheelBit = 64;

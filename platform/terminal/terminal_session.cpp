@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/terminal_session.h"
+#include "platform/attributes.h"
 #include "platform/terminal/terminal_signals.h"
+#include "platform/video_bios.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,12 +14,10 @@
 namespace terminal {
 namespace {
 
-constexpr uint8_t displayCodeNone = 0x00;
-constexpr uint8_t displayCodeColourVga = 0x08;
-constexpr Cell blankCell = 0x0720;
-constexpr uint8_t messageAttribute = 0x07;
+using platform::blankCell;
+constexpr uint8_t messageAttribute = attrLightGreyOnBlack;
 constexpr Cell pointerMask = 0x7700;
-constexpr int pixelsPerCell = 8;
+using platform::pixelsPerCell;
 // Ctrl-L, which has terminal programs draw their whole screen again.
 constexpr uint8_t repaintCharacter = 0x0C;
 
@@ -189,8 +189,8 @@ void TerminalSession::enterPhase(platform::ProgramPhase phase) {
 
 uint8_t TerminalSession::readDisplayCombination() {
     if (terminalCannotDraw() || !device.isOpen())
-        return displayCodeNone;
-    return displayCodeColourVga;
+        return platform::displayCodeNone;
+    return platform::displayCodeVgaColour;
 }
 
 void TerminalSession::setTextMode3() {
@@ -328,9 +328,8 @@ bool TerminalSession::writeStandardOutput(const char* bytes, size_t size) {
     writer.forgetCursor();
     if (ports.standardOutputIsTerminal)
         return noticeShown || writePlaced(bytes, size);
-    if (messageShown && !noticeShown)
-        writePlaced(bytes, size);
-    return writeAllTo(ports.standardOutput, bytes, size);
+    bool shown = messageShown && !noticeShown && writePlaced(bytes, size);
+    return writeAllTo(ports.standardOutput, bytes, size) || shown;
 }
 
 // Standard output's text as the terminal in the program's modes needs it: its
@@ -458,8 +457,8 @@ void TerminalSession::resetMouse() {
     pointerVisible = false;
 }
 
-// A present waits for the reads, which write the frame once the screen has
-// settled.
+// A present waits: the frame goes out in the program's wait for input, or
+// after a frame interval of changes.
 void TerminalSession::showPointer() {
     pointerVisible = true;
     presentedSinceRead = true;

@@ -79,6 +79,12 @@ class TerminalSession {
     // The last resort of an end that passes no phase: the terminal as found.
     void giveBackAtExit();
 
+    // How much of what the terminal sent the session holds unread, in keys,
+    // mouse changes and bytes: bounded, however much comes.
+    size_t inputHeld() const {
+        return typed.size() + keys.size() + mouse.changesWaiting() + parser.bytesHeld();
+    }
+
   private:
     void takeOver();
     void giveBack();

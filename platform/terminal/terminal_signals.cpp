@@ -106,13 +106,15 @@ void noteSignal(int signalNumber) {
     wake();
 }
 
+// Once for the run: one system call for each signal of the set, which the
+// session's second call, as it takes the terminal, does not repeat.
 void installSignalHandlers() {
-    if (wakePipe[0] < 0 && pipe(wakePipe) == 0) {
-        for (int end : wakePipe) {
-            fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
-            fcntl(end, F_SETFD, FD_CLOEXEC);
-        }
-    }
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        wakePipe[0] = wakePipe[1] = -1;
     for (int signalNumber : ignoredSignals)
         handle(signalNumber, SIG_IGN, 0);
     for (int signalNumber : terminatingSignals)

@@ -39,7 +39,7 @@ int16_t chooseSavedGame(int16_t selectedGame) {
     return answer;
 }
 
-int16_t editInventory(const Inventory& inventory, const EditorSetting& setting) {
+int16_t editInventory(const Inventory& inventory, EditorSetting& setting) {
     std::string shown = "editor slot5=" + std::to_string(inventory.slots[4]);
     if (setting.asLoaded != nullptr)
         for (int slot = 0; slot < inventorySlots; ++slot)
@@ -54,6 +54,9 @@ int16_t editInventory(const Inventory& inventory, const EditorSetting& setting) 
         hook->second();
     int16_t answer = editorAnswers.front();
     editorAnswers.pop_front();
+    // As the editor does: the slot it gives is the one selected.
+    if (answer >= 1 && answer <= inventorySlots)
+        setting.selectedSlot = answer;
     return answer;
 }
 

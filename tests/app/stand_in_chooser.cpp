@@ -15,7 +15,7 @@ int16_t chooseSavedGame(int16_t) {
     return 0;
 }
 
-int16_t editInventory(const Inventory&, const EditorSetting&) {
+int16_t editInventory(const Inventory&, EditorSetting&) {
     return -1;
 }
 void pickItem(ItemId&) {}

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "display/attributes.h"
 #include "display/exit_screen.h"
-#include "display/glyph_codes.h"
+#include "platform/attributes.h"
+#include "platform/glyph_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Loaded into the real program with LD_PRELOAD: its saved-game files go through
-// streams of this library, whether opened with fopen or with open and fdopen, whose open, seek,
-// read, write, sync and close fail on command. Everything else, the terminal included, passes
-// through untouched.
+// streams of this library, whether opened with fopen or with open and fdopen or fopencookie, whose
+// open, seek, read, write, sync and close fail on command. Everything else, the terminal included,
+// passes through untouched.
 //
 //   DRAV_FAULT_OP       open, seek, read, write, sync or close
 //   DRAV_FAULT_AT       which one of them fails, counting from 1 (default 1)
@@ -258,7 +258,9 @@ FILE* saveStreamOf(int fd, bool update) {
     cookie_io_functions_t functions{cookieRead, cookieWrite, cookieSeek, cookieClose};
     slot->fd = fd;
     slot->update = update;
-    slot->file = fopencookie(slot, update ? "r+" : "r", functions);
+    static auto realFopencookie =
+        real<FILE* (*)(void*, const char*, cookie_io_functions_t)>("fopencookie");
+    slot->file = realFopencookie(slot, update ? "r+" : "r", functions);
     return slot->file;
 }
 
@@ -354,6 +356,16 @@ FILE* fdopen(int fd, const char* mode) {
         return saveStreamOf(fd, strchr(mode, '+') != nullptr);
     static auto realFdopen = real<FILE* (*)(int, const char*)>("fdopen");
     return realFdopen(fd, mode);
+}
+
+// The program's stream of a descriptor opened for reading carries the
+// descriptor as its cookie.
+FILE* fopencookie(void* cookie, const char* mode, cookie_io_functions_t functions) {
+    if (takePending(static_cast<int>(reinterpret_cast<intptr_t>(cookie))))
+        return saveStreamOf(static_cast<int>(reinterpret_cast<intptr_t>(cookie)), false);
+    static auto realFopencookie =
+        real<FILE* (*)(void*, const char*, cookie_io_functions_t)>("fopencookie");
+    return realFopencookie(cookie, mode, functions);
 }
 
 int close(int fd) {

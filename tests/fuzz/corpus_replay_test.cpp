@@ -45,6 +45,11 @@ TEST(FuzzCorpusReplay, TerminalInput) {
     replayDirectory("regressions/input_parser", exerciseInputParser);
 }
 
+TEST(FuzzCorpusReplay, TerminalSession) {
+    EXPECT_GT(replayDirectory("corpus/terminal_session", exerciseTerminalSession), 0);
+    replayDirectory("regressions/terminal_session", exerciseTerminalSession);
+}
+
 TEST(FuzzCorpusReplay, LineListWidgets) {
     EXPECT_GT(replayDirectory("corpus/line_list", exerciseLineListWidgets), 0);
     replayDirectory("regressions/line_list", exerciseLineListWidgets);

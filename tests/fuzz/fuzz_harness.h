@@ -19,5 +19,11 @@ void exerciseLineListWidgets(const uint8_t* data, size_t size);
 // reports and answers either way, and a pointer that stays on the screen.
 void exerciseInputParser(const uint8_t* data, size_t size);
 
+// A few bytes of the screen loop and its reads' cut, then steps of four bytes
+// (what, its argument, a column, a row): keys, mouse presses, releases, motion,
+// wheel turns, terminal strings, pastes, a lone escape, pauses. The whole
+// terminal session on a pseudo-terminal, with time.
+void exerciseTerminalSession(const uint8_t* data, size_t size);
+
 // Called by a harness on a broken promise; each runner says what it means.
 void harnessFailure(const char* what);

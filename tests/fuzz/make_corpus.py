@@ -7,7 +7,11 @@ saved_game/: whole saved-game files (description at 0, 20 little-endian 16-bit
 slots at 617). line_list/: five bytes of geometry (row, column, height, width,
 selection), a count of mouse steps of four bytes each (row, column, buttons,
 reads and ticks), then the text. input_parser/: a flags byte (bit 0: UTF-8), the
-seed of the read lengths, then bytes as a terminal sends them.
+seed of the read lengths, then bytes as a terminal sends them. terminal_session/:
+the widgets of a round, the seed of the reads' cut and spacing, then steps of
+four bytes: what (0 a character, 1 a special key, 2 press, 3 release, 4 motion,
+5 wheel, 6 a terminal string or a paste, 7 a lone escape, 8 a pause), its
+argument, the column and the row less one.
 """
 import pathlib
 import struct
@@ -96,9 +100,29 @@ INPUT_PARSER = {
 }
 
 
+def session(widgets, seed, steps):
+    return bytes([widgets, seed]) + b"".join(bytes(step) for step in steps)
+
+
+KEY, SPECIAL, PRESS, RELEASE, MOTION, WHEEL, STRING, ESCAPE, PAUSE = range(9)
+TERMINAL_SESSION = {
+    "key_while_held": session(5, 3, [(PRESS, 0, 14, 3), (KEY, ord("x") - 0x21, 14, 3),
+                                     (PAUSE, 200, 0, 0), (RELEASE, 0, 14, 3)]),
+    "split_reports": session(10, 7, [(MOTION, 3, 2, 2), (MOTION, 3, 2, 2), (SPECIAL, 1, 2, 2),
+                                     (PRESS, 0, 30, 10), (MOTION, 0, 31, 12),
+                                     (RELEASE, 0, 31, 12), (WHEEL, 1, 40, 20)]),
+    "escape_paste_string": session(3, 11, [(ESCAPE, 0, 0, 0), (STRING, 40, 0, 0),
+                                           (STRING, 81, 0, 0), (KEY, ord("n") - 0x21, 0, 0)]),
+    "flood": session(8, 13, [(PRESS, 0, 5, 5), (RELEASE, 0, 5, 5)] * 40 +
+                     [(KEY, n, 0, 0) for n in range(30)]),
+    "long_hold": session(2, 17, [(PRESS, 2, 20, 20)] + [(PAUSE, 255, 0, 0)] * 8 +
+                         [(RELEASE, 2, 20, 20)]),
+}
+
+
 def main():
     for name, table in (("saved_game", SAVED_GAMES), ("line_list", LINE_LISTS),
-                        ("input_parser", INPUT_PARSER)):
+                        ("input_parser", INPUT_PARSER), ("terminal_session", TERMINAL_SESSION)):
         directory = HERE / "corpus" / name
         directory.mkdir(parents=True, exist_ok=True)
         for file_name, data in table.items():

@@ -113,14 +113,24 @@ TEST_F(InventoryEditorTest, MarksTheSlotsThatDifferFromTheFileAndTheReadOnlyGame
     }
 }
 
-// After the picker the editor comes back on the slot just edited.
-TEST_F(InventoryEditorTest, OpensWithTheGivenSlotSelected) {
-    keys::type({keys::enter});
+// After the picker the editor comes back on the slot just edited, and after
+// a failed save on the slot selected when it was saved.
+TEST_F(InventoryEditorTest, OpensWithTheGivenSlotSelectedAndLeavesTheOneSelected) {
+    using namespace keys;
+    keys::type({enter});
     EditorSetting setting;
     setting.selectedSlot = 17;
     EXPECT_EQ(editInventory(inventoryOf({}), setting), 17);
     EXPECT_EQ(scripted::attributeAt(2 + 17, textColumn), 0x07);
     EXPECT_EQ(scripted::attributeAt(3, textColumn), 0x70);
+    EXPECT_EQ(setting.selectedSlot, 17);
+
+    keys::type({down, down, f2});
+    EXPECT_EQ(editInventory(inventoryOf({}), setting), editorChoiceSave);
+    EXPECT_EQ(setting.selectedSlot, 19);
+    keys::type({up, escape});
+    EXPECT_EQ(editInventory(inventoryOf({}), setting), editorChoiceDiscard);
+    EXPECT_EQ(setting.selectedSlot, 18);
 }
 
 // Esc discards at once where nothing differs from the file, and asks first

@@ -34,13 +34,18 @@ def open_slot_5_of_game_2(run):
     run.pane.wait_for_text("Animation")
 
 
-def typical_run_by_keys(run):
-    """Game 2, slot 5, Food, cheese, save, quit: no mouse report is sent."""
+def cheese_in_slot_5_of_game_2(run):
+    """By keys, to the editor of game 2 with cheese in slot 5."""
     open_slot_5_of_game_2(run)
     keys(run, "1")
     run.pane.wait_for("the Food list", lambda lines: lines[1][9:14] == "Food" + lines[0][0])
     keys(run, "Down", "Down", "Down", "Down", "Down", "Enter")
     run.pane.wait_for_text("Edit item")
+
+
+def typical_run_by_keys(run):
+    """Game 2, slot 5, Food, cheese, save, quit: no mouse report is sent."""
+    cheese_in_slot_5_of_game_2(run)
     top = run.pane.wait_for_text("\u250c")[0]
     check(run.pane.wait_for_text(re.compile("\u2502 cheese "))[0] == top + 5,
           "line 5 of the editor does not show the new item")
@@ -201,16 +206,7 @@ def test_keep_edits(program):
     for options in ("", "--no-backup"):
         run = Run("keys-keep" + options.replace("-", "_"), GAMES).start(f"{program} {options}")
         try:
-            run.pane.wait_for_text("In the crystal caves")
-            keys(run, "Down", "Enter")
-            run.pane.wait_for_text("sulfur rock")
-            keys(run, "Down", "Down", "Down", "Down", "Enter")
-            run.pane.wait_for_text("Animation")
-            keys(run, "1")
-            run.pane.wait_for("the Food list",
-                              lambda lines: lines[1][9:14] == "Food" + lines[0][0])
-            keys(run, "Down", "Down", "Down", "Down", "Down", "Enter")
-            run.pane.wait_for_text("Edit item")
+            cheese_in_slot_5_of_game_2(run)
             row = run.pane.wait_for_text(re.compile("\u2502 cheese "))[0]
             check(selected_line(run.pane.coloured_lines()) == "cheese", "slot 5 is not selected")
             check(run.pane.lines()[row - 1][7] == "*",

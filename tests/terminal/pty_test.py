@@ -24,8 +24,6 @@ NO_SAVES = "No saved games present in current directory."
 NO_MEMORY = "Insufficient memory to operate."
 PROMPT = "Press a key..."
 EXIT_SCREEN_SIGN = "DRAVEDIT"
-ATTRIBUTE_REQUEST = b"\x1b[c"
-ATTRIBUTE_ANSWER = b"\x1b[?1;2c"
 
 
 class Failure(Exception):
@@ -104,7 +102,8 @@ class PtyRun:
             try:
                 self.output += os.read(self.master, 65536)
             except OSError:
-                pass
+                return
+            self.answer_requests()
 
     def waits_for_input(self):
         """Whether the program sleeps in poll, as it does waiting for a key:
@@ -117,19 +116,6 @@ class PtyRun:
                 return state == "S" and "poll" in wchan.read()
         except OSError:
             return False
-
-    def answer_attribute_request(self):
-        """Answers the request for the terminal's attributes that the program
-        sends on its way out, as a terminal does, so that it need not wait for
-        the answer."""
-        start = len(self.output)
-        end = time.monotonic() + TIMEOUT
-        while ATTRIBUTE_REQUEST not in self.output[start:]:
-            if self.ended(0):
-                return
-            check(time.monotonic() < end, "the program neither ended nor asked for attributes")
-            self.read_some(0.05)
-        self.type(ATTRIBUTE_ANSWER)
 
     def wait_for(self, text):
         end = time.monotonic() + TIMEOUT
@@ -274,7 +260,9 @@ def test_memory(program):
     """From the least address space in which the program loads at all, up in
     steps: every run that the loader starts ends with status 1, either on its
     message for lack of memory or as it would with memory to spare; never on
-    an exception."""
+    an exception. Near the least, where memory runs out before the terminal is
+    taken, also with standard output to /dev/full: the message still stands on
+    the terminal."""
     low, high = 1 << 20, 64 << 20
     check(loads(program, high), "the program does not load in 64 MiB")
     while high - low > 16 << 10:
@@ -284,8 +272,11 @@ def test_memory(program):
         else:
             low = middle
     seen_message = False
-    for limit in range(high, high + (1 << 20), 32 << 10):
-        run = PtyRun(program, limits={resource.RLIMIT_AS: limit})
+    full = os.open("/dev/full", os.O_WRONLY)
+    runs = [(limit, None) for limit in range(high, high + (1 << 20), 32 << 10)]
+    runs += [(limit, full) for limit in range(high, high + (512 << 10), 16 << 10)]
+    for limit, stdout in runs:
+        run = PtyRun(program, stdout=stdout, limits={resource.RLIMIT_AS: limit})
         try:
             answer(run, limit)
             end = time.monotonic() + TIMEOUT
@@ -294,7 +285,6 @@ def test_memory(program):
                 run.read_some(0.01)
             if not run.ended(0):
                 run.type(b"x")
-                run.answer_attribute_request()
             check(run.ended(TIMEOUT), f"did not end at {limit}")
             run.read_for(0.1)
             text = run.output.decode(errors="replace")
@@ -308,6 +298,7 @@ def test_memory(program):
             seen_message = seen_message or NO_MEMORY in text
         finally:
             run.close()
+    os.close(full)
     check(seen_message, "no limit ran out of memory")
 
 

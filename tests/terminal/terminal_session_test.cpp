@@ -628,8 +628,10 @@ TEST_F(TerminalSessionTest, ShowsAFatalMessageOnTheTerminalWhereverStandardOutpu
         bool terminal;
         bool written;
     };
-    for (Output output : {Output{"a pipe", pipeEnds[1], false, true},
-                          Output{"a full device", full, false, false}}) {
+    // A message that stands on the terminal counts as written, even where
+    // standard output fails: a stream told otherwise may lose what follows.
+    for (Output output :
+         {Output{"a pipe", pipeEnds[1], false, true}, Output{"a full device", full, false, true}}) {
         SCOPED_TRACE(output.name);
         session.reset();
         open(output.fd, output.terminal);

@@ -23,9 +23,24 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
-from tmux_test import INVENTORY_OFFSET, SKIPPED, TIMEOUT, Failure, check
-from xterm_test import CHEESE, GAMES, XServer, end_terminal, wait_until
+from tmux_test import INVENTORY_OFFSET, POLL, SKIPPED, TIMEOUT, Failure, check
+from xterm_test import CHEESE, GAMES, XServer, end_terminal, typical_run_by_keys
+
+# A terminal that starts a toolkit of its own (xfce4-terminal) may take many
+# seconds to map its window on a loaded machine, and to pass the keys on.
+WAIT = 3 * TIMEOUT
+
+
+def wait_until(what, test):
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        value = test()
+        if value:
+            return value
+        time.sleep(POLL)
+    raise Failure(f"timed out waiting for {what}")
 
 # The program runs on a pseudo-terminal of script(1), which passes everything
 # through and logs what the program writes, so that the test can tell when a
@@ -79,6 +94,11 @@ class Terminal:
                        if key not in ("COLORTERM", "TERM", "STY", "TMUX", "NO_COLOR")}
         environment["LC_ALL"] = "C.UTF-8"
         environment["HOME"] = self.directory
+        # GNU screen's sockets in a folder of the test's own, which a fresh
+        # machine's /run/screen may not offer.
+        self.screens = os.path.join(self.directory, "screens")
+        os.mkdir(self.screens, 0o700)
+        environment["SCREENDIR"] = self.screens
         environment["SHELL"] = "/bin/sh"
         self.process = subprocess.Popen(
             command_of(terminal, self.session, self.directory, program), env=environment,
@@ -107,6 +127,9 @@ class Terminal:
         wait_until(f"the program to write {text!r}", found)
 
     def keys(self, *names):
+        # The focus again each time: with no window manager a terminal that
+        # maps its window late may not have taken it at the start.
+        self.server.xdotool("windowfocus", "--sync", self.window)
         self.server.xdotool("key", "--delay", "20", *names)
 
     def move(self, row, column):
@@ -172,7 +195,7 @@ class Terminal:
             open(self.path("typed"), "rb").read())
         check(typed == b"xy", f"after the end the terminal sent {typed!r}, not the keys alone")
         try:
-            self.process.wait(TIMEOUT)
+            self.process.wait(WAIT)
         except subprocess.TimeoutExpired:
             raise Failure("the terminal did not end with the program")
 
@@ -181,7 +204,8 @@ class Terminal:
         screen from the top row, each of its rows whole, then the prompt."""
         copy = self.path("hardcopy")
         subprocess.run(["screen", "-S", self.session, "-X", "hardcopy", copy],
-                       env=dict(self.server.environment, HOME=self.directory),
+                       env=dict(self.server.environment, HOME=self.directory,
+                                SCREENDIR=self.screens),
                        capture_output=True, check=False)
         # screen writes the low byte of each character: U+2591, the light
         # shade, as 91h.
@@ -205,27 +229,9 @@ class Terminal:
         it."""
         end_terminal(self.process)
         subprocess.run(["screen", "-S", self.session, "-X", "quit"], capture_output=True,
-                       env=dict(os.environ, HOME=self.directory), check=False)
+                       env=dict(os.environ, HOME=self.directory, SCREENDIR=self.screens),
+                       check=False)
         shutil.rmtree(self.directory, ignore_errors=True)
-
-
-def by_keys(terminal):
-    """Game 2, slot 5, Food, cheese, save, quit."""
-    terminal.wait_for_output("In the crystal caves")
-    terminal.keys("Down", "Return")
-    terminal.wait_for_output("sulfur rock")
-    terminal.keys("Down", "Down", "Down", "Down", "Return")
-    terminal.wait_for_output("Animation")
-    terminal.keys("1")
-    terminal.wait_for_output("onion")
-    terminal.keys("Down", "Down", "Down", "Down", "Down", "Return")
-    terminal.wait_for_output("Edit item")
-    terminal.keys("s")
-    terminal.wait_for_output("Quit editor")
-    terminal.keys("q")
-    terminal.wait_for_output("Do you really want to quit?")
-    terminal.keys("y")
-    terminal.check_ended([("DRAV_002.SAV", 5, CHEESE)])
 
 
 def by_mouse(terminal):
@@ -252,7 +258,8 @@ def by_mouse(terminal):
     terminal.check_ended([("DRAV_002.SAV", 5, CHEESE)])
 
 
-RUNS = {"by-keys": by_keys, "by-mouse": by_mouse}
+# By keys as in xterm: the terminal here answers to the same calls.
+RUNS = {"by-keys": typical_run_by_keys, "by-mouse": by_mouse}
 
 
 def main():
