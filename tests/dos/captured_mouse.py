@@ -3,8 +3,8 @@
 """DRAVEDIT.EXE in DOSBox under Xvfb with the shipped tools/dos/dosbox.conf as
 it is: the first click captures the mouse, and from then on the pointer moves
 by the hand's relative motion, 8 host pixels a column and 16 a row. The
-window's pixels (read over the X protocol) show when the program has drawn
-what a step waits for.
+screen's pictures (tests/dos/under_x.py) show when the program has drawn what
+a step waits for.
 
     tests/dos/captured_mouse.py DOS_BUILD_DIR typical|taps
 
@@ -28,13 +28,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'pc'))
-import x_window  # noqa: E402
+import under_x  # noqa: E402
 from pc_machine import Failure, wait_for  # noqa: E402
 from pc_tests import (TYPICAL, TYPICAL_AFTER, TYPICAL_CLICKS, Native, saved_game,  # noqa: E402
                       write_files)
 
 CONF = os.path.join(ROOT, 'tools', 'dos', 'dosbox.conf')
-WIDTH, HEIGHT = 640, 400          # the window: 80 x 25 cells of 8 x 16 pixels
+WIDTH, HEIGHT = 640, 400          # the window, at the screen's top left: 80 x 25 cells of 8 x 16
+PICTURE_WIDTH = under_x.SCREEN[0]   # the screen's pictures, 4 bytes a pixel
 CELL_WIDTH, CELL_HEIGHT = 8, 16
 
 passed = failed = 0
@@ -54,13 +55,18 @@ def check(name, ok, detail=''):
 
 class DosBoxWindow:
     def __init__(self, directory, log):
-        self.x = x_window.XServer()
-        self.env = dict(os.environ, DISPLAY=self.x.display, SDL_AUDIODRIVER='dummy')
+        self.x = under_x.Screen()
+        self.env = dict(os.environ, DISPLAY=self.x.name, SDL_AUDIODRIVER='dummy')
         self.process = subprocess.Popen(
             ['dosbox', '-conf', CONF, '-c', 'mount c "%s"' % directory, '-c', 'c:', '-c', 'call RUN.BAT',
-             '-c', 'exit'], env=self.env, stdout=log, stderr=subprocess.STDOUT)
-        found = wait_for(lambda: self.xdotool('search', '--name', 'Program: *DRAVEDIT').split(), 60,
-                         'a DOSBox window that runs DRAVEDIT')
+             '-c', 'exit'], env=self.env, stdout=log, stderr=subprocess.STDOUT,
+            stdin=subprocess.DEVNULL, start_new_session=True, preexec_fn=under_x.die_with_parent)
+
+        def named():
+            if self.process.poll() is not None:
+                raise Failure('DOSBox ended early, with status %d' % self.process.returncode)
+            return self.xdotool('search', '--name', 'Program: *DRAVEDIT').split()
+        found = wait_for(named, 60, 'a DOSBox window that runs DRAVEDIT')
         self.window = found[0]
         self.captured = False
 
@@ -69,10 +75,7 @@ class DosBoxWindow:
                               text=True, timeout=20).stdout
 
     def image(self):
-        pixels = self.x.pixels(self.window, WIDTH, HEIGHT)
-        if pixels is None:
-            raise Failure('the DOSBox window is gone')
-        return pixels
+        return self.x.picture()
 
     def settled(self, seconds=20):
         """The window once three reads a tenth of a second apart agree."""
@@ -92,8 +95,9 @@ class DosBoxWindow:
         cells = set()
         for i in range(0, len(before), 4):
             if before[i:i + 4] != after[i:i + 4]:
-                pixel = i // 4
-                cells.add((pixel // WIDTH // CELL_HEIGHT, pixel % WIDTH // CELL_WIDTH))
+                y, x = divmod(i // 4, PICTURE_WIDTH)
+                if x < WIDTH and y < HEIGHT:
+                    cells.add((y // CELL_HEIGHT, x // CELL_WIDTH))
         return cells
 
     # While the mouse is captured, X keeps the host pointer inside the window,
@@ -148,10 +152,8 @@ class DosBoxWindow:
             raise Failure('DOSBox did not end within %d s' % seconds)
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()      # DOSBox ignores SIGTERM
-            self.process.wait()
-        self.x.stop()
+        under_x.end(self.process)    # DOSBox ignores SIGTERM: SIGKILL
+        self.x.close()
 
 
 def run_batch(directory):
