@@ -24,9 +24,8 @@ measured in the same run, the ratio and the target.
   frame, beside a program that opens and reads the description of each and
   writes a frame; the same with the names in lower case among 5,000 other
   files, beside the names as the program writes them. Peak memory.
-- DOS: DOSBox running DRAVEDIT.EXE from the start over the list of 999 saved
-  games to the end ("q" and "y" typed for it beforehand), beside DOSBox that
-  runs nothing; and the same with one saved game.
+- DOS: DRAVEDIT.EXE in DOSBox from the start to the end and idle
+  (bench/dos_bench.py).
 - Idle: the program in tmux on each screen, nothing happening for 10 seconds:
   the processor time that each takes and how often it wakes up.
 """
@@ -53,6 +52,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from tmux_run import BUTTON_COLUMN, EDIT_GAME_ROW, LIST_COLUMN, LIST_ROW  # noqa: E402
 from tmux_test import Pane  # noqa: E402
 
+import dos_bench  # noqa: E402
 import event_bench  # noqa: E402
 from least_output import least_output, shown  # noqa: E402
 from terminal_screen import COLUMNS, ROWS, Screen  # noqa: E402
@@ -64,7 +64,6 @@ CLICK_CALLS_TARGET = 8
 MOVE_CALLS_TARGET = 4
 START_TARGET = 1.25          # times the open-and-read program
 CASE_BLIND_TARGET = 1.5      # times the exact names
-DOS_TARGET = 0.5             # seconds over DOSBox alone
 IDLE_SECONDS = 10
 MANY_GAMES = 999
 OTHER_FILES = 5000
@@ -73,7 +72,6 @@ STARTS = 9
 CLICKS = 100
 PAUSE = 0.05                 # seconds without output before a timed event
 BURST = 40
-DOS_RUNS = 3
 QUIET = 0.15                 # seconds without output that end its burst
 QUICK_CLICK = 0.01           # seconds from a press's frame to the release
 FURNITURE = 5                # a Misc item: the picker opens on the long Misc list
@@ -424,83 +422,6 @@ def bench_start(program, start_floor):
     return start, statistics.median(floors), case_blind, peak
 
 
-def dos_program(build):
-    """DRAVEDIT.EXE, built afresh from the sources with the DOS toolchain."""
-    if shutil.which("dosbox") is None:
-        return None
-    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", build, "--toolchain",
-                        os.path.join(ROOT, "tools", "dos", "toolchain.cmake")],
-                       check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "--target", "DRAVEDIT", "-j6"], check=True,
-                   stdout=subprocess.DEVNULL)
-    return os.path.join(build, "DRAVEDIT.EXE")
-
-
-def dosbox_seconds(directory, commands):
-    conf = os.path.join(ROOT, "tools", "dos", "dosbox.conf")
-    arguments = ["dosbox", "-conf", conf, "-c", f"mount c \"{directory}\"", "-c", "c:"]
-    for command in commands:
-        arguments += ["-c", command]
-    arguments += ["-c", "exit"]
-    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
-               HOME=os.path.join(directory, ".."))
-    started = time.perf_counter()
-    subprocess.run(arguments, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   timeout=120, check=False)
-    return time.perf_counter() - started
-
-
-# A DOS program that types "q" (quit the editor) and "y" (yes) into the BIOS
-# keyboard buffer for the next program, by INT 16h AH=05h:
-#   mov ah,05h / mov cx,1071h / int 16h / mov ah,05h / mov cx,1579h / int 16h /
-#   mov ax,4C00h / int 21h
-TYPE_QUIT_AND_YES = bytes.fromhex("B405B97110CD16B405B97915CD16B8004CCD21")
-# The program ends with status 1 when quit; anything above is a fault.
-DOS_RUN = "@echo off\nTYPEKEYS.COM\nDRAVEDIT.EXE\nif errorlevel 2 echo FAULT>>FAULT.TXT\n"
-
-
-def dos_directory(top, name, program, games):
-    directory = os.path.join(top, name)
-    os.mkdir(directory)
-    write_saves(directory, games)
-    shutil.copy(program, directory)
-    with open(os.path.join(directory, "TYPEKEYS.COM"), "wb") as file:
-        file.write(TYPE_QUIT_AND_YES)
-    with open(os.path.join(directory, "RUN.BAT"), "w", newline="\r\n") as file:
-        file.write(DOS_RUN)
-    return directory
-
-
-def dos_faulted(directory):
-    fault = os.path.join(directory, "FAULT.TXT")
-    # The shell makes the file of a redirection whether or not the line runs.
-    return os.path.exists(fault) and "FAULT" in open(fault, errors="replace").read()
-
-
-def bench_dos(build):
-    """Seconds of DOSBox with the program from its start over the list of 999
-    saved games to its end, typed "q" and "y"; of the same with one saved
-    game; and of DOSBox alone."""
-    program = dos_program(build)
-    if program is None:
-        return None
-    top = tempfile.mkdtemp(prefix="dravedit-dos-")
-    try:
-        many = dos_directory(top, "many", program, MANY_GAMES)
-        one = dos_directory(top, "one", program, 1)
-        alone, listing, single = [], [], []
-        for _ in range(DOS_RUNS):
-            alone.append(dosbox_seconds(many, []))
-            listing.append(dosbox_seconds(many, ["call RUN.BAT"]))
-            single.append(dosbox_seconds(one, ["call RUN.BAT"]))
-        if dos_faulted(many) or dos_faulted(one):
-            raise SystemExit("DRAVEDIT.EXE did not end on the keys typed for it")
-    finally:
-        shutil.rmtree(top, ignore_errors=True)
-    return statistics.median(listing), statistics.median(single), statistics.median(alone)
-
-
 def on_cpu_and_wakeups(pid):
     with open(f"/proc/{pid}/schedstat") as schedstat:
         nanoseconds = int(schedstat.read().split()[0])
@@ -719,7 +640,7 @@ def main():
                               os.path.abspath(arguments.echo_floor),
                               os.path.abspath(arguments.build))
     progress("DOSBox")
-    dos = bench_dos(os.path.abspath(arguments.dos_build))
+    dos = dos_bench.rows(os.path.abspath(arguments.dos_build), progress)
     progress("idle")
     idle = bench_idle(program)
 
@@ -747,15 +668,7 @@ def main():
     table.append(ratio_row(f"start, {MANY_GAMES} lower-case names among {OTHER_FILES} files, ms "
                            "(floor: exact names)", case_blind * 1000, start * 1000, ".1f",
                            CASE_BLIND_TARGET))
-    if dos is None:
-        table.append(("DOS", "skipped: dosbox is not installed", "", "", "", ""))
-    else:
-        listing, single, alone = dos
-        table.append((f"DOSBox, start to end over {MANY_GAMES} games, s (floor: DOSBox alone)",
-                      f"{listing:.2f}", f"{alone:.2f}", f"+{listing - alone:.2f} s",
-                      f"<= +{DOS_TARGET} s", verdict(listing - alone <= DOS_TARGET)))
-        table.append(("DOSBox, start to end over 1 game, s (floor: DOSBox alone)",
-                      f"{single:.2f}", f"{alone:.2f}", f"+{single - alone:.2f} s", "", ""))
+    table.extend(dos)
     if idle is None:
         table.append(("idle", "skipped: tmux is not installed", "", "", "", ""))
     else:

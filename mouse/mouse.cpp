@@ -20,11 +20,12 @@ uint16_t toPixels(int16_t cell) {
 } // namespace
 
 Mouse::Mouse() {
-    if (platform::readMouseInterruptVector() == 0) {
+    // No call goes through a vector that is not set; a set one may lead to a
+    // stub of DOS's that answers the reset with 0.
+    if (platform::readMouseInterruptVector() == 0 || !platform::resetMouseDriver()) {
         fputs(messageNoMouse, stdout);
         platform::endProcess(1);
     }
-    platform::resetMouseDriver();
     hasWheel = platform::enableMouseWheel();
     wheel = 0;
     buttons = 0;

@@ -16,7 +16,7 @@ enum class Wake : uint8_t {
 // something of its own to do (a signal, a window resize), or, with
 // Wake::onInputOrTick, the tick count has moved on. What was presented is on
 // the display by then. It may also return early; the core reads again and
-// waits again. The DOS machine returns at once.
+// waits again. The DOS machine halts until the next interrupt.
 void waitForInput(Wake wake);
 
 } // namespace platform

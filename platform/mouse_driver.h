@@ -2,7 +2,8 @@
 #pragma once
 #include <cstdint>
 
-// The mouse driver services (interrupt 33h) and the vector test that finds it.
+// The mouse driver services (interrupt 33h) and the tests that find it: the
+// vector, then the reset's answer.
 namespace platform {
 
 // The driver's virtual pixels per text cell, across and down.
@@ -19,8 +20,10 @@ struct MouseReading {
 
 // INT 21h AX=3533h: interrupt vector 33h as segment * 65536 + offset; 0 when unset.
 uint32_t readMouseInterruptVector();
-// INT 33h AX=0000h: defaults for the video mode in force, pointer hidden.
-void resetMouseDriver();
+// INT 33h AX=0000h: defaults for the video mode in force, pointer hidden; true
+// when the driver answers FFFFh. A DOS with no driver may point the vector at a
+// stub that answers 0.
+bool resetMouseDriver();
 // INT 33h AX=0001h.
 void showMousePointer();
 // INT 33h AX=0002h: the cell under the pointer is put back as it was.

@@ -19,4 +19,14 @@ inline uint32_t readBiosTickCount() {
     return ticks;
 }
 
+// Until the next interrupt: the timer's, 18.2 a second; the keyboard's; the
+// mouse's (a PS/2 mouse's IRQ 12, or the driver's own). STI's one-instruction
+// delay keeps an interrupt from coming between it and HLT; one that came just
+// before is taken up after the next tick at the latest.
+inline void waitForInterrupt() {
+    __asm__ volatile("sti\n\t"
+                     "hlt" ::
+                         : "memory");
+}
+
 } // namespace dos

@@ -2,6 +2,8 @@
 #include "platform/dos/dos_services.h"
 #include "platform/dos/interrupt.h"
 
+#include <cstring>
+
 namespace dos {
 namespace {
 
@@ -14,6 +16,11 @@ constexpr int findSizeOffset = 0x1A;
 
 // Offsets 0 to 14h belong to DOS between a find-first and its find-next.
 uint8_t diskTransferArea[128];
+
+// The longest start-up message is one line.
+char startUpOutput[160];
+uint32_t startUpOutputLength = 0;
+bool keepingStartUpOutput = true;
 
 // INT 21h with DS:DX = the far address; DS is put back before anything of the
 // program's data is touched again. True when DOS reports no error (carry clear).
@@ -187,6 +194,25 @@ bool findNext(FoundFile& found) {
         return false;
     takeFound(found);
     return true;
+}
+
+void keepStartUpOutput(const char* bytes, uint32_t count) {
+    if (!keepingStartUpOutput || count > sizeof startUpOutput - startUpOutputLength)
+        return;
+    memcpy(startUpOutput + startUpOutputLength, bytes, count);
+    startUpOutputLength += count;
+}
+
+void stopKeepingStartUpOutput() {
+    keepingStartUpOutput = false;
+    startUpOutputLength = 0;
+}
+
+void writeStartUpOutputAgain() {
+    if (!keepingStartUpOutput)
+        return;
+    keepingStartUpOutput = false;
+    writeFile(standardOutputHandle, startUpOutput, startUpOutputLength);
 }
 
 int32_t deviceInformation(int handle) {

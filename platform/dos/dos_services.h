@@ -64,6 +64,15 @@ struct FoundFile {
 bool findFirst(const char* pattern, uint16_t attributes, FoundFile& found);
 bool findNext(FoundFile& found); // AH=4Fh
 
+// What standard output wrote before the program began running: a start-up
+// check's message, which the mode set of the end clears from the display. The
+// C library passes every write to standard output here; the backend stops the
+// keeping once the program runs, and writes the text again below the exit
+// screen when it ends first. What does not fit is not kept.
+void keepStartUpOutput(const char* bytes, uint32_t count);
+void stopKeepingStartUpOutput();
+void writeStartUpOutputAgain();
+
 // AX=4400h on the handle: the device information word, or -1.
 int32_t deviceInformation(int handle);
 // AX=3533h: ES:BX as segment * 65536 + offset.

@@ -1,13 +1,23 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/process.h"
+#include "platform/console.h"
+#include "platform/dos/dos_services.h"
 #include "platform/phase.h"
 
 #include <cstdlib>
 
 namespace platform {
 
-// The display is the program's alone from start to end.
-void enterPhase(ProgramPhase) {}
+// The display is the program's alone from start to end. A start-up check's
+// message, written before the program ran, was cleared by the mode set of the
+// end: it is written again below the exit screen, where the user reads it
+// beside the prompt (unless standard output goes elsewhere, where it stands).
+void enterPhase(ProgramPhase phase) {
+    if (phase == ProgramPhase::running)
+        dos::stopKeepingStartUpOutput();
+    else if (phase == ProgramPhase::ending && standardOutputIsTerminal())
+        dos::writeStartUpOutputAgain();
+}
 
 void endProcess(int status) {
     exit(status);

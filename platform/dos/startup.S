@@ -15,7 +15,7 @@
 # interrupt) may come back with 64 KB limits. The next access above 64 KB then
 # raises exception 13, which in real mode arrives through vector 0Dh; the
 # handler here loads the 4 GB limits again and returns to the faulting
-# instruction, which runs again. Vector 0Dh is also IRQ 5's, so an interrupt
+# instruction, which runs again (and counts the fault). Vector 0Dh is also IRQ 5's, so an interrupt
 # that the interrupt controller shows in service goes on to the previous
 # handler.
 
@@ -181,6 +181,7 @@ limit_fault:
     popw %ax
     jnz 1f
     call load_flat_limits
+    incl %cs:limit_faults_mended
     iret
 1:  ljmp *%cs:previous_int0d
 
@@ -231,6 +232,10 @@ previous_break_check:
     .byte 0
 data_segment:
     .word 0
+# The faults mended, behind a mark by which a test finds the count in memory.
+    .ascii "LIMIT FAULTS MENDED:"
+limit_faults_mended:
+    .long 0
     .balign 4
 descriptor_table_pointer:
     .word 15

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/timer.h"
 #include "platform/dos/bios_ticks.h"
-#include "platform/input_wait.h"
 
 namespace platform {
 namespace {
@@ -18,13 +17,10 @@ uint32_t tickCount() {
     return now >= startTick ? now - startTick : now + ticksPerDay - startTick;
 }
 
-// The screens poll the mouse driver's state: a plain poll, with nothing to wait for.
-void waitForInput(Wake) {}
-
 void waitForNextTick() {
     uint32_t start = dos::readBiosTickCount();
-    while (dos::readBiosTickCount() == start) {
-    }
+    while (dos::readBiosTickCount() == start)
+        dos::waitForInterrupt();
 }
 
 } // namespace platform

@@ -39,6 +39,7 @@ struct Machine {
     uint8_t displayCode = platform::displayCodeVgaColour;
     uint8_t videoMode = 3;
     bool mouseInstalled = true;
+    bool mouseAnswersReset = true;
     bool outputIsTerminal = false;
     Cell display[screenCells];
     Cell displayAtLastCheck[screenCells];
@@ -160,6 +161,9 @@ void setVideoMode(uint8_t mode) {
 }
 void setMouseInstalled(bool installed) {
     machine().mouseInstalled = installed;
+}
+void setMouseDriverAnswersReset(bool answers) {
+    machine().mouseAnswersReset = answers;
 }
 void setStandardOutputIsTerminal(bool terminal) {
     machine().outputIsTerminal = terminal;
@@ -357,9 +361,10 @@ uint32_t readMouseInterruptVector() {
     return machine().mouseInstalled ? 0xC8001234u : 0;
 }
 
-void resetMouseDriver() {
+bool resetMouseDriver() {
     record("resetMouseDriver");
     machine().pointerShown = false;
+    return machine().mouseAnswersReset;
 }
 
 void showMousePointer() {

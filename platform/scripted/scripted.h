@@ -22,6 +22,8 @@ void reset();
 void setDisplayCode(uint8_t code);
 void setVideoMode(uint8_t mode);
 void setMouseInstalled(bool installed);
+// false: the vector is set, but the driver's reset answers 0 (a stub, no driver).
+void setMouseDriverAnswersReset(bool answers);
 void setStandardOutputIsTerminal(bool terminal);
 
 // The log, one line a call, e.g. "setCursorShape 2000" (values in hex).

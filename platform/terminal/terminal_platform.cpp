@@ -182,8 +182,9 @@ Cell* displayMemory() {
 uint32_t readMouseInterruptVector() {
     return mouseHandlerInstalled;
 }
-void resetMouseDriver() {
+bool resetMouseDriver() {
     session().resetMouse();
+    return true;
 }
 void showMousePointer() {
     session().showPointer();

@@ -457,8 +457,8 @@ void TerminalSession::resetMouse() {
     pointerVisible = false;
 }
 
-// A present waits for the reads, which write the frame once the screen has
-// settled.
+// A present waits: the frame goes out in the program's wait for input, or
+// after a frame interval of changes.
 void TerminalSession::showPointer() {
     pointerVisible = true;
     presentedSinceRead = true;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/attributes.h"
 #include "display/exit_screen.h"
+#include "platform/attributes.h"
 #include "platform/glyph_codes.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/glyph_codes.h"
 #include "display/glyph_set.h"
+#include "platform/glyph_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -81,7 +81,9 @@ uint32_t readMouseInterruptVector() {
     return 0xC8001234u;
 }
 
-void resetMouseDriver() {}
+bool resetMouseDriver() {
+    return true;
+}
 void showMousePointer() {}
 void hideMousePointer() {}
 

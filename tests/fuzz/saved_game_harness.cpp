@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/screens.h"
-#include "platform/glyph_codes.h"
 #include "fuzz_harness.h"
 #include "gamedata/item_catalogue.h"
 #include "gamedata/saved_game_files.h"
 #include "harness_support.h"
+#include "platform/glyph_codes.h"
 
 #include <cstdio>
 #include <cstdlib>

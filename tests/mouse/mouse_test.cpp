@@ -120,4 +120,12 @@ TEST_F(MouseTest, RefusesToRunWithoutADriver) {
                 "\\[driver untouched\\]\n$");
 }
 
+// A set vector that leads to no driver: the reset does not answer FFFFh.
+TEST_F(MouseTest, RefusesToRunWhenTheResetFindsNoDriver) {
+    scripted::setMouseDriverAnswersReset(false);
+    EXPECT_EXIT(constructMouseWatchingTheLog(), testing::ExitedWithCode(1),
+                "^This program requires a mouse to be installed in the system\\.\n"
+                "\\[driver untouched\\]\n$");
+}
+
 } // namespace

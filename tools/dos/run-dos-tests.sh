@@ -43,6 +43,10 @@ trap 'rm -rf "$work"' EXIT
 # A copy that DOSBox can read when it runs as another user (see below).
 cp "$conf" "$work/dosbox.conf"
 conf=$work/dosbox.conf
+# The plays under Xvfb place the pointer by the host pointer's place in the
+# window, so they keep the mouse uncaptured; tests/dos/captured_mouse.py works
+# the shipped settings as they are.
+sed 's/^autolock=true$/autolock=false/' "$conf" >"$work/uncaptured.conf"
 
 pass() {
     echo "PASS $1"
@@ -262,7 +266,7 @@ ACTIONS
 # the log when the play itself fails.
 play_under_x() {
     local name=$1 dir=$2
-    python3 "$root/tests/dos/under_x.py" "$conf" "$dir" "$work/$name/actions" >"$work/$name/x.log" 2>&1 ||
+    python3 "$root/tests/dos/under_x.py" "$work/uncaptured.conf" "$dir" "$work/$name/actions" >"$work/$name/x.log" 2>&1 ||
         sed 's/^/    /' "$work/$name/x.log"
 }
 
@@ -423,6 +427,20 @@ test_start_up_failures() {
         diff <(tr -d '\r ' <"$dir/STATUS.TXT" 2>/dev/null) <(echo STATUS1)
     expect "no mouse driver: the exit screen stands on the display" \
         cmp -s "$dir/END.BIN" "$expected_end"
+
+    # Where standard output is the display, the message stands below the exit
+    # screen once the program has ended.
+    dir=$(fresh_dir nomouse-shown)
+    cp "$build/DRAVEDIT.EXE" "$build/SHOWDISP.EXE" "$build/NOMOUSE.EXE" "$dir/"
+    make_save "$dir/DRAV_001.SAV" "At the harbour" {1..20}
+    printf '@echo off\r\nNOMOUSE.EXE\r\nDRAVEDIT.EXE\r\nSHOWDISP.EXE END.BIN\r\n' >"$dir/RUN.BAT"
+    dos_run "$dir" 60 "call RUN.BAT"
+    expect "no mouse driver: the exit screen on rows 1 to 20, the message below it on row 21" \
+        python3 -c 'import sys
+shown, end = (open(name, "rb").read() for name in sys.argv[1:3])
+row = bytes(shown[3200:3360:2]).decode("cp437").rstrip()
+sys.exit(shown[:3200] != end[:3200] or row != sys.argv[3])' "$dir/END.BIN" "$expected_end" \
+        "This program requires a mouse to be installed in the system."
 }
 
 # Mouse script lines (tests/dos/mouse_script.h) for text cells.

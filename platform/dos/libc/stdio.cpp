@@ -35,6 +35,8 @@ FILE streams[streamCapacity] = {
 bool writeOut(FILE* stream, const char* bytes, size_t count) {
     if (count == 0)
         return true;
+    if (stream->handle == dos::standardOutputHandle)
+        dos::keepStartUpOutput(bytes, static_cast<uint32_t>(count));
     int32_t written = dos::writeFile(stream->handle, bytes, count);
     if (written != static_cast<int32_t>(count)) {
         stream->failed = true;
