@@ -57,12 +57,12 @@ def note(text):
     sys.stdout.flush()
 
 
-def missing(what, package):
+def missing(what, hint):
     if os.environ.get('CI') == 'true':
-        print('%s is missing (install %s): the PC tests cannot run' % (what, package))
+        print('%s is missing (%s): the PC tests cannot run' % (what, hint))
         print('0 passed, 1 failed')
         sys.exit(1)
-    print('skipped: %s is missing (%s)' % (what, package))
+    print('skipped: %s is missing (%s)' % (what, hint))
     sys.exit(SKIPPED)
 
 
