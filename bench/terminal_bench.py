@@ -485,7 +485,7 @@ def bench_idle(program):
              after[screen][1] - before[screen][1]) for screen in screens], elapsed
 
 
-def bench_anchored(program, launcher, start_floor, build):
+def bench_anchored(program, launcher, start_floor, echo_floor, build):
     """Rows of the costs per event, the start and memory, each beside
     termbox2's anchor app or the floor, measured in the same run."""
     anchors, missing = event_bench.build_anchors(ROOT, os.path.join(build, "bench-anchors"))
@@ -520,11 +520,16 @@ def bench_anchored(program, launcher, start_floor, build):
             commands = {"dravedit": [program]}
             if anchors:
                 commands[anchor] = [anchors[anchor]]
+            if anchor == "tb_list":
+                commands["echo"] = [echo_floor]
             medians = event_bench.interleaved(
                 lambda command: event_bench.cpu_per_event(PtyProgram, command, games, events,
                                                           pace, warm), commands)
             row(f"CPU per {what}, us", medians["dravedit"], medians.get(anchor), ".1f", 1.0,
                 f"termbox2 {anchor}")
+            if "echo" in medians:
+                rows.append(ratio_row(f"CPU per {what}, us (floor: echo, a read and a write)",
+                                      medians["dravedit"], medians["echo"], ".1f", 1.0))
         progress("instructions per event, beside termbox2")
         for what, anchor, events, warm in (
                 ("pointer move", "tb_list", moves[:event_bench.CALLGRIND_BURST], moves[:4]),
@@ -561,7 +566,7 @@ def bench_anchored(program, launcher, start_floor, build):
             per_save = (sum(calls[MANY_GAMES].values()) - sum(calls[1].values())) / (MANY_GAMES - 1)
             rows.append(("system calls per saved game at start (floor: open, read, close)",
                          f"{per_save:.2f}", "3", f"{per_save / 3:.2f}x", "<= 4",
-                         verdict(per_save <= 4)))
+                         verdict(round(per_save, 2) <= 4)))
             handlers = calls[MANY_GAMES].get("rt_sigaction", 0)
             rows.append(("rt_sigaction calls at start (one per signal handled: 56)",
                          str(handlers), "56", f"{handlers / 56:.2f}x", "<= 56",
@@ -632,6 +637,7 @@ def main():
         program, os.path.abspath(arguments.start_floor))
     anchored = bench_anchored(program, os.path.abspath(arguments.start_launcher),
                               os.path.abspath(arguments.start_floor),
+                              os.path.abspath(arguments.echo_floor),
                               os.path.abspath(arguments.build))
     progress("DOSBox")
     dos = dos_bench.rows(os.path.abspath(arguments.dos_build), progress)

@@ -22,11 +22,6 @@ constexpr int noForeground = 0xFF;
 constexpr int glyphsPerSet = 256;
 constexpr int trackGlyph = 2 * glyphsPerSet;
 
-constexpr uint8_t spaceCode = glyphSpace;
-constexpr uint8_t upArrow = glyphUpArrow;
-constexpr uint8_t lightShade = glyphLightShade;
-constexpr uint8_t fullBlock = glyphFullBlock;
-
 // Light grey on black, which monochrome shows as plain text.
 constexpr uint8_t plainMonochrome = attrLightGreyOnBlack;
 
@@ -90,7 +85,7 @@ bool lastRowLosesNothing(const Cell* screen) {
     for (int i = lastRowStart; i < screenCells; ++i) {
         texture = texture && screen[i] == backgroundTexture;
         uint8_t character = characterOf(screen[i]);
-        blank = blank && (character == 0x00 || character == spaceCode || character == 0xFF);
+        blank = blank && (character == 0x00 || character == glyphSpace || character == 0xFF);
     }
     return texture || blank;
 }
@@ -187,18 +182,20 @@ void FrameWriter::looksOf(const Cell* frame, GlyphSet set, Look* looks) {
         const Cell* cells = frame + row * screenColumns;
         Cell* last = lastFrame + row * screenColumns;
         if (glyphs != lastGlyphs || memcmp(cells, last, screenColumns * sizeof(Cell)) != 0) {
-            memcpy(last, cells, screenColumns * sizeof(Cell));
             arrowInRow[row] = false;
             for (int column = 0; column < screenColumns; ++column) {
+                arrowInRow[row] = arrowInRow[row] || characterOf(cells[column]) == glyphUpArrow;
+                if (glyphs == lastGlyphs && cells[column] == last[column])
+                    continue;
+                last[column] = cells[column];
                 int glyph = glyphs[characterOf(cells[column])];
                 uint8_t attribute = shownAttributes[attributeOf(cells[column])];
                 rowLooks[row * screenColumns + column] = makeLook(
                     glyph, blankGlyph[glyph] ? noForeground : attribute & 0x0F, attribute >> 4);
-                arrowInRow[row] = arrowInRow[row] || characterOf(cells[column]) == upArrow;
             }
         }
         for (int column = 0; arrowInRow[row] && column < screenColumns; ++column)
-            arrowIn[column] = arrowIn[column] || characterOf(cells[column]) == upArrow;
+            arrowIn[column] = arrowIn[column] || characterOf(cells[column]) == glyphUpArrow;
     }
     lastGlyphs = glyphs;
     memcpy(looks, rowLooks, sizeof rowLooks);
@@ -207,11 +204,11 @@ void FrameWriter::looksOf(const Cell* frame, GlyphSet set, Look* looks) {
         for (int i = column; arrowIn[column] && i < screenCells; i += screenColumns) {
             uint8_t character = characterOf(frame[i]);
             uint8_t attribute = shownAttributes[attributeOf(frame[i])];
-            if (character == upArrow) {
+            if (character == glyphUpArrow) {
                 barAttribute = attribute;
-            } else if ((character == lightShade || character == fullBlock) &&
+            } else if ((character == glyphLightShade || character == glyphFullBlock) &&
                        attribute == barAttribute) {
-                if (character == lightShade)
+                if (character == glyphLightShade)
                     looks[i] = makeLook(trackGlyph, attribute & 0x0F, attribute >> 4);
             } else {
                 barAttribute = -1;
@@ -368,7 +365,7 @@ void FrameWriter::clearIn(uint8_t attribute, Trial& trial) {
     colourChange(attribute & 0x0F, attribute >> 4, true, trial.cursor.pen, text);
     trial.bytes.append(text.bytes, text.size).append(eraseWindow);
     for (Look& look : shown)
-        look = makeLook(sameGlyph[0][spaceCode], noForeground, attribute >> 4);
+        look = makeLook(sameGlyph[0][glyphSpace], noForeground, attribute >> 4);
     screenKnown = true;
 }
 
@@ -547,7 +544,7 @@ void FrameWriter::clearFirst(const Cell* frame, const Look* looks, std::string& 
     for (int i = 0; i < place.rows * screenColumns; ++i) {
         ++uses[attributeOf(frame[i])];
         textBytes += glyphBytes[glyphOf(looks[i])];
-        if (looks[i] == makeLook(sameGlyph[0][spaceCode], noForeground, backgroundOf(looks[i])))
+        if (looks[i] == makeLook(sameGlyph[0][glyphSpace], noForeground, backgroundOf(looks[i])))
             blankBytes[backgroundOf(looks[i])] += glyphBytes[glyphOf(looks[i])];
     }
     Trial clear, bestClear, changes;

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-2.0-or-later
 """dravedit on a raw pseudo-terminal of the test's own, for what tmux cannot
-show: a terminal that stops reading, standard output that goes elsewhere, and
-an address space too small to run in.
+show: a terminal that stops reading, standard output that goes elsewhere, an
+address space too small to run in, and a key typed while a button is held.
 
-    pty_test.py stalled|standard-output|memory DRAVEDIT
+    pty_test.py stalled|standard-output|memory|held-button DRAVEDIT
 """
 
 import fcntl
@@ -189,6 +189,36 @@ def test_stalled(program):
             run.close()
 
 
+def cpu_seconds(pid):
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def test_held_button(program):
+    """A key typed while a list keeps control under a held button: the release
+    is still read, the program sleeps again rather than spin, and the key is
+    not lost (q then asks the quit question)."""
+    run = PtyRun(program, {"DRAV_001.SAV": saved_game("At the old mill"),
+                           "DRAV_002.SAV": saved_game("By the river")})
+    try:
+        run.wait_for("Quit editor")
+        run.read_for(0.3)
+        for typed in (b"\x1b[<0;15;4M", b"x", b"\x1b[<0;15;4m"):
+            run.type(typed)
+            run.read_for(0.2)
+        run.read_for(0.5)
+        before = cpu_seconds(run.pid)
+        run.read_for(1.0)
+        check(cpu_seconds(run.pid) - before < 0.3, "the program spins after the release")
+        run.type(b"q")
+        run.wait_for("really want to quit")
+        run.type(b"y")
+        check(run.ended(TIMEOUT), "the quit question's y did not end it")
+        check(run.exit_status() == 1, f"exit status {run.exit_status()}, not 1")
+    finally:
+        run.close()
+
+
 def test_standard_output(program):
     """Standard output to a file, to /dev/full and to a pipe whose reader has
     gone: the fatal message stands on the terminal while it waits for its key,
@@ -302,7 +332,8 @@ def test_memory(program):
     check(seen_message, "no limit ran out of memory")
 
 
-TESTS = {"stalled": test_stalled, "standard-output": test_standard_output, "memory": test_memory}
+TESTS = {"stalled": test_stalled, "standard-output": test_standard_output, "memory": test_memory,
+         "held-button": test_held_button}
 
 
 def main():

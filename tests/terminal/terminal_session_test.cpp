@@ -209,15 +209,7 @@ class PseudoTerminal {
     // A pseudo-terminal passes typed bytes on to its slave side a moment
     // later: until then the slave's settings, echo among them, still apply to
     // them. Waits until at least `size` bytes can be read there.
-    void awaitDelivery(size_t size) {
-        for (int look = 0; look < 1000; ++look) {
-            int waiting = 0;
-            if (ioctl(slave, FIONREAD, &waiting) == 0 && static_cast<size_t>(waiting) >= size)
-                return;
-            poll(nullptr, 0, 1);
-        }
-        ADD_FAILURE() << "the typed bytes did not reach the slave side";
-    }
+    void awaitDelivery(size_t size) { awaitBytesOn(slave, size); }
     // Everything written since the last call.
     std::string output() {
         std::string bytes;
