@@ -6,6 +6,7 @@
 #include "platform/terminal/terminal_signals.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,8 +89,12 @@ int waitOnTheClock(pollfd* watched, nfds_t count, int64_t timeoutNanoseconds) {
         Delivery next = deliveries.front();
         deliveries.pop_front();
         clockNow = std::max(clockNow, next.at);
-        if (write(master, next.bytes.data(), next.bytes.size()) !=
-            static_cast<ssize_t>(next.bytes.size()))
+        // libFuzzer's timer interrupts now and then.
+        ssize_t took;
+        do
+            took = write(master, next.bytes.data(), next.bytes.size());
+        while (took < 0 && errno == EINTR);
+        if (took != static_cast<ssize_t>(next.bytes.size()))
             harnessFailure("the pseudo-terminal took less than was typed");
         awaitBytesOnSlave(next.bytes.size());
         return poll(watched, count, 0);
