@@ -334,8 +334,10 @@ def typical_by(how, group, resident=()):
         moves = (moves - moves_before) & 0xFFFF
         ticks = pc.ticks() - ticks_before
         note('%s: %d block moves through the BIOS in %d ticks while the editor ran' % (name, moves, ticks))
-        check(name + ': the resident program moved a block through the BIOS on every tick',
-              ticks > 0 and moves >= ticks - 1 and answer == 0,
+        # The counts are read one after the other while the PC runs on, and
+        # a tick that comes while the last move still runs is skipped.
+        check(name + ': the resident program moved a block through the BIOS on about every tick',
+              ticks > 0 and moves * 10 >= ticks * 9 and answer == 0,
               '%d moves in %d ticks, last AH=%02Xh' % (moves, ticks, answer))
         mended = limit_faults_mended(pc)[0]
         if group.args.emulator == 'bochs':
