@@ -330,6 +330,7 @@ class Bochs(Machine):
         self.xvfb = None
         self.process = None
         self.reads = 0
+        self.captured_since_read = False
 
     def _configuration(self):
         disk = ('ata0-master: type=disk, path=%s, mode=flat, cylinders=65, heads=16, spt=63\nboot: disk'
@@ -392,6 +393,7 @@ class Bochs(Machine):
     def read_memory(self, address, size):
         """Stops the simulation in the debugger, writes the memory to a file, goes on."""
         self.reads += 1
+        self.captured_since_read = False
         path = os.path.join(self.work, 'memory%d.bin' % self.reads)
         os.kill(self.process.pid, signal.SIGINT)
         self._command('writemem "%s" 0x%x %d' % (path, address, size))
@@ -426,9 +428,18 @@ class Bochs(Machine):
         return state
 
     def _capture(self):
+        """A memory read since the last capture turned it off, but its log line
+        may come late: wait for it (a while), then F12 and wait for "on"."""
+        if self.captured_since_read:
+            return
+        try:
+            wait_for(lambda: not self._capture_is_on(), 2, 'the Bochs mouse released')
+        except Failure:
+            pass
         if not self._capture_is_on():
             self._xdotool('key', 'F12')
             wait_for(self._capture_is_on, 10, 'the Bochs mouse captured')
+        self.captured_since_read = True
 
     # Bochs passes the host pointer's motion on halved, as PS/2 counts.
     def send_move(self, dx, dy):

@@ -57,12 +57,12 @@ def note(text):
     sys.stdout.flush()
 
 
-def missing(what, package):
+def missing(what, hint):
     if os.environ.get('CI') == 'true':
-        print('%s is missing (install %s): the PC tests cannot run' % (what, package))
+        print('%s is missing (%s): the PC tests cannot run' % (what, hint))
         print('0 passed, 1 failed')
         sys.exit(1)
-    print('skipped: %s is missing (%s)' % (what, package))
+    print('skipped: %s is missing (%s)' % (what, hint))
     sys.exit(SKIPPED)
 
 
@@ -318,7 +318,7 @@ def typical_by(how, group, resident=()):
     pc.wait_text('Edit game', 120)
     note('%s: %.1f s from power-on to the chooser' % (name, time.monotonic() - started))
     if resident:
-        moves_before = block_moves(pc)[0]
+        moves_before, ticks_before = block_moves(pc)[0], pc.ticks()
     pc.pointer = (12, 40)            # where the driver's reset puts it
     if how == 'keys':
         for key in TYPICAL_KEYS[:-1]:
@@ -332,9 +332,13 @@ def typical_by(how, group, resident=()):
     if resident:
         moves, answer = block_moves(pc)
         moves = (moves - moves_before) & 0xFFFF
-        note('%s: %d block moves through the BIOS while the editor ran' % (name, moves))
-        check(name + ': the resident program moved blocks through the BIOS while the editor ran',
-              moves > 20 and answer == 0, '%d moves, last AH=%02Xh' % (moves, answer))
+        ticks = pc.ticks() - ticks_before
+        note('%s: %d block moves through the BIOS in %d ticks while the editor ran' % (name, moves, ticks))
+        # The counts are read one after the other while the PC runs on, and
+        # a tick that comes while the last move still runs is skipped.
+        check(name + ': the resident program moved a block through the BIOS on about every tick',
+              ticks > 0 and moves * 10 >= ticks * 9 and answer == 0,
+              '%d moves in %d ticks, last AH=%02Xh' % (moves, ticks, answer))
         mended = limit_faults_mended(pc)[0]
         if group.args.emulator == 'bochs':
             raised = pc.limit_faults()
