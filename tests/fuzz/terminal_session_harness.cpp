@@ -199,8 +199,12 @@ Script scriptOf(InputBytes& input) {
                             : "\x1b[200~" + std::string(argument * 4u, 'y') + "\r\x1b[201~");
             break;
         case 7:
+            // A lone escape is the Escape key only once its wait is over: a
+            // byte that comes just as the wait ends is read with it, as the
+            // rest of a sequence that waited to be read (Alt and the key), so
+            // the pause lasts longer than the wait.
             add(script, "\x1b");
-            script.pauses.push_back({script.bytes.size(), InputParser::escapeWait + argument});
+            script.pauses.push_back({script.bytes.size(), InputParser::escapeWait + 1 + argument});
             break;
         default:
             script.pauses.push_back({script.bytes.size(), argument * millisecond});

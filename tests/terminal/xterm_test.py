@@ -101,7 +101,17 @@ class XServer:
             self.process.wait()
 
     def left_behind(self):
+        # Another test's server may take the display number as soon as this
+        # one frees it: its lock then names its own process, and the socket
+        # is its own too.
         number = self.display[1:]
+        try:
+            with open(f"/tmp/.X{number}-lock") as lock:
+                owner = int(lock.read().strip() or 0)
+        except (OSError, ValueError):
+            owner = None
+        if owner is not None and owner != self.process.pid:
+            return []
         return [path for path in (f"/tmp/.X{number}-lock", f"/tmp/.X11-unix/X{number}")
                 if os.path.exists(path)]
 
