@@ -53,10 +53,11 @@ fi
 
 # The DOS build (its own build type, made for size) and its tests, which
 # compare the DOS display with the normal build's scripted machine: all of
-# them, whatever their label, one at a time.
+# them, whatever their label. Each emulator takes a processor; the DOSBox tests
+# still run one at a time (their resource lock), the emulated PCs beside them.
 cmake -S . -B build-dos --toolchain tools/dos/toolchain.cmake >/dev/null
 cmake --build build-dos -j "$jobs"
-DRAV_NATIVE_BUILD_DIR=$PWD/build run_tests dos build-dos
+DRAV_NATIVE_BUILD_DIR=$PWD/build run_tests dos build-dos -j $((jobs < 4 ? jobs : 4))
 
 [ -z "$fuzz_failed" ] || echo "failed: $fuzz_failed"
 summary=(tools/test_summary.py)
