@@ -286,13 +286,7 @@ def main():
             terminal.close()
         if server is not None:
             server.close()
-    # The lock that names this server's process: a lock or socket of the same
-    # number may be another server's, started since on a shared machine.
-    lock = f"/tmp/.X{server.display[1:]}-lock"
-    try:
-        left = [lock] if int(open(lock).read().strip()) == server.process.pid else []
-    except (OSError, ValueError):
-        left = []
+    left = server.left_behind()
     if left:
         print(f"FAILED: Xvfb left behind {' '.join(left)}")
         sys.exit(1)

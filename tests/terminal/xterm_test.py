@@ -101,19 +101,15 @@ class XServer:
             self.process.wait()
 
     def left_behind(self):
-        # Another test's server may take the display number as soon as this
-        # one frees it: its lock then names its own process, and the socket
-        # is its own too.
-        number = self.display[1:]
+        # Only a lock that names this server's process is its own: the display
+        # number, its lock and its socket may be another test's server's as
+        # soon as this one has freed them.
+        lock = f"/tmp/.X{self.display[1:]}-lock"
         try:
-            with open(f"/tmp/.X{number}-lock") as lock:
-                owner = int(lock.read().strip() or 0)
+            with open(lock) as held:
+                return [lock] if int(held.read().strip()) == self.process.pid else []
         except (OSError, ValueError):
-            owner = None
-        if owner is not None and owner != self.process.pid:
             return []
-        return [path for path in (f"/tmp/.X{number}-lock", f"/tmp/.X11-unix/X{number}")
-                if os.path.exists(path)]
 
 
 class Xterm:
