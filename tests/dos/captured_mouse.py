@@ -30,28 +30,14 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'pc'))
 import under_x  # noqa: E402
 from pc_machine import Failure, wait_for  # noqa: E402
-from pc_tests import (TYPICAL, TYPICAL_AFTER, TYPICAL_CLICKS, Native, saved_game,  # noqa: E402
+import pc_tests  # noqa: E402
+from pc_tests import (TYPICAL, check, TYPICAL_AFTER, TYPICAL_CLICKS, Native, saved_game,  # noqa: E402
                       write_files)
 
 CONF = os.path.join(ROOT, 'tools', 'dos', 'dosbox.conf')
 WIDTH, HEIGHT = 640, 400          # the window, at the screen's top left: 80 x 25 cells of 8 x 16
 PICTURE_WIDTH = under_x.SCREEN[0]   # the screen's pictures, 4 bytes a pixel
 CELL_WIDTH, CELL_HEIGHT = 8, 16
-
-passed = failed = 0
-
-
-def check(name, ok, detail=''):
-    global passed, failed
-    if ok:
-        passed += 1
-        print('PASS ' + name)
-    else:
-        failed += 1
-        print('FAIL ' + name + (': ' + detail if detail else ''))
-    sys.stdout.flush()
-    return ok
-
 
 class DosBoxWindow:
     def __init__(self, directory, log):
@@ -282,8 +268,8 @@ def main():
     finally:
         dosbox.stop()
         shutil.rmtree(work, ignore_errors=True)
-    print('%d passed, %d failed' % (passed, failed))
-    sys.exit(1 if failed or not passed else 0)
+    print('%d passed, %d failed' % (pc_tests.passed, pc_tests.failed))
+    sys.exit(1 if pc_tests.failed or not pc_tests.passed else 0)
 
 
 if __name__ == '__main__':

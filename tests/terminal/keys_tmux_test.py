@@ -43,21 +43,27 @@ def cheese_in_slot_5_of_game_2(run):
     run.pane.wait_for_text("Edit item")
 
 
+def save_and_quit(run, quit_key, item):
+    """F2 in the editor of game 2, then quit_key and Yes in the chooser: the
+    terminal given back and game 2 stored with item in slot 5, nothing else."""
+    keys(run, "F2")
+    run.pane.wait_for_text("Quit editor")
+    keys(run, quit_key)
+    run.pane.wait_for_text(QUESTION)
+    keys(run, "y")
+    check_terminal_given_back(run.pane, run.directory)
+    stored = bytearray(SECOND)
+    struct.pack_into("<h", stored, INVENTORY_OFFSET + 2 * 4, item)
+    run.check_files({"DRAV_002.SAV": bytes(stored)})
+
+
 def typical_run_by_keys(run):
     """Game 2, slot 5, Food, cheese, save, quit: no mouse report is sent."""
     cheese_in_slot_5_of_game_2(run)
     top = run.pane.wait_for_text("\u250c")[0]
     check(run.pane.wait_for_text(re.compile("\u2502 cheese "))[0] == top + 5,
           "line 5 of the editor does not show the new item")
-    keys(run, "F2")
-    run.pane.wait_for_text("Quit editor")
-    keys(run, "Escape")
-    run.pane.wait_for_text(QUESTION)
-    keys(run, "y")
-    check_terminal_given_back(run.pane, run.directory)
-    stored = bytearray(SECOND)
-    struct.pack_into("<h", stored, INVENTORY_OFFSET + 2 * 4, CHEESE)
-    run.check_files({"DRAV_002.SAV": bytes(stored)})
+    save_and_quit(run, "Escape", CHEESE)
 
 
 def test_typical_run_by_keys(program):
@@ -183,15 +189,7 @@ def test_find_by_name(program):
         keys(run, "Enter")
         run.pane.wait_for_text("Edit item")
         run.pane.wait_for_text(re.compile("\u2502 onion "))
-        keys(run, "F2")
-        run.pane.wait_for_text("Quit editor")
-        keys(run, "F10")
-        run.pane.wait_for_text(QUESTION)
-        keys(run, "y")
-        check_terminal_given_back(run.pane, run.directory)
-        stored = bytearray(SECOND)
-        struct.pack_into("<h", stored, INVENTORY_OFFSET + 2 * 4, 0)
-        run.check_files({"DRAV_002.SAV": bytes(stored)})
+        save_and_quit(run, "F10", 0)
     finally:
         run.close()
 

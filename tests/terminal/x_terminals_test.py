@@ -26,7 +26,7 @@ import tempfile
 import time
 
 from tmux_test import INVENTORY_OFFSET, POLL, SKIPPED, TIMEOUT, Failure, check
-from xterm_test import CHEESE, GAMES, XServer, end_terminal, typical_run_by_keys
+from xterm_test import CHEESE, GAMES, end_terminal, run_under_x, typical_run_by_keys
 
 # A terminal that starts a toolkit of its own (xfce4-terminal) may take many
 # seconds to map its window on a loaded machine, and to pass the keys on.
@@ -272,25 +272,8 @@ def main():
         print(f"{'FAILED' if os.environ.get('CI') == 'true' else 'SKIPPED'}: not installed:"
               f" {' '.join(missing)}; install them to run the terminal tests under X")
         sys.exit(1 if os.environ.get("CI") == "true" else SKIPPED)
-    server = None
-    terminal = None
-    try:
-        server = XServer()
-        terminal = Terminal(server, sys.argv[1], os.path.abspath(sys.argv[3]))
-        RUNS[sys.argv[2]](terminal)
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
-    finally:
-        if terminal is not None:
-            terminal.close()
-        if server is not None:
-            server.close()
-    left = server.left_behind()
-    if left:
-        print(f"FAILED: Xvfb left behind {' '.join(left)}")
-        sys.exit(1)
-    print("passed")
+    run_under_x(lambda server: Terminal(server, sys.argv[1], os.path.abspath(sys.argv[3])),
+                RUNS[sys.argv[2]])
 
 
 if __name__ == "__main__":

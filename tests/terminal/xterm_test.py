@@ -238,23 +238,16 @@ TESTS = {"80x24-by-keys": (80, 24, typical_run_by_keys),
          "100x40-by-mouse": (100, 40, quit_by_mouse)}
 
 
-def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in TESTS:
-        sys.exit(__doc__)
-    require_programs(TOOLS, "xterm tests")
-
-    def ended_by(number, frame):
-        raise Failure(f"ended by signal {number}")
-
-    # So that the X server and the terminal are ended on the way out.
-    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(number, ended_by)
-    columns, rows, test = TESTS[sys.argv[1]]
+def run_under_x(open_terminal, test):
+    """Runs the test in the terminal that open_terminal starts on an X server
+    of the test's own, prints its verdict and exits with it. The terminal and
+    the server are ended whatever the outcome; a server that leaves its lock
+    behind fails the test."""
     server = None
     terminal = None
     try:
         server = XServer()
-        terminal = Xterm(server, os.path.abspath(sys.argv[2]), columns, rows)
+        terminal = open_terminal(server)
         test(terminal)
     except Failure as failure:
         print(f"FAILED: {failure}")
@@ -269,6 +262,22 @@ def main():
         print(f"FAILED: Xvfb left behind {' '.join(left)}")
         sys.exit(1)
     print("passed")
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in TESTS:
+        sys.exit(__doc__)
+    require_programs(TOOLS, "xterm tests")
+
+    def ended_by(number, frame):
+        raise Failure(f"ended by signal {number}")
+
+    # So that the X server and the terminal are ended on the way out.
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, ended_by)
+    columns, rows, test = TESTS[sys.argv[1]]
+    run_under_x(lambda server: Xterm(server, os.path.abspath(sys.argv[2]), columns, rows),
+                test)
 
 
 if __name__ == "__main__":
