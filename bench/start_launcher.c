@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
         double sorted[maxPairs];
         memcpy(sorted, times[p], sizeof(double) * (size_t)pairs);
         qsort(sorted, (size_t)pairs, sizeof(double), byValue);
-        double median = pairs % 2 ? sorted[pairs / 2]
-                                  : (sorted[pairs / 2 - 1] + sorted[pairs / 2]) / 2;
+        double median =
+            pairs % 2 ? sorted[pairs / 2] : (sorted[pairs / 2 - 1] + sorted[pairs / 2]) / 2;
         printf("%.3f", median);
         for (int pair = 0; pair < pairs; ++pair)
             printf(" %.3f", times[p][pair]);
