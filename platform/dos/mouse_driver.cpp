@@ -14,8 +14,6 @@ constexpr uint16_t wheelSupported = 0x0001;
 constexpr uint16_t driverInstalled = 0xFFFF; // the reset's answer in AX
 constexpr uint16_t buttonBits = 0x7;
 constexpr uint16_t buttonCount = 3;
-// More reads than any screen has widgets, as in every backend.
-constexpr uint32_t readsPerWidgetRound = 64;
 
 uint16_t lastHeld = 0; // the buttons the last reading gave
 MouseReading missed{0, 0, 0};

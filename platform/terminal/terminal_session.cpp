@@ -18,6 +18,7 @@ using platform::blankCell;
 constexpr uint8_t messageAttribute = attrLightGreyOnBlack;
 constexpr Cell pointerMask = 0x7700;
 using platform::pixelsPerCell;
+using platform::readsPerWidgetRound;
 // Ctrl-L, which has terminal programs draw their whole screen again.
 constexpr uint8_t repaintCharacter = 0x0C;
 
@@ -25,12 +26,6 @@ constexpr uint8_t repaintCharacter = 0x0C;
 constexpr int64_t timerInputHertz = 1193182;
 constexpr int64_t countsPerTick = 65536;
 constexpr int64_t nanosecondsPerSecond = 1000000000;
-
-// A screen's loop polls its widgets one after another without pausing, each
-// reading the mouse once. In this many reads every widget has had its turn:
-// each button change lasts that long, so that the widget under the pointer sees
-// it however far down the round it comes.
-constexpr int readsPerWidgetRound = 64;
 
 // How long the end may wait for the terminal's answer behind the last mouse
 // reports in flight: a link's round trip, which over ssh and mobile links

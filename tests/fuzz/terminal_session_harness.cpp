@@ -36,7 +36,7 @@ using terminal::InputParser;
 
 constexpr int64_t millisecond = 1000000;
 constexpr int64_t tickNanoseconds = 54925494; // 65536 / 1193182 s
-constexpr int readsPerWidgetRound = 64;
+using platform::readsPerWidgetRound;
 constexpr size_t mostSteps = 300;
 constexpr size_t longestRead = 16;
 constexpr size_t mostInputHeld = 128;

@@ -57,7 +57,7 @@ const std::string tooSmallNoticeWithoutLastRow = "\x1b[0m\x1b[2J\x1b[H"
 const std::string fatalMessage = "No saved games present in current directory.\n";
 const std::string prompt = "\nPress a key...\n";
 
-constexpr int readsPerWidgetRound = 64;
+using platform::readsPerWidgetRound;
 constexpr int pixelsPerCell = 8;
 constexpr uint16_t leftButton = 1;
 
