@@ -48,13 +48,19 @@ def save_and_quit(run, quit_key, item):
     terminal given back and game 2 stored with item in slot 5, nothing else."""
     keys(run, "F2")
     run.pane.wait_for_text("Quit editor")
-    keys(run, quit_key)
+    stored = bytearray(SECOND)
+    struct.pack_into("<h", stored, INVENTORY_OFFSET + 2 * 4, item)
+    quit_by(run, quit_key, {"DRAV_002.SAV": bytes(stored)})
+
+
+def quit_by(run, key, stored=None):
+    """The key in the chooser, then Yes: the terminal given back and the
+    files as they were but for the names in stored."""
+    keys(run, key)
     run.pane.wait_for_text(QUESTION)
     keys(run, "y")
     check_terminal_given_back(run.pane, run.directory)
-    stored = bytearray(SECOND)
-    struct.pack_into("<h", stored, INVENTORY_OFFSET + 2 * 4, item)
-    run.check_files({"DRAV_002.SAV": bytes(stored)})
+    run.check_files(stored)
 
 
 def typical_run_by_keys(run):
@@ -111,11 +117,7 @@ def test_wheel(program):
         run.pane.wait_for_text("swampwater")
         keys(run, "Escape")
         run.pane.wait_for_text("Quit editor")
-        keys(run, "q")
-        run.pane.wait_for_text(QUESTION)
-        keys(run, "y")
-        check_terminal_given_back(run.pane, run.directory)
-        run.check_files()
+        quit_by(run, "q")
     finally:
         run.close()
 
@@ -232,11 +234,7 @@ def test_keep_edits(program):
             run.pane.wait_for_text("Quit editor")
             backup = run.snapshot().get("DRAV_002.BAK")
             check(backup == (None if options else SECOND), "the backup is not as it should be")
-            keys(run, "Escape")
-            run.pane.wait_for_text(QUESTION)
-            keys(run, "y")
-            check_terminal_given_back(run.pane, run.directory)
-            run.check_files()
+            quit_by(run, "Escape")
         finally:
             run.close()
 

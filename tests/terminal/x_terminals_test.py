@@ -23,10 +23,11 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 
-from tmux_test import INVENTORY_OFFSET, POLL, SKIPPED, TIMEOUT, Failure, check
-from xterm_test import CHEESE, GAMES, end_terminal, run_under_x, typical_run_by_keys
+from tmux_test import INVENTORY_OFFSET, SKIPPED, TIMEOUT, Failure, check
+import xterm_test
+from xterm_test import (CHEESE, GAMES, end_terminal, run_under_x, typical_run_by_keys,
+                        wait_for_logged)
 
 # A terminal that starts a toolkit of its own (xfce4-terminal) may take many
 # seconds to map its window on a loaded machine, and to pass the keys on.
@@ -34,13 +35,8 @@ WAIT = 3 * TIMEOUT
 
 
 def wait_until(what, test):
-    deadline = time.monotonic() + WAIT
-    while time.monotonic() < deadline:
-        value = test()
-        if value:
-            return value
-        time.sleep(POLL)
-    raise Failure(f"timed out waiting for {what}")
+    return xterm_test.wait_until(what, test, WAIT)
+
 
 # The program runs on a pseudo-terminal of script(1), which passes everything
 # through and logs what the program writes, so that the test can tell when a
@@ -113,18 +109,7 @@ class Terminal:
 
     def wait_for_output(self, text):
         """Until the program has written the text since the last wait."""
-        def found():
-            if not os.path.exists(self.path("log")):
-                return False
-            with open(self.path("log"), "rb") as log:
-                log.seek(self.seen)
-                written = log.read().decode("utf-8", "replace")
-            at = written.find(text)
-            if at < 0:
-                return False
-            self.seen += len(written[:at + len(text)].encode())
-            return True
-        wait_until(f"the program to write {text!r}", found)
+        self.seen = wait_for_logged(self.path("log"), self.seen, text, WAIT)
 
     def keys(self, *names):
         # The focus again each time: with no window manager a terminal that

@@ -34,8 +34,8 @@ QUIT_EDITOR = (9, 62)
 YES = (17, 37)
 
 
-def wait_until(what, test):
-    deadline = time.monotonic() + TIMEOUT
+def wait_until(what, test, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = test()
         if value:
@@ -62,6 +62,20 @@ def end_terminal(process):
         process.kill()
         process.wait()
     end_processes(below)
+
+
+def wait_for_logged(path, seen, text, timeout=TIMEOUT):
+    """Waits until the terminal's log at path holds text after its first seen
+    bytes; returns the count of bytes up to the end of the text."""
+    def found():
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as log:
+            log.seek(seen)
+            written = log.read().decode("utf-8", "replace")
+        at = written.find(text)
+        return None if at < 0 else seen + len(written[:at + len(text)].encode())
+    return wait_until(f"the program to write {text!r}", found, timeout)
 
 
 class XServer:
@@ -144,16 +158,7 @@ class Xterm:
 
     def wait_for_output(self, text):
         """Until the program has written the text since the last wait."""
-        def found():
-            with open(self.log, "rb") as log:
-                log.seek(self.seen)
-                written = log.read().decode("utf-8", "replace")
-            at = written.find(text)
-            if at < 0:
-                return False
-            self.seen += len(written[:at + len(text)].encode())
-            return True
-        wait_until(f"the program to write {text!r}", found)
+        self.seen = wait_for_logged(self.log, self.seen, text)
 
     def keys(self, *names):
         self.server.xdotool("key", "--delay", "20", *names)
