@@ -232,10 +232,9 @@ test_typical_run_under_x() {
     local dir
     dir=$(fresh_dir xvfb)
     cp "$build/DRAVEDIT.EXE" "$build/SHOWDISP.EXE" "$dir/"
-    make_save "$dir/DRAV_001.SAV" "At the harbour" 5 6 $(yes -- -1 | head -n 18)
-    make_save "$dir/DRAV_002.SAV" "Snow fields" 0 18 -1 7 98 1234 -1 170 $(yes -- -1 | head -n 12)
+    make_typical_saves "$dir"
     cp "$dir/DRAV_001.SAV" "$work/xvfb/game1"
-    make_save "$work/xvfb/game2" "Snow fields" 0 18 -1 7 29 1234 -1 170 $(yes -- -1 | head -n 12)
+    make_second_game "$work/xvfb/game2" 29
     status_batch "$dir" EDIT DRAVEDIT.EXE
     printf '@echo off\r\ncall EDIT.BAT\r\nSHOWDISP.EXE END.BIN\r\n' >"$dir/RUN.BAT"
     cat >"$work/xvfb/actions" <<'ACTIONS'
@@ -315,10 +314,9 @@ test_typical_run_by_keys() {
     local dir
     dir=$(fresh_dir bykeys)
     cp "$build/DRAVEDIT.EXE" "$build/SHOWDISP.EXE" "$dir/"
-    make_save "$dir/DRAV_001.SAV" "At the harbour" 5 6 $(yes -- -1 | head -n 18)
-    make_save "$dir/DRAV_002.SAV" "Snow fields" 0 18 -1 7 98 1234 -1 170 $(yes -- -1 | head -n 12)
+    make_typical_saves "$dir"
     cp "$dir/DRAV_001.SAV" "$work/bykeys/game1"
-    make_save "$work/bykeys/game2" "Snow fields" 0 18 -1 7 29 1234 -1 170 $(yes -- -1 | head -n 12)
+    make_second_game "$work/bykeys/game2" 29
     status_batch "$dir" EDIT DRAVEDIT.EXE
     printf '@echo off\r\ncall EDIT.BAT\r\nSHOWDISP.EXE END.BIN\r\n' >"$dir/RUN.BAT"
     {
@@ -346,12 +344,10 @@ test_failed_store_under_x() {
     local dir
     dir=$(fresh_dir failedstore)
     cp "$build/DRAVEDIT.EXE" "$dir/"
-    make_save "$dir/DRAV_001.SAV" "At the harbour" 5 6 $(yes -- -1 | head -n 18)
-    make_save "$dir/DRAV_002.SAV" "Snow fields" 0 18 -1 7 98 1234 -1 170 $(yes -- -1 | head -n 12)
+    make_typical_saves "$dir"
     mkdir "$dir/DRAV_002.BAK"
     cp "$dir/DRAV_002.SAV" "$work/failedstore/before2"
-    make_save "$work/failedstore/game2" "Snow fields" 0 18 -1 7 29 1234 -1 170 \
-        $(yes -- -1 | head -n 12)
+    make_second_game "$work/failedstore/game2" 29
     status_batch "$dir" EDIT DRAVEDIT.EXE
     printf '@echo off\r\ncall EDIT.BAT\r\n' >"$dir/RUN.BAT"
     {
@@ -380,9 +376,8 @@ test_find_by_keys() {
     local dir
     dir=$(fresh_dir findkeys)
     cp "$build/DRAVEDIT.EXE" "$dir/"
-    make_save "$dir/DRAV_001.SAV" "At the harbour" 5 6 $(yes -- -1 | head -n 18)
-    make_save "$dir/DRAV_002.SAV" "Snow fields" 0 18 -1 7 98 1234 -1 170 $(yes -- -1 | head -n 12)
-    make_save "$work/findkeys/game2" "Snow fields" 0 18 -1 7 0 1234 -1 170 $(yes -- -1 | head -n 12)
+    make_typical_saves "$dir"
+    make_second_game "$work/findkeys/game2" 0
     status_batch "$dir" EDIT DRAVEDIT.EXE
     printf '@echo off\r\ncall EDIT.BAT\r\n' >"$dir/RUN.BAT"
     {
@@ -527,12 +522,17 @@ faithful() {
     [ -z "${4:-}" ] || cp "$dir"/DRAV_*.SAV "$4"/
 }
 
-# The two saved games of the typical run, in $work/typical-saves.
-make_typical_saves() {
-    local saves=$work/typical-saves
+# The two saved games of the typical run, in DIR ($work/typical-saves unless given).
+make_typical_saves() { # make_typical_saves [DIR]
+    local saves=${1:-$work/typical-saves}
     mkdir -p "$saves"
     make_save "$saves/DRAV_001.SAV" "At the harbour" 5 6 $(yes -- -1 | head -n 18)
-    make_save "$saves/DRAV_002.SAV" "Snow fields" 0 18 -1 7 98 1234 -1 170 $(yes -- -1 | head -n 12)
+    make_second_game "$saves/DRAV_002.SAV" 98
+}
+
+# Game 2 of the typical run with ITEM in slot 5 (98, the teddy bear, as saved).
+make_second_game() { # make_second_game FILE ITEM
+    make_save "$1" "Snow fields" 0 18 -1 7 "$2" 1234 -1 170 $(yes -- -1 | head -n 12)
 }
 
 test_faithful_typical_run() {
@@ -553,7 +553,7 @@ test_faithful_typical_run() {
         idle 17 37
     } >"$script"
     faithful typical "$saves" "$script" "$work/typical-after"
-    make_save "$work/typical-expected" "Snow fields" 0 18 -1 7 29 1234 -1 170 $(yes -- -1 | head -n 12)
+    make_second_game "$work/typical-expected" 29
     expect "typical: the DOS run stores slot 5 = 29 into DRAV_002.SAV" \
         cmp -s "$work/typical-after/DRAV_002.SAV" "$work/typical-expected"
 }
