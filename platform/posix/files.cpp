@@ -67,20 +67,10 @@ bool matchesPattern(const char* name, const std::string& pattern) {
     return name[i] == '\0' && i == pattern.size();
 }
 
-// The first bytes of a name, as a number that orders as they do.
-uint64_t orderOf(const char* bytes) {
-    uint64_t number;
-    memcpy(&number, bytes, sizeof number);
-    return __builtin_bswap64(number);
-}
-
+// Byte order, as the sort wants; of a fixed size, the compiler compares a
+// word at a time.
 int compareFolded(const ScannedName& a, const ScannedName& b) {
-    for (size_t at = 0; at < sizeof a.folded; at += sizeof(uint64_t)) {
-        uint64_t x = orderOf(a.folded + at), y = orderOf(b.folded + at);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return 0;
+    return memcmp(a.folded, b.folded, sizeof a.folded);
 }
 
 bool byFoldedName(const ScannedName& a, const ScannedName& b) {
