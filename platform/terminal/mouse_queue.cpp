@@ -48,10 +48,11 @@ uint16_t pixelOf(int cell, int cells) {
 } // namespace
 
 MouseQueue::MouseQueue(int readsPerChange)
-    : readsPerChange(readsPerChange), readsOfCurrent(readsPerChange),
-      turnGiven(true), current{static_cast<uint16_t>(screenColumns / 2 * pixelsPerCell),
-                               static_cast<uint16_t>(screenRows / 2 * pixelsPerCell), 0, false, 0} {
-}
+    : readsPerChange(readsPerChange),
+      readsOfCurrent(readsPerChange), current{
+                                          static_cast<uint16_t>(screenColumns / 2 * pixelsPerCell),
+                                          static_cast<uint16_t>(screenRows / 2 * pixelsPerCell), 0,
+                                          false, 0} {}
 
 // A turn comes in its place among the button changes, with the pointer where
 // it was made.
@@ -114,16 +115,15 @@ void MouseQueue::apply(const MouseReport& report) {
 // pointer away, whichever widget happened to read the turn.
 platform::MouseReading MouseQueue::next() {
     bool currentMayGo = current.movedOnly || readsOfCurrent >= readsPerChange;
-    if (!pending.empty() && currentMayGo) {
+    bool arrived = !pending.empty() && currentMayGo;
+    if (arrived) {
         current = pending.front();
         pending.pop_front();
         readsOfCurrent = 0;
-        turnGiven = false;
     }
     if (readsOfCurrent < readsPerChange)
         ++readsOfCurrent;
-    uint16_t turn = turnGiven ? 0 : static_cast<uint8_t>(current.turn);
-    turnGiven = true;
+    uint16_t turn = arrived ? static_cast<uint8_t>(current.turn) : 0;
     return {static_cast<uint16_t>(current.buttons | turn << 8), current.x, current.y};
 }
 

@@ -49,7 +49,6 @@ class MouseQueue {
     bool wheelEnabled = false;
     int readsPerChange;
     int readsOfCurrent; // up to readsPerChange: a run of any length cannot overflow it
-    bool turnGiven;
     State current;
     std::deque<State> pending;
 };

@@ -48,27 +48,30 @@ constexpr int64_t frameIntervalNanoseconds = 20 * 1000000;
 constexpr int64_t noChangeSeen = -1;
 
 #define DRAV_MOUSE_OFF "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l"
+// A request for the terminal's attributes: its answer comes after everything
+// the terminal sent before it, and says that the terminal answers at all.
+#define DRAV_ASK_ATTRIBUTES "\x1b[c"
 // The program's frame is cleared before the alternate screen is left: a
 // terminal without one (GNU screen with its default settings) ignores the
 // leave, and the exit screen then starts in the top left corner of a clear
 // window rather than over the last frame.
 #define DRAV_LEAVE_MODES "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?2004l\x1b[?1049l"
-constexpr const char* enterModes = "\x1b[?1049h"  // alternate screen
-                                   "\x1b[?25l"    // cursor hidden
-                                   "\x1b[?7l"     // no wrap at the right edge
-                                   "\x1b[?1000h"  // button presses and releases
-                                   "\x1b[?1002h"  // motion while a button is held
-                                   "\x1b[?1003h"  // all motion, for the pointer
-                                   "\x1b[?1006h"  // SGR reports, any column
-                                   "\x1b[?2004h"; // pasted text marked, so never keys
-// The mouse off first, with a request for the terminal's attributes, whose
-// answer comes after every report still in flight.
-constexpr const char askAttributes[] = "\x1b[c";
+constexpr const char* enterModes = "\x1b[?1049h" // alternate screen
+                                   "\x1b[?25l"   // cursor hidden
+                                   "\x1b[?7l"    // no wrap at the right edge
+                                   "\x1b[?1000h" // button presses and releases
+                                   "\x1b[?1002h" // motion while a button is held
+                                   "\x1b[?1003h" // all motion, for the pointer
+                                   "\x1b[?1006h" // SGR reports, any column
+                                   "\x1b[?2004h" // pasted text marked, so never keys
+    DRAV_ASK_ATTRIBUTES;
 constexpr const char mouseOff[] = DRAV_MOUSE_OFF;
-constexpr const char mouseOffAndAskAttributes[] = DRAV_MOUSE_OFF "\x1b[c";
+// The mouse off first: the answer comes after every report still in flight.
+constexpr const char mouseOffAndAskAttributes[] = DRAV_MOUSE_OFF DRAV_ASK_ATTRIBUTES;
 constexpr const char leaveModes[] = DRAV_LEAVE_MODES;
 constexpr const char giveBackBytes[] = DRAV_MOUSE_OFF DRAV_LEAVE_MODES;
 #undef DRAV_MOUSE_OFF
+#undef DRAV_ASK_ATTRIBUTES
 #undef DRAV_LEAVE_MODES
 // Short lines, so that the notice still reads in a window of 20 columns.
 // The size it names is the one that shows what the screen holds now: 80x24
@@ -209,7 +212,6 @@ void TerminalSession::takeOver() {
     out.reserve(outputReserve);
     message.reserve(messageReserve);
     out = enterModes;
-    out += askAttributes;
     notedAsked();
     message.clear();
     // Display memory holds nothing yet: the first frame is the first screen
@@ -224,7 +226,6 @@ void TerminalSession::reassert() {
         return;
     holding = true;
     out = enterModes;
-    out += askAttributes;
     notedAsked();
     checkWindow(true);
 }
