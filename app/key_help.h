@@ -7,7 +7,7 @@
 // The panel's text for each screen: lines of the keys, their names in the
 // panel's second colour.
 extern const char* const chooserKeysHelp;
-extern const char* const quitQuestionKeysHelp;
+extern const char* const questionKeysHelp;
 extern const char* const editorKeysHelp;
 extern const char* const pickerKeysHelp;
 

@@ -14,7 +14,7 @@ const char* const chooserKeysHelp =
     " \2" "Esc, q, F10\1" "     Quit editor\n"
     " \2" "F1, ?\1" "           these keys\n"
     " \2" "Ctrl-L\1" "          the whole screen drawn again\n";
-const char* const quitQuestionKeysHelp =
+const char* const questionKeysHelp =
     "\n"
     " \2" "y\1" "               Yes\n"
     " \2" "n, Esc\1" "          No\n"

@@ -70,7 +70,7 @@ bool askYesOrNo(const char* questionText) {
     for (;;) {
         uint16_t keystroke = platform::readKeystrokeIfTyped();
         if (asksForKeysHelp(keystroke)) {
-            showKeysHelp(quitQuestionKeysHelp);
+            showKeysHelp(questionKeysHelp);
             // The screen as it was before the question, and the question over it.
             theScreen.restoreSnapshot(theMouse);
             question.needsRedraw = 1;

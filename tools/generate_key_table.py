@@ -65,7 +65,7 @@ KEYS = [
 # The panels' variables, in app/key_help.h.
 PANELS = [
     ("chooser", "chooserKeysHelp"),
-    ("question", "quitQuestionKeysHelp"),
+    ("question", "questionKeysHelp"),
     ("editor", "editorKeysHelp"),
     ("picker", "pickerKeysHelp"),
 ]
