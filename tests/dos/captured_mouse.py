@@ -263,7 +263,7 @@ def main():
     dosbox = DosBoxRun(build, work)
     try:
         groups[sys.argv[2]](build, work, dosbox)
-    except (Failure, OSError, subprocess.SubprocessError, RuntimeError) as e:
+    except (Failure, under_x.Failure, OSError, subprocess.SubprocessError, RuntimeError) as e:
         check('%s ran to its end' % sys.argv[2], False, '%s: %s' % (type(e).__name__, e))
     finally:
         dosbox.stop()
