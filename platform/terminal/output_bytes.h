@@ -7,8 +7,7 @@ namespace terminal {
 
 // Bytes of output in a buffer of a fixed size, built without the heap. What
 // does not fit is left out, and the buffer says so.
-template <size_t Capacity>
-class FixedBytes {
+template <size_t Capacity> class FixedBytes {
   public:
     static constexpr size_t capacity = Capacity;
 
