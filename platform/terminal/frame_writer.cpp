@@ -3,11 +3,8 @@
 #include "platform/attributes.h"
 #include "platform/glyph_codes.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <unordered_map>
-#include <utility>
 
 namespace terminal {
 namespace {
@@ -27,8 +24,8 @@ constexpr uint8_t plainMonochrome = attrLightGreyOnBlack;
 
 // The first frame tries a clear in each of the two attributes it uses most.
 constexpr int clearCandidates = 2;
-// Up to this many changed cells the writer also tries another order.
-constexpr int reorderedCells = 8;
+// Frames are compared with the last this many rows at a time, then by row.
+constexpr int rowsAtOnce = 5;
 
 constexpr const char* eraseWindow = "\x1b[2J";
 constexpr const char* lineFeeds = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
@@ -53,6 +50,22 @@ uint8_t characterOf(Cell cell) {
 }
 uint8_t attributeOf(Cell cell) {
     return static_cast<uint8_t>(cell >> 8);
+}
+
+size_t digits(int number) {
+    return number < 10 ? 1 : number < 100 ? 2 : number < 1000 ? 3 : number < 10000 ? 4 : 5;
+}
+
+// A control sequence with one number, left out where it is the default of 1.
+size_t sequenceCost(int number) {
+    return 3 + (number != 1 ? digits(number) : 0);
+}
+
+void putSequence(int number, char final, OutputBytes& out) {
+    char text[16] = "\x1b[";
+    char* end = number != 1 ? std::to_chars(text + 2, text + 14, number).ptr : text + 2;
+    *end++ = final;
+    out.append(text, static_cast<size_t>(end - text));
 }
 
 const char* glyphTextById(int glyph, GlyphEncoding encoding) {
@@ -80,57 +93,58 @@ bool windowShowsScreen(int windowColumns, int windowRows) {
 }
 
 bool lastRowLosesNothing(const Cell* screen) {
-    bool texture = true;
+    Cell texture = 0;
+    for (int i = lastRowStart; i < screenCells; ++i)
+        texture = static_cast<Cell>(texture | (screen[i] ^ backgroundTexture));
     bool blank = true;
-    for (int i = lastRowStart; i < screenCells; ++i) {
-        texture = texture && screen[i] == backgroundTexture;
+    for (int i = lastRowStart; texture != 0 && blank && i < screenCells; ++i) {
         uint8_t character = characterOf(screen[i]);
-        blank = blank && (character == 0x00 || character == glyphSpace || character == 0xFF);
+        blank = character == 0x00 || character == glyphSpace || character == 0xFF;
     }
-    return texture || blank;
+    return texture == 0 || blank;
 }
 
-// A few bytes of output, built without the heap: a move, a colour change.
-struct FrameWriter::Piece {
-    char bytes[48];
-    size_t size = 0;
-    Piece& add(const char* text, size_t length) {
-        memcpy(bytes + size, text, length);
-        size += length;
-        return *this;
-    }
-    Piece& add(int number) {
-        size = static_cast<size_t>(std::to_chars(bytes + size, bytes + sizeof bytes, number).ptr -
-                                   bytes);
-        return *this;
-    }
-    // A control sequence with one number, left out where it is the default.
-    static Piece sequence(int number, int omitted, char final) {
-        Piece piece;
-        piece.add("\x1b[", 2);
-        if (number != omitted)
-            piece.add(number);
-        return piece.add(&final, 1);
-    }
+// A move of the cursor: a vertical part (an absolute move, an absolute row,
+// up, down, line feeds), then a horizontal one (a carriage return, then an
+// absolute column, right, left, backspaces, or cells written again).
+struct FrameWriter::Move {
+    char vertical = 0; // 'H', 'd', 'A', 'B', '\n'
+    int verticalNumber = 0;
+    bool carriageReturn = false;
+    char horizontal = 0;      // 'G', 'C', 'D', '\b', or 'w' for cells written again
+    int horizontalNumber = 0; // the count, or the column that writing again starts from
+    size_t cost = 0;
 };
 
 FrameWriter::FrameWriter(ColourDepth colours, GlyphEncoding encoding)
     : colours(colours), encoding(encoding), shown{}, written{} {
-    // Each glyph is named by the first one that the terminal shows alike.
-    std::unordered_map<std::string, uint16_t> firstWithText;
+    // Each glyph is named by the first one that the terminal shows alike: the
+    // texts, of at most four bytes, found again by their hash.
+    constexpr uint32_t slots = 1024;
+    uint32_t texts[slots] = {};
+    uint16_t firstWithText[slots];
     for (int glyph = 0; glyph <= trackGlyph; ++glyph) {
         glyphTexts[glyph] = glyphTextById(glyph, encoding);
         glyphBytes[glyph] = static_cast<uint8_t>(strlen(glyphTexts[glyph]));
         blankGlyph[glyph] = strcmp(glyphTexts[glyph], " ") == 0;
-        auto entry = firstWithText.emplace(glyphTexts[glyph], static_cast<uint16_t>(glyph));
+        uint32_t text = 0;
+        memcpy(&text, glyphTexts[glyph], glyphBytes[glyph]);
+        uint32_t slot = text * 2654435761u >> 22;
+        while (texts[slot] != 0 && texts[slot] != text)
+            slot = (slot + 1) % slots;
+        if (texts[slot] == 0) {
+            texts[slot] = text;
+            firstWithText[slot] = static_cast<uint16_t>(glyph);
+        }
         if (glyph < trackGlyph)
-            sameGlyph[glyph / glyphsPerSet][glyph % glyphsPerSet] = entry.first->second;
+            sameGlyph[glyph / glyphsPerSet][glyph % glyphsPerSet] = firstWithText[slot];
     }
     for (int attribute = 0; attribute < 256; ++attribute)
         shownAttributes[attribute] = shownAttribute(colours, static_cast<uint8_t>(attribute));
     for (int colour = 0; colour < 32; ++colour)
-        appendColourParameters(colourParameters[colour / 16][colour % 16], colours, colour % 16,
-                               colour >= 16);
+        colourParameterBytes[colour / 16][colour % 16] =
+            static_cast<uint8_t>(terminal::colourParameters(
+                colourParameters[colour / 16][colour % 16], colours, colour % 16, colour >= 16));
 }
 
 void FrameWriter::setWindow(int columns, int rows) {
@@ -141,77 +155,133 @@ void FrameWriter::setWindow(int columns, int rows) {
 }
 
 // Most cells of a frame need no change: they are decided before any text.
-void FrameWriter::colourChange(int wantedForeground, int wantedBackground, bool shownForeground,
-                               Pen& state, Piece& text) const {
-    text.size = 0;
+size_t FrameWriter::colourChange(int wantedForeground, int wantedBackground, bool shownForeground,
+                                 Pen& state, OutputBytes* out) const {
     bool known = state.foreground >= 0 && state.background >= 0;
     if (known && wantedBackground == state.background &&
         (!shownForeground || wantedForeground == state.foreground))
-        return;
-    auto add = [&text](const std::string& parameter) {
-        text.add(";", text.size > 2 ? 1 : 0).add(parameter.data(), parameter.size());
-    };
-    text.add("\x1b[", 2);
+        return 0;
     // From an unknown state the reset also clears bold, underline and the like
     // that the shell may have left on.
-    if (!known) {
-        text.add("0", 1);
+    if (!known)
         state = Pen{resetForeground(colours), resetBackground(colours)};
-    }
+    int selected[2], count = 0; // foregrounds 0-15, backgrounds 16-31
     if (shownForeground && wantedForeground != state.foreground)
-        add(colourParameters[0][state.foreground = wantedForeground]);
+        selected[count++] = state.foreground = wantedForeground;
     if (wantedBackground != state.background)
-        add(colourParameters[1][state.background = wantedBackground]);
-    text.size = text.size == 2 ? 0 : text.add("m", 1).size;
+        selected[count++] = 16 + (state.background = wantedBackground);
+    size_t size = known ? 2 : 4; // the introducer, the reset and the final byte, less one ';'
+    for (int k = 0; k < count; ++k)
+        size += 1 + colourParameterBytes[selected[k] / 16][selected[k] % 16];
+    if (out == nullptr)
+        return size;
+    char text[8 + 2 * colourParametersSize];
+    memcpy(text, "\x1b[0", 3);
+    char* end = text + (known ? 2 : 3);
+    for (int k = 0; k < count; ++k) {
+        if (end > text + 2)
+            *end++ = ';';
+        memcpy(end, colourParameters[selected[k] / 16][selected[k] % 16],
+               colourParameterBytes[selected[k] / 16][selected[k] % 16]);
+        end += colourParameterBytes[selected[k] / 16][selected[k] % 16];
+    }
+    *end++ = 'm';
+    out->append(text, size);
+    return size;
 }
 
 void FrameWriter::setColours(uint8_t attribute, OutputBytes& out) {
     attribute = shownAttributes[attribute];
-    Piece text;
-    colourChange(attribute & 0x0F, attribute >> 4, true, cursor.pen, text);
-    out.append(text.bytes, text.size);
+    colourChange(attribute & 0x0F, attribute >> 4, true, cursor.pen, &out);
 }
 
-// A light shade in the column below an up arrow, in the arrow's colours, with
-// nothing but shades and the thumb's blocks between, is a scroll bar's track.
-// The looks of a row are worked out again only where its cells changed.
-void FrameWriter::looksOf(const Cell* frame, GlyphSet set, Look* looks) {
+FrameWriter::Look FrameWriter::lookOf(Cell cell, const uint16_t* glyphs) const {
+    int glyph = glyphs[characterOf(cell)];
+    uint8_t attribute = shownAttributes[attributeOf(cell)];
+    return makeLook(glyph, blankGlyph[glyph] ? noForeground : attribute & 0x0F, attribute >> 4);
+}
+
+// The looks are worked out again only for the cells that changed, and the
+// scroll-bar tracks only in their columns: a light shade in the column below
+// an up arrow, in the arrow's colours, with nothing but shades and the
+// thumb's blocks between, is a scroll bar's track.
+void FrameWriter::looksOf(const Cell* frame, GlyphSet set, Span* rows) {
     const uint16_t* glyphs = sameGlyph[set == GlyphSet::program ? 0 : 1];
-    bool arrowIn[screenColumns] = {};
+    bool all = glyphs != lastGlyphs;
+    lastGlyphs = glyphs;
+    // A column's tracks are worked out again where one of its cells changed
+    // while it holds an up arrow or lost one.
+    bool columnChanged[screenColumns] = {}, tracksMayChange[screenColumns] = {};
+    int changedColumns[screenColumns], changedColumnCount = 0;
+    if (all)
+        memset(upArrows, 0, sizeof upArrows);
+    auto change = [&](int i, Look look) {
+        looks[i] = look;
+        Span& span = rows[i / screenColumns];
+        span.first = i % screenColumns < span.first ? i % screenColumns : span.first;
+        span.last = i % screenColumns > span.last ? i % screenColumns : span.last;
+    };
     for (int row = 0; row < screenRows; ++row) {
         const Cell* cells = frame + row * screenColumns;
         Cell* last = lastFrame + row * screenColumns;
-        if (glyphs != lastGlyphs || memcmp(cells, last, screenColumns * sizeof(Cell)) != 0) {
-            arrowInRow[row] = false;
-            for (int column = 0; column < screenColumns; ++column) {
-                arrowInRow[row] = arrowInRow[row] || characterOf(cells[column]) == glyphUpArrow;
-                if (glyphs == lastGlyphs && cells[column] == last[column])
-                    continue;
-                last[column] = cells[column];
-                int glyph = glyphs[characterOf(cells[column])];
-                uint8_t attribute = shownAttributes[attributeOf(cells[column])];
-                rowLooks[row * screenColumns + column] = makeLook(
-                    glyph, blankGlyph[glyph] ? noForeground : attribute & 0x0F, attribute >> 4);
-            }
+        if (!all && row % rowsAtOnce == 0 &&
+            memcmp(cells, last, rowsAtOnce * screenColumns * sizeof(Cell)) == 0) {
+            row += rowsAtOnce - 1;
+            continue;
         }
-        for (int column = 0; arrowInRow[row] && column < screenColumns; ++column)
-            arrowIn[column] = arrowIn[column] || characterOf(cells[column]) == glyphUpArrow;
+        if (!all && memcmp(cells, last, screenColumns * sizeof(Cell)) == 0)
+            continue;
+        for (int column = 0; column < screenColumns; ++column) {
+            uint64_t four = 0, lastFour = 0; // cells passed over four at a time where alike
+            if (!all && column % 4 == 0) {
+                memcpy(&four, cells + column, sizeof four);
+                memcpy(&lastFour, last + column, sizeof four);
+                if (four == lastFour) {
+                    column += 3;
+                    continue;
+                }
+            }
+            if (!all && cells[column] == last[column])
+                continue;
+            bool wasArrow = !all && characterOf(last[column]) == glyphUpArrow;
+            upArrows[column] = static_cast<uint8_t>(
+                upArrows[column] + (characterOf(cells[column]) == glyphUpArrow) - wasArrow);
+            tracksMayChange[column] = tracksMayChange[column] || wasArrow;
+            last[column] = cells[column];
+            if (!columnChanged[column])
+                changedColumns[changedColumnCount++] = column;
+            columnChanged[column] = true;
+            change(row * screenColumns + column, lookOf(cells[column], glyphs));
+        }
     }
-    lastGlyphs = glyphs;
-    memcpy(looks, rowLooks, sizeof rowLooks);
-    for (int column = 0; set == GlyphSet::program && column < screenColumns; ++column) {
-        int barAttribute = -1;
-        for (int i = column; arrowIn[column] && i < screenCells; i += screenColumns) {
+    for (int k = 0; set == GlyphSet::program && k < changedColumnCount; ++k) {
+        int column = changedColumns[k];
+        if (!tracksMayChange[column] && upArrows[column] == 0)
+            continue;
+        for (int i = column, barAttribute = -1; i < screenCells; i += screenColumns) {
             uint8_t character = characterOf(frame[i]);
             uint8_t attribute = shownAttributes[attributeOf(frame[i])];
-            if (character == glyphUpArrow) {
-                barAttribute = attribute;
-            } else if ((character == glyphLightShade || character == glyphFullBlock) &&
-                       attribute == barAttribute) {
-                if (character == glyphLightShade)
-                    looks[i] = makeLook(trackGlyph, attribute & 0x0F, attribute >> 4);
-            } else {
-                barAttribute = -1;
+            bool onBar = (character == glyphLightShade || character == glyphFullBlock) &&
+                         attribute == barAttribute;
+            barAttribute = character == glyphUpArrow ? attribute : onBar ? barAttribute : -1;
+            Look look = onBar ? makeLook(trackGlyph, attribute & 0x0F, attribute >> 4)
+                              : lookOf(frame[i], glyphs);
+            if (character == glyphLightShade && look != looks[i])
+                change(i, look);
+        }
+    }
+}
+
+void FrameWriter::findChanges(const Span* rows) {
+    changedCount = 0;
+    textBytes = 0;
+    for (int row = 0; row < place.rows; ++row) {
+        int last = rows != nullptr ? rows[row].last : screenColumns - 1;
+        for (int column = rows != nullptr ? rows[row].first : 0; column <= last; ++column) {
+            int i = row * screenColumns + column;
+            if (shown[i] != looks[i]) {
+                changed[changedCount++] = static_cast<int16_t>(i);
+                textBytes += glyphBytes[glyphOf(looks[i])];
             }
         }
     }
@@ -220,139 +290,169 @@ void FrameWriter::looksOf(const Cell* frame, GlyphSet set, Look* looks) {
 // Writing again the cells from one column to another on a row, which is only
 // as good as a move when every one of them shows on the terminal what it is to
 // show (unchanged, or written already by the order), in the colours set.
-bool FrameWriter::rewrite(const Pen& pen, int row, int fromColumn, int toColumn, const Look* looks,
-                          size_t limit, Piece& text) const {
+size_t FrameWriter::rewriteCost(const Pen& pen, int row, int fromColumn, int toColumn,
+                                size_t limit) const {
     int screenRow = row - place.top;
-    if (looks == nullptr || screenRow < 0 || screenRow >= place.rows)
-        return false;
+    if (screenRow < 0 || screenRow >= place.rows)
+        return noLimit;
+    size_t cost = 0;
     for (int column = fromColumn; column < toColumn; ++column) {
         int screenColumn = column - place.left;
         int i = screenRow * screenColumns + screenColumn;
         if (screenColumn < 0 || screenColumn >= screenColumns ||
             (shown[i] != looks[i] && !written[i]) || backgroundOf(looks[i]) != pen.background ||
             (foregroundOf(looks[i]) != noForeground && foregroundOf(looks[i]) != pen.foreground))
-            return false;
-        text.add(glyphTexts[glyphOf(looks[i])], glyphBytes[glyphOf(looks[i])]);
-        if (text.size >= limit)
-            return false;
+            return noLimit;
+        cost += glyphBytes[glyphOf(looks[i])];
+        if (cost >= limit)
+            return noLimit;
     }
-    return true;
+    return cost;
 }
 
 // The shortest way along a row to a column, from a known one or an unknown
 // one (-1).
-void FrameWriter::horizontalMove(const Pen& pen, int fromColumn, int row, int column,
-                                 const Look* looks, size_t limit, Piece& best) const {
-    best = fromColumn == column ? Piece() : Piece::sequence(column + 1, 1, 'G');
+void FrameWriter::horizontalMove(const Pen& pen, int fromColumn, int row, int column, size_t limit,
+                                 Move& best) const {
+    best = Move{};
     if (fromColumn == column)
         return;
-    auto consider = [&best](const Piece& move) {
-        if (move.size < best.size)
-            best = move;
+    best.horizontal = 'G';
+    best.horizontalNumber = column + 1;
+    best.cost = sequenceCost(column + 1);
+    auto consider = [&best](bool carriageReturn, char horizontal, int number, size_t cost) {
+        if (cost < best.cost)
+            best = Move{0, 0, carriageReturn, horizontal, number, cost};
     };
-    Piece text;
     if (fromColumn >= 0 && column > fromColumn) {
-        consider(Piece::sequence(column - fromColumn, 1, 'C'));
-        if (rewrite(pen, row, fromColumn, column, looks, best.size < limit ? best.size : limit,
-                    text))
-            consider(text);
+        consider(false, 'C', column - fromColumn, sequenceCost(column - fromColumn));
+        consider(false, 'w', fromColumn,
+                 rewriteCost(pen, row, fromColumn, column, best.cost < limit ? best.cost : limit));
     } else if (fromColumn >= 0) {
-        consider(Piece::sequence(fromColumn - column, 1, 'D'));
-        if (static_cast<size_t>(fromColumn - column) < best.size)
-            consider(Piece().add(backspaces, static_cast<size_t>(fromColumn - column)));
+        consider(false, 'D', fromColumn - column, sequenceCost(fromColumn - column));
+        consider(false, '\b', fromColumn - column, static_cast<size_t>(fromColumn - column));
     }
     if (column == 0) {
-        consider(Piece().add("\r", 1));
+        consider(true, 0, 0, 1);
     } else if (fromColumn != 0) {
-        Piece right = Piece::sequence(column, 1, 'C');
-        consider(Piece().add("\r", 1).add(right.bytes, right.size));
-        text = Piece().add("\r", 1);
-        if (rewrite(pen, row, 0, column, looks, best.size, text))
-            consider(text);
+        consider(true, 'C', column, 1 + sequenceCost(column));
+        consider(true, 'w', 0, 1 + rewriteCost(pen, row, 0, column, best.cost - 1));
     }
 }
 
-// Where the terminal's output turns a line feed into two bytes, it costs two.
-size_t FrameWriter::costOf(const char* bytes, size_t size) const {
-    size_t cost = size;
-    for (size_t i = 0; lineFeedReturns && i < size; ++i)
-        cost += bytes[i] == '\n' ? 1 : 0;
-    return cost;
-}
-
-// Of every way there the shortest: an absolute move; or a vertical one (an
-// absolute row, up, down, line feeds) followed by a horizontal one (an
-// absolute column, left, right, backspaces, a carriage return, writing cells
-// again). A line feed is only ever sent to move down within the window, so it
-// never scrolls.
-void FrameWriter::bestMove(const Cursor& from, int row, int column, const Look* looks,
-                           Piece& best) const {
-    best.size = 0;
+// Of every way there the shortest: an absolute move, or a vertical one
+// followed by a horizontal one. A line feed is only ever sent to move down
+// within the window, so it never scrolls; where the terminal's output turns
+// it into two bytes, it costs two.
+void FrameWriter::bestMove(const Cursor& from, int row, int column, Move& best) const {
+    best = Move{};
     if (row == from.row && column == from.column)
         return;
-    best.add("\x1b[", 2);
-    if (row != 0)
-        best.add(row + 1);
-    if (column != 0)
-        best.add(";", 1).add(column + 1);
-    best.add("H", 1);
-    auto tryVertical = [&](const Piece& vertical, int alongFrom) {
-        size_t verticalCost = costOf(vertical.bytes, vertical.size);
-        size_t bestCost = costOf(best.bytes, best.size);
-        if (verticalCost >= bestCost)
+    best.vertical = 'H';
+    best.cost = 3 + (row != 0 ? digits(row + 1) : 0) + (column != 0 ? 1 + digits(column + 1) : 0);
+    auto tryVertical = [&](char vertical, int number, size_t verticalCost, int alongFrom) {
+        if (verticalCost >= best.cost)
             return;
-        Piece along;
-        horizontalMove(from.pen, alongFrom, row, column, looks, bestCost - verticalCost, along);
-        if (verticalCost + along.size < bestCost)
-            best = Piece(vertical).add(along.bytes, along.size);
+        Move along;
+        horizontalMove(from.pen, alongFrom, row, column, best.cost - verticalCost, along);
+        if (verticalCost + along.cost < best.cost) {
+            best = along;
+            best.vertical = vertical;
+            best.verticalNumber = number;
+            best.cost += verticalCost;
+        }
     };
     if (from.row < 0)
         return;
     int distance = row - from.row;
     if (distance == 0)
-        return tryVertical(Piece(), from.column);
-    // Line feeds only where they cost less than the absolute move.
-    size_t feeds = distance > 0 ? static_cast<size_t>(distance) : 0;
-    feeds = feeds * (lineFeedReturns ? 2 : 1) < best.size ? feeds : 0;
-    tryVertical(Piece::sequence(row + 1, 1, 'd'), from.column);
-    tryVertical(Piece::sequence(distance < 0 ? -distance : distance, 1, distance < 0 ? 'A' : 'B'),
-                from.column);
-    if (feeds > 0)
-        tryVertical(Piece().add(lineFeeds, feeds), lineFeedReturns ? 0 : from.column);
+        return tryVertical(0, 0, 0, from.column);
+    // Of the vertical moves that keep the column, which all go on alike, only
+    // the shortest (the first of equals) is tried.
+    int rows = distance < 0 ? -distance : distance;
+    size_t feedCost = static_cast<size_t>(distance) * (lineFeedReturns ? 2 : 1);
+    bool feeds = distance > 0 && feedCost < best.cost;
+    char vertical = sequenceCost(rows) < sequenceCost(row + 1) ? (distance < 0 ? 'A' : 'B') : 'd';
+    int number = vertical == 'd' ? row + 1 : rows;
+    size_t cost = sequenceCost(number);
+    if (feeds && !lineFeedReturns && feedCost < cost)
+        vertical = '\n', number = distance, cost = feedCost;
+    tryVertical(vertical, number, cost, from.column);
+    if (feeds && lineFeedReturns)
+        tryVertical('\n', distance, feedCost, 0);
 }
 
-void FrameWriter::moveTo(int row, int column, const Look* looks, Trial& trial) {
-    Piece move;
-    bestMove(trial.cursor, row, column, looks, move);
-    trial.bytes.append(move.bytes, move.size);
+void FrameWriter::put(const Move& move, int row, int column, OutputBytes& out) const {
+    if (move.vertical == 'H') {
+        char text[32] = "\x1b[";
+        char* end = text + 2;
+        if (row != 0)
+            end = std::to_chars(end, text + sizeof text, row + 1).ptr;
+        if (column != 0) {
+            *end++ = ';';
+            end = std::to_chars(end, text + sizeof text, column + 1).ptr;
+        }
+        *end++ = 'H';
+        return out.append(text, static_cast<size_t>(end - text));
+    }
+    if (move.vertical == '\n')
+        out.append(lineFeeds, static_cast<size_t>(move.verticalNumber));
+    else if (move.vertical != 0)
+        putSequence(move.verticalNumber, move.vertical, out);
+    if (move.carriageReturn)
+        out.append("\r", 1);
+    if (move.horizontal == '\b') {
+        out.append(backspaces, static_cast<size_t>(move.horizontalNumber));
+    } else if (move.horizontal == 'w') {
+        for (int i = (row - place.top) * screenColumns + move.horizontalNumber - place.left,
+                 end = i + column - move.horizontalNumber;
+             i < end; ++i)
+            out.append(glyphTexts[glyphOf(looks[i])], glyphBytes[glyphOf(looks[i])]);
+    } else if (move.horizontal != 0) {
+        putSequence(move.horizontalNumber, move.horizontal, out);
+    }
+}
+
+void FrameWriter::moveTo(int row, int column, Trial& trial, const Move* chosen) {
+    if (row == trial.cursor.row && column == trial.cursor.column)
+        return;
+    Move move;
+    if (chosen == nullptr)
+        bestMove(trial.cursor, row, column, move);
+    trial.cost += (chosen != nullptr ? *chosen : move).cost;
+    if (trial.out != nullptr)
+        put(chosen != nullptr ? *chosen : move, row, column, *trial.out);
     trial.cursor.row = row;
     trial.cursor.column = column;
 }
 
 void FrameWriter::moveCursor(int row, int column, OutputBytes& out) {
-    Trial trial{cursor, {}};
-    moveTo(place.top + (row < place.rows ? row : place.rows - 1), place.left + column, nullptr,
-           trial);
-    out.append(trial.bytes.data(), trial.bytes.size());
-    cursor = trial.cursor;
+    Trial trial{cursor, &out};
+    trial.cursor.pen = Pen{}; // no cell is written again on the way
+    moveTo(place.top + (row < place.rows ? row : place.rows - 1), place.left + column, trial);
+    cursor.row = trial.cursor.row;
+    cursor.column = trial.cursor.column;
 }
 
 // A blank that needs a new background takes the foreground of the cell after
 // it as well, where that one is written next in the same background: one
 // sequence instead of two.
-void FrameWriter::writeLook(int index, Look look, Look next, Trial& trial) {
+void FrameWriter::writeLook(int index, Look next, Trial& trial) {
     Pen& pen = trial.cursor.pen;
+    Look look = looks[index];
     int wantedForeground = foregroundOf(look);
     int wantedBackground = backgroundOf(look);
-    if (wantedForeground == noForeground &&
-        (pen.foreground < 0 || pen.background < 0 || wantedBackground != pen.background) &&
-        next != unknownLook && foregroundOf(next) != noForeground &&
-        backgroundOf(next) == wantedBackground)
-        wantedForeground = foregroundOf(next);
-    Piece text;
-    colourChange(wantedForeground, wantedBackground, wantedForeground != noForeground, pen, text);
-    text.add(glyphTexts[glyphOf(look)], glyphBytes[glyphOf(look)]);
-    trial.bytes.append(text.bytes, text.size);
+    if (pen.foreground < 0 || pen.background < 0 || wantedBackground != pen.background ||
+        (wantedForeground != noForeground && wantedForeground != pen.foreground)) {
+        if (wantedForeground == noForeground && next != unknownLook &&
+            foregroundOf(next) != noForeground && backgroundOf(next) == wantedBackground)
+            wantedForeground = foregroundOf(next);
+        trial.cost += colourChange(wantedForeground, wantedBackground,
+                                   wantedForeground != noForeground, pen, trial.out);
+    }
+    trial.cost += glyphBytes[glyphOf(look)];
+    if (trial.out != nullptr)
+        trial.out->append(glyphTexts[glyphOf(look)], glyphBytes[glyphOf(look)]);
     written[index] = true;
     // With wrapping off the cursor stays in the window's last column; where
     // exactly a terminal keeps it there is not certain, so it counts as unknown.
@@ -361,59 +461,71 @@ void FrameWriter::writeLook(int index, Look look, Look next, Trial& trial) {
 
 void FrameWriter::clearIn(uint8_t attribute, Trial& trial) {
     attribute = shownAttributes[attribute];
-    Piece text;
-    colourChange(attribute & 0x0F, attribute >> 4, true, trial.cursor.pen, text);
-    trial.bytes.append(text.bytes, text.size).append(eraseWindow);
+    trial.cost +=
+        colourChange(attribute & 0x0F, attribute >> 4, true, trial.cursor.pen, trial.out) +
+        strlen(eraseWindow);
+    if (trial.out != nullptr)
+        trial.out->append(eraseWindow);
     for (Look& look : shown)
         look = makeLook(sameGlyph[0][glyphSpace], noForeground, attribute >> 4);
     screenKnown = true;
+    cleared = true;
 }
 
 void FrameWriter::clearScreen(Cell blank, OutputBytes& out) {
-    Trial trial{cursor, {}};
+    Trial trial{cursor, &out};
     clearIn(attributeOf(blank), trial);
     cursor = trial.cursor;
-    out.append(trial.bytes.data(), trial.bytes.size());
 }
 
-void FrameWriter::writeInScanOrder(const Look* looks, Trial& trial, size_t limit) {
-    for (int k = 0; k < changedCount && trial.bytes.size() < limit; ++k) {
+void FrameWriter::writeInScanOrder(Trial& trial, size_t limit) {
+    for (int k = 0; k < changedCount && trial.cost < limit; ++k) {
         int i = changed[k];
-        moveTo(i, looks, trial);
+        moveTo(i, trial);
         bool nextChanged =
             (i + 1) % screenColumns != 0 && k + 1 < changedCount && changed[k + 1] == i + 1;
-        writeLook(i, looks[i], nextChanged ? looks[i + 1] : unknownLook, trial);
+        writeLook(i, nextChanged ? looks[i + 1] : unknownLook, trial);
     }
 }
 
 // Each time the cell that costs the fewest bytes from where the cursor stands
 // and in the colours set: the cells already in those colours go first.
-void FrameWriter::writeCheapestFirst(const Look* looks, Trial& trial) {
+void FrameWriter::writeCheapestFirst(Trial& trial) {
+    if (trial.out != nullptr) {
+        for (int k = 0; k < changedCount; ++k) {
+            moveTo(cheapestOrder[k], trial);
+            writeLook(cheapestOrder[k], unknownLook, trial);
+        }
+        return;
+    }
     int cells[reorderedCells];
     int count = changedCount;
-    std::copy(changed, changed + count, cells);
+    for (int k = 0; k < count; ++k)
+        cells[k] = changed[k];
     for (; count > 0; --count) {
         int cheapest = 0;
         size_t leastCost = 0;
+        Move move, cheapestMove;
         for (int k = 0; k < count; ++k) {
             Pen state = trial.cursor.pen;
             Look look = looks[cells[k]];
-            Piece colours, move;
-            colourChange(foregroundOf(look), backgroundOf(look), foregroundOf(look) != noForeground,
-                         state, colours);
-            if (k > 0 && colours.size >= leastCost)
+            size_t cost = colourChange(foregroundOf(look), backgroundOf(look),
+                                       foregroundOf(look) != noForeground, state, nullptr);
+            if (k > 0 && cost >= leastCost)
                 continue;
             bestMove(trial.cursor, place.top + cells[k] / screenColumns,
-                     place.left + cells[k] % screenColumns, looks, move);
-            if (k == 0 || colours.size + move.size < leastCost) {
+                     place.left + cells[k] % screenColumns, move);
+            if (k == 0 || cost + move.cost < leastCost) {
                 cheapest = k;
-                leastCost = colours.size + move.size;
+                leastCost = cost + move.cost;
+                cheapestMove = move;
             }
         }
-        int i = cells[cheapest];
-        moveTo(i, looks, trial);
-        writeLook(i, looks[i], unknownLook, trial);
-        std::copy(cells + cheapest + 1, cells + count, cells + cheapest);
+        cheapestOrder[changedCount - count] = static_cast<int16_t>(cells[cheapest]);
+        moveTo(cells[cheapest], trial, &cheapestMove);
+        writeLook(cells[cheapest], unknownLook, trial);
+        for (int k = cheapest; k + 1 < count; ++k)
+            cells[k] = cells[k + 1];
     }
 }
 
@@ -421,14 +533,15 @@ void FrameWriter::writeCheapestFirst(const Look* looks, Trial& trial) {
 // order, the groups in the order that costs the fewest colour changes: first
 // each time the one whose colours are the cheapest to set from those set. A
 // blank goes with the most inked group of its background.
-void FrameWriter::writeByColours(const Look* looks, Trial& trial, size_t limit) {
+void FrameWriter::writeByColours(Trial& trial, size_t limit) {
     constexpr int anyForeground = 16;
     constexpr int groupCount = (anyForeground + 1) * 16;
     auto keyOf = [](Look look) {
         int foreground = foregroundOf(look);
         return (foreground == noForeground ? anyForeground : foreground) * 16 + backgroundOf(look);
     };
-    int inkedCells[groupCount] = {}, left[groupCount] = {}, firstCell[groupCount];
+    int inkedCells[groupCount] = {}, firstCell[groupCount] = {}, groups[groupCount];
+    int groupsLeft = 0;
     for (int k = 0; k < changedCount; ++k)
         ++inkedCells[keyOf(looks[changed[k]])];
     int16_t groupOf[screenCells];
@@ -443,81 +556,83 @@ void FrameWriter::writeByColours(const Look* looks, Trial& trial, size_t limit) 
             }
         }
         groupOf[k] = static_cast<int16_t>(key);
-        if (left[key]++ == 0)
-            firstCell[key] = k;
+        if (firstCell[key] == 0) {
+            firstCell[key] = k + 1; // one past, to tell it from none
+            groups[groupsLeft++] = key;
+        }
     }
-    for (;;) {
-        int cheapest = -1;
+    for (; groupsLeft > 0; --groupsLeft) {
+        int cheapest = 0;
         size_t leastCost = 0;
-        Piece text;
-        auto groupColours = [&](int key, Pen& state) {
+        auto groupColours = [&](int key, Pen& state, OutputBytes* out) {
             int foreground = key / 16 == anyForeground ? noForeground : key / 16;
-            colourChange(foreground, key % 16, foreground != noForeground, state, text);
+            return colourChange(foreground, key % 16, foreground != noForeground, state, out);
         };
-        for (int key = 0; key < groupCount; ++key) {
+        for (int g = 0; g < groupsLeft; ++g) {
             Pen state = trial.cursor.pen;
-            if (left[key] > 0 &&
-                (groupColours(key, state),
-                 cheapest < 0 || text.size < leastCost ||
-                     (text.size == leastCost && firstCell[key] < firstCell[cheapest]))) {
-                cheapest = key;
-                leastCost = text.size;
+            size_t cost = groupColours(groups[g], state, nullptr);
+            if (g == 0 || cost < leastCost ||
+                (cost == leastCost && firstCell[groups[g]] < firstCell[groups[cheapest]])) {
+                cheapest = g;
+                leastCost = cost;
             }
         }
-        if (cheapest < 0)
-            return;
-        groupColours(cheapest, trial.cursor.pen);
-        trial.bytes.append(text.bytes, text.size);
-        for (int k = firstCell[cheapest]; k < changedCount; ++k) {
-            if (groupOf[k] != cheapest)
+        int key = groups[cheapest];
+        groups[cheapest] = groups[groupsLeft - 1];
+        trial.cost += groupColours(key, trial.cursor.pen, trial.out);
+        for (int k = firstCell[key] - 1; k < changedCount; ++k) {
+            if (groupOf[k] != key)
                 continue;
-            moveTo(changed[k], looks, trial);
-            writeLook(changed[k], looks[changed[k]], unknownLook, trial);
-            if (trial.bytes.size() >= limit)
+            moveTo(changed[k], trial);
+            writeLook(changed[k], unknownLook, trial);
+            if (trial.cost >= limit)
                 return;
         }
-        left[cheapest] = 0;
     }
 }
 
-// Of the orders tried, the one that costs the fewest bytes: screen order, the
-// cheapest cell each time where few cells changed, by groups of colours. The
-// others can only win on moves and colours: where screen order spends nothing
-// but the cells' text, they are not tried.
-void FrameWriter::chooseOrder(const Look* looks, const Cursor& start, Trial& best, size_t limit,
-                              bool reorder) {
-    changedCount = 0;
-    size_t textBytes = 0;
-    for (int i = 0; i < place.rows * screenColumns; ++i) {
-        if (i % screenColumns == 0 &&
-            memcmp(shown + i, looks + i, sizeof(Look) * screenColumns) == 0)
-            i += screenColumns - 1; // a row alike, passed over at once
-        else if (shown[i] != looks[i]) {
-            written[i] = false;
-            changed[changedCount++] = static_cast<int16_t>(i);
-            textBytes += glyphBytes[glyphOf(looks[i])];
+void FrameWriter::write(Order order, Trial& trial, size_t limit) {
+    for (int k = 0; k < changedCount; ++k)
+        written[changed[k]] = false;
+    if (order == Order::scan)
+        writeInScanOrder(trial, limit);
+    else if (order == Order::cheapestFirst)
+        writeCheapestFirst(trial);
+    else
+        writeByColours(trial, limit);
+}
+
+// Of the orders tried, the one that costs the fewest bytes: screen order, and
+// the cheapest cell each time where few cells changed, else by groups of
+// colours. The other can only win on moves and colours: where screen order
+// spends nothing but the cells' text, it is not tried. Screen order goes out
+// as it is costed, and gives way where the other wins.
+FrameWriter::Trial FrameWriter::chooseOrder(const Cursor& start, OutputBytes* out, size_t limit,
+                                            bool reorder, size_t scanCost) {
+    size_t mark = out != nullptr ? out->size() : 0;
+    bool scanKnown = scanCost != noLimit;
+    Trial best{start, scanKnown ? nullptr : out, scanKnown ? scanCost : 0};
+    if (!scanKnown)
+        write(Order::scan, best, limit);
+    bool bestWritten = !scanKnown;
+    Order winner = Order::scan;
+    if (reorder && changedCount > 1 && best.cost > textBytes) {
+        Order other = changedCount <= reorderedCells ? Order::cheapestFirst : Order::byColours;
+        // Where screen order was only costed, groups of colours go out as tried.
+        Trial trial{start, scanKnown && other == Order::byColours ? out : nullptr};
+        write(other, trial, best.cost < limit ? best.cost : limit);
+        if (trial.cost < best.cost) {
+            best = trial;
+            winner = other;
+            bestWritten = trial.out != nullptr;
         }
     }
-    best.cursor = start;
-    best.bytes.clear();
-    writeInScanOrder(looks, best, limit);
-    for (int order = 0; reorder && order < 2 && changedCount > 1 && best.bytes.size() > textBytes;
-         ++order) {
-        if (order == 0 && changedCount > reorderedCells)
-            continue;
-        Trial& trial = trials[1 + order];
-        trial.cursor = start;
-        trial.bytes.clear();
-        for (int k = 0; k < changedCount; ++k)
-            written[changed[k]] = false;
-        size_t bestCost = costOf(best.bytes.data(), best.bytes.size());
-        if (order == 0)
-            writeCheapestFirst(looks, trial);
-        else
-            writeByColours(looks, trial, std::min(bestCost, limit));
-        if (costOf(trial.bytes.data(), trial.bytes.size()) < bestCost)
-            std::swap(best, trial);
+    if (!bestWritten && out != nullptr) {
+        out->keep(mark);
+        best = Trial{start, out};
+        write(winner, best, noLimit);
     }
+    return best;
 }
 
 // The first frame after the window was cleared. Where the screen fills the
@@ -525,8 +640,7 @@ void FrameWriter::chooseOrder(const Look* looks, const Cursor& start, Trial& bes
 // screen order, of those it uses most (one whose cells' text alone costs more than the shortest
 // found is not tried); around a smaller screen the window is cleared in the
 // terminal's own colours and the screen written whole.
-void FrameWriter::clearFirst(const Cell* frame, const Look* looks, OutputBytes& out) {
-    Trial& best = trials[0];
+void FrameWriter::clearFirst(const Cell* frame, OutputBytes& out) {
     if (windowColumns > screenColumns || windowRows > place.rows) {
         Cursor start{
             cursor.row, cursor.column, {resetForeground(colours), resetBackground(colours)}};
@@ -536,22 +650,23 @@ void FrameWriter::clearFirst(const Cell* frame, const Look* looks, OutputBytes& 
         out += eraseWindow;
         for (Look& look : shown)
             look = unknownLook;
-        chooseOrder(looks, start, best, noLimit);
-        return commit(looks, out);
+        findChanges(nullptr);
+        return commit(chooseOrder(start, &out, noLimit, true));
     }
     int uses[256] = {};
-    size_t textBytes = 0, blankBytes[16] = {};
+    size_t allTextBytes = 0, blankBytes[16] = {};
     for (int i = 0; i < place.rows * screenColumns; ++i) {
         ++uses[attributeOf(frame[i])];
-        textBytes += glyphBytes[glyphOf(looks[i])];
+        allTextBytes += glyphBytes[glyphOf(looks[i])];
         if (looks[i] == makeLook(sameGlyph[0][glyphSpace], noForeground, backgroundOf(looks[i])))
             blankBytes[backgroundOf(looks[i])] += glyphBytes[glyphOf(looks[i])];
     }
-    Trial clear, bestClear, changes;
     int bestAttribute = -1;
-    size_t bestCost = 0;
+    size_t bestCost = 0, bestClearCost = 0;
     for (int candidate = 0; candidate < clearCandidates; ++candidate) {
-        int most = static_cast<int>(std::max_element(uses, uses + 256) - uses);
+        int most = 0;
+        for (int attribute = 1; attribute < 256; ++attribute)
+            most = uses[attribute] > uses[most] ? attribute : most;
         if (uses[most] == 0)
             break;
         uses[most] = 0;
@@ -560,42 +675,43 @@ void FrameWriter::clearFirst(const Cell* frame, const Look* looks, OutputBytes& 
         if (shownAttributes[clearAttribute] >> 4 != resetBackground(colours) &&
             colours == ColourDepth::monochrome)
             clearAttribute = plainMonochrome;
-        clear = Trial{cursor, {}};
+        Trial clear{cursor};
         clearIn(clearAttribute, clear);
-        size_t least =
-            clear.bytes.size() + textBytes - blankBytes[shownAttributes[clearAttribute] >> 4];
+        size_t least = clear.cost + allTextBytes - blankBytes[shownAttributes[clearAttribute] >> 4];
         if (bestAttribute >= 0 && least >= bestCost)
             continue;
-        chooseOrder(looks, clear.cursor, changes,
-                    bestAttribute >= 0 ? bestCost - clear.bytes.size() : noLimit, false);
-        size_t cost = costOf(clear.bytes.data(), clear.bytes.size()) +
-                      costOf(changes.bytes.data(), changes.bytes.size());
+        findChanges(nullptr);
+        size_t cost =
+            clear.cost + chooseOrder(clear.cursor, nullptr,
+                                     bestAttribute >= 0 ? bestCost - clear.cost : noLimit, false)
+                             .cost;
         if (bestAttribute < 0 || cost < bestCost) {
             bestAttribute = clearAttribute;
             bestCost = cost;
-            std::swap(bestClear, clear);
+            bestClearCost = clear.cost;
         }
     }
+    Trial clear{cursor, &out};
     clearIn(static_cast<uint8_t>(bestAttribute), clear);
-    chooseOrder(looks, bestClear.cursor, best, noLimit);
-    out.append(bestClear.bytes.data(), bestClear.bytes.size());
-    commit(looks, out);
+    findChanges(nullptr);
+    commit(chooseOrder(clear.cursor, &out, noLimit, true, bestCost - bestClearCost));
 }
 
-void FrameWriter::commit(const Look* looks, OutputBytes& out) {
-    out.append(trials[0].bytes.data(), trials[0].bytes.size());
-    cursor = trials[0].cursor;
-    memcpy(shown, looks, sizeof(Look) * static_cast<size_t>(place.rows * screenColumns));
+void FrameWriter::commit(const Trial& trial) {
+    cursor = trial.cursor;
+    for (int k = 0; k < changedCount; ++k)
+        shown[changed[k]] = looks[changed[k]];
     screenKnown = true;
+    cleared = false;
 }
 
 void FrameWriter::writeFrame(const Cell* frame, GlyphSet set, OutputBytes& out) {
-    Look looks[screenCells];
-    looksOf(frame, set, looks);
+    Span rows[screenRows];
+    looksOf(frame, set, rows);
     if (!screenKnown)
-        return clearFirst(frame, looks, out);
-    chooseOrder(looks, cursor, trials[0], noLimit);
-    commit(looks, out);
+        return clearFirst(frame, out);
+    findChanges(cleared ? nullptr : rows);
+    commit(chooseOrder(cursor, &out, noLimit, true));
 }
 
 void FrameWriter::writeLines(const Cell* cells, int rows, int windowWidth, GlyphSet set,

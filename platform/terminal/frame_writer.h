@@ -108,43 +108,52 @@ class FrameWriter {
         int column = -1;
         Pen pen;
     };
-    // A few bytes of output, built without the heap: a move, a colour change.
-    struct Piece;
-    // One order of writing the changed cells: its bytes and where it leaves
-    // the cursor. What the terminal shows is not changed while orders are tried.
+    // One order of writing the changed cells: where it leaves the cursor and
+    // what it costs, its bytes going to out, or nowhere while orders are costed.
     struct Trial {
         Cursor cursor;
-        std::string bytes;
+        OutputBytes* out = nullptr;
+        size_t cost = 0; // the bytes that reach the terminal
     };
+    struct Move;
+    // The columns of a row from first to last (inclusive) whose looks may have changed.
+    struct Span {
+        int first = screenColumns, last = -1;
+    };
+    enum class Order { scan, cheapestFirst, byColours };
+    static constexpr size_t noLimit = SIZE_MAX / 2; // with room to add to it
 
-    static constexpr size_t noLimit = SIZE_MAX;
-    void looksOf(const Cell* frame, GlyphSet set, Look* looks);
-    void clearFirst(const Cell* frame, const Look* looks, OutputBytes& out);
+    Look lookOf(Cell cell, const uint16_t* glyphs) const;
+    void looksOf(const Cell* frame, GlyphSet set, Span* rows);
+    // The changed cells of the rows shown: those the spans name, or all.
+    void findChanges(const Span* rows);
+    void clearFirst(const Cell* frame, OutputBytes& out);
     void clearIn(uint8_t attribute, Trial& trial);
-    // Leaves in best the shortest order from start. An order may give up once
-    // its output reaches limit bytes: it can then no longer be the shortest.
-    void chooseOrder(const Look* looks, const Cursor& start, Trial& best, size_t limit,
-                     bool reorder = true);
-    // Sends the order chosen, left in the first trial; the terminal then shows looks.
-    void commit(const Look* looks, OutputBytes& out);
-    void writeInScanOrder(const Look* looks, Trial& trial, size_t limit);
-    void writeCheapestFirst(const Look* looks, Trial& trial);
-    void writeByColours(const Look* looks, Trial& trial, size_t limit);
-    void writeLook(int index, Look look, Look next, Trial& trial);
-    void colourChange(int wantedForeground, int wantedBackground, bool shownForeground, Pen& state,
-                      Piece& text) const;
-    // The bytes that reach the terminal.
-    size_t costOf(const char* bytes, size_t size) const;
-    void bestMove(const Cursor& from, int row, int column, const Look* looks, Piece& best) const;
-    // To a cell of the window; or, by index, of the screen.
-    void moveTo(int row, int column, const Look* looks, Trial& trial);
-    void moveTo(int index, const Look* looks, Trial& trial) {
-        moveTo(place.top + index / screenColumns, place.left + index % screenColumns, looks, trial);
+    // The shortest order from start, written to out where given. An order may
+    // give up once its cost reaches limit: it can then no longer be the shortest.
+    // Screen order's cost may be known already.
+    Trial chooseOrder(const Cursor& start, OutputBytes* out, size_t limit, bool reorder,
+                      size_t scanCost = noLimit);
+    void write(Order order, Trial& trial, size_t limit);
+    void commit(const Trial& trial);
+    void writeInScanOrder(Trial& trial, size_t limit);
+    void writeCheapestFirst(Trial& trial);
+    void writeByColours(Trial& trial, size_t limit);
+    void writeLook(int index, Look next, Trial& trial);
+    size_t colourChange(int wantedForeground, int wantedBackground, bool shownForeground,
+                        Pen& state, OutputBytes* out) const;
+    void bestMove(const Cursor& from, int row, int column, Move& best) const;
+    void horizontalMove(const Pen& pen, int fromColumn, int row, int column, size_t limit,
+                        Move& best) const;
+    size_t rewriteCost(const Pen& pen, int row, int fromColumn, int toColumn, size_t limit) const;
+    void put(const Move& move, int row, int column, OutputBytes& out) const;
+    // To a cell of the window, by the move given or the best; or, by index, of the screen.
+    void moveTo(int row, int column, Trial& trial, const Move* chosen = nullptr);
+    void moveTo(int index, Trial& trial, const Move* chosen = nullptr) {
+        int row = place.top + index / screenColumns, column = place.left + index % screenColumns;
+        if (row != trial.cursor.row || column != trial.cursor.column)
+            moveTo(row, column, trial, chosen);
     }
-    void horizontalMove(const Pen& pen, int fromColumn, int row, int column, const Look* looks,
-                        size_t limit, Piece& best) const;
-    bool rewrite(const Pen& pen, int row, int fromColumn, int toColumn, const Look* looks,
-                 size_t limit, Piece& text) const;
 
     ColourDepth colours;
     GlyphEncoding encoding;
@@ -152,8 +161,12 @@ class FrameWriter {
     int windowColumns = screenColumns;
     int windowRows = screenRows;
     ScreenPlacement place{0, 0, screenRows};
+    // What the terminal shows, and what the last frame is to show; they differ
+    // only in its changed cells while a frame is written, or after a clear.
     Look shown[screenCells];
+    Look looks[screenCells];
     bool screenKnown = false;
+    bool cleared = false;
     Cursor cursor;
     // Glyphs by the first code, in either set, that has the same text; the
     // text of each (the track's last) and whether it is blank.
@@ -162,18 +175,21 @@ class FrameWriter {
     uint8_t glyphBytes[2 * 256 + 1];
     bool blankGlyph[2 * 256 + 1];
     uint8_t shownAttributes[256];
-    // The last frame and its looks, the track aside, by row.
     Cell lastFrame[screenCells];
-    Look rowLooks[screenCells];
-    bool arrowInRow[screenRows];
+    uint8_t upArrows[screenColumns]; // in each column of the last frame
     const uint16_t* lastGlyphs = nullptr;
-    std::string colourParameters[2][16]; // foregrounds, backgrounds
-    // The cells that differ from what the terminal shows, in screen order, and
-    // which of them the order being tried has written.
+    char colourParameters[2][16][colourParametersSize]; // foregrounds, backgrounds
+    uint8_t colourParameterBytes[2][16];
+    // The cells that differ from what the terminal shows, in screen order, the
+    // bytes of their text, and which of them the order being tried has written.
     int16_t changed[screenCells];
     int changedCount = 0;
+    size_t textBytes = 0;
     bool written[screenCells];
-    Trial trials[3];
+    // Where few cells changed, the writer also tries the cheapest each time,
+    // and keeps the order it found to write it out.
+    static constexpr int reorderedCells = 8;
+    int16_t cheapestOrder[reorderedCells];
 };
 
 } // namespace terminal

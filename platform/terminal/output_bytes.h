@@ -30,6 +30,8 @@ template <size_t Capacity> class FixedBytes {
         memmove(buffer, buffer + count, length - count);
         length -= count;
     }
+    // The first count bytes stay: what follows them is taken back.
+    void keep(size_t count) { length = count < length ? count : length; }
     void clear() {
         length = 0;
         overflow = false;

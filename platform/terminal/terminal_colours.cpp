@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/terminal_colours.h"
 
+#include <charconv>
 #include <cstring>
 #include <strings.h>
 
@@ -90,10 +91,6 @@ bool endsWith(const char* text, const char* end) {
     return textLength >= endLength && strcasecmp(text + textLength - endLength, end) == 0;
 }
 
-void appendNumber(std::string& out, int number) {
-    out += std::to_string(number);
-}
-
 } // namespace
 
 ColourDepth colourDepthOf(const char* noColor, const char* colorTerm, const char* term) {
@@ -140,33 +137,40 @@ int xterm256Entry(int vgaColour) {
     return xterm256Entries.ofVga[vgaColour];
 }
 
-void appendColourParameters(std::string& out, ColourDepth depth, int vgaColour, bool background) {
+size_t colourParameters(char* text, ColourDepth depth, int vgaColour, bool background) {
+    char* end = text;
+    auto add = [&end](const char* parameters) {
+        size_t length = strlen(parameters);
+        memcpy(end, parameters, length);
+        end += length;
+    };
+    auto number = [&end](int value) { end = std::to_chars(end, end + 3, value).ptr; };
+    const Rgb& rgb = vgaPalette[vgaColour];
     switch (depth) {
-    case ColourDepth::trueColour: {
-        const Rgb& rgb = vgaPalette[vgaColour];
-        out += background ? "48;2;" : "38;2;";
-        appendNumber(out, rgb.red);
-        out += ';';
-        appendNumber(out, rgb.green);
-        out += ';';
-        appendNumber(out, rgb.blue);
-        return;
-    }
+    case ColourDepth::trueColour:
+        add(background ? "48;2;" : "38;2;");
+        number(rgb.red);
+        add(";");
+        number(rgb.green);
+        add(";");
+        number(rgb.blue);
+        break;
     case ColourDepth::xterm256:
-        out += background ? "48;5;" : "38;5;";
-        appendNumber(out, xterm256Entry(vgaColour));
-        return;
+        add(background ? "48;5;" : "38;5;");
+        number(xterm256Entry(vgaColour));
+        break;
     case ColourDepth::monochrome:
         if (background)
-            out += vgaColour == monochromeReverse ? "7" : "27";
+            add(vgaColour == monochromeReverse ? "7" : "27");
         else
-            out += vgaColour == monochromeBold ? "1" : "22";
-        return;
+            add(vgaColour == monochromeBold ? "1" : "22");
+        break;
     case ColourDepth::ansi16:
+        number((vgaColour < 8 ? (background ? 40 : 30) : (background ? 100 : 90)) +
+               ansiColourOfVga[vgaColour & 7]);
         break;
     }
-    int base = vgaColour < 8 ? (background ? 40 : 30) : (background ? 100 : 90);
-    appendNumber(out, base + ansiColourOfVga[vgaColour & 7]);
+    return static_cast<size_t>(end - text);
 }
 
 } // namespace terminal

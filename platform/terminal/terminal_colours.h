@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -38,9 +39,15 @@ int resetBackground(ColourDepth depth);
 // while the first sixteen are whatever the user's palette makes them.
 int xterm256Entry(int vgaColour);
 
-// Appends the SGR parameters that select a VGA colour (0 to 15), or in
+// Writes to text the SGR parameters that select a VGA colour (0 to 15), or in
 // monochrome the rendition that shownAttribute's foreground or background
-// stands for.
-void appendColourParameters(std::string& out, ColourDepth depth, int vgaColour, bool background);
+// stands for, and gives their length: at most colourParametersSize bytes.
+constexpr size_t colourParametersSize = 16; // "48;2;170;170;170"
+size_t colourParameters(char* text, ColourDepth depth, int vgaColour, bool background);
+inline void appendColourParameters(std::string& out, ColourDepth depth, int vgaColour,
+                                   bool background) {
+    char text[colourParametersSize];
+    out.append(text, colourParameters(text, depth, vgaColour, background));
+}
 
 } // namespace terminal
