@@ -104,18 +104,6 @@ bool lastRowLosesNothing(const Cell* screen) {
     return texture == 0 || blank;
 }
 
-// A move of the cursor: a vertical part (an absolute move, an absolute row,
-// up, down, line feeds), then a horizontal one (a carriage return, then an
-// absolute column, right, left, backspaces, or cells written again).
-struct FrameWriter::Move {
-    char vertical = 0; // 'H', 'd', 'A', 'B', '\n'
-    int verticalNumber = 0;
-    bool carriageReturn = false;
-    char horizontal = 0;      // 'G', 'C', 'D', '\b', or 'w' for cells written again
-    int horizontalNumber = 0; // the count, or the column that writing again starts from
-    size_t cost = 0;
-};
-
 FrameWriter::FrameWriter(ColourDepth colours, GlyphEncoding encoding)
     : colours(colours), encoding(encoding), shown{}, written{} {
     // Each glyph is named by the first one that the terminal shows alike: the
@@ -142,9 +130,8 @@ FrameWriter::FrameWriter(ColourDepth colours, GlyphEncoding encoding)
     for (int attribute = 0; attribute < 256; ++attribute)
         shownAttributes[attribute] = shownAttribute(colours, static_cast<uint8_t>(attribute));
     for (int colour = 0; colour < 32; ++colour)
-        colourParameterBytes[colour / 16][colour % 16] =
-            static_cast<uint8_t>(terminal::colourParameters(
-                colourParameters[colour / 16][colour % 16], colours, colour % 16, colour >= 16));
+        colourParameterBytes[colour] = static_cast<uint8_t>(terminal::colourParameters(
+            colourParameters[colour], colours, colour % 16, colour >= 16));
 }
 
 void FrameWriter::setWindow(int columns, int rows) {
@@ -172,7 +159,7 @@ size_t FrameWriter::colourChange(int wantedForeground, int wantedBackground, boo
         selected[count++] = 16 + (state.background = wantedBackground);
     size_t size = known ? 2 : 4; // the introducer, the reset and the final byte, less one ';'
     for (int k = 0; k < count; ++k)
-        size += 1 + colourParameterBytes[selected[k] / 16][selected[k] % 16];
+        size += 1 + colourParameterBytes[selected[k]];
     if (out == nullptr)
         return size;
     char text[8 + 2 * colourParametersSize];
@@ -181,9 +168,8 @@ size_t FrameWriter::colourChange(int wantedForeground, int wantedBackground, boo
     for (int k = 0; k < count; ++k) {
         if (end > text + 2)
             *end++ = ';';
-        memcpy(end, colourParameters[selected[k] / 16][selected[k] % 16],
-               colourParameterBytes[selected[k] / 16][selected[k] % 16]);
-        end += colourParameterBytes[selected[k] / 16][selected[k] % 16];
+        memcpy(end, colourParameters[selected[k]], colourParameterBytes[selected[k]]);
+        end += colourParameterBytes[selected[k]];
     }
     *end++ = 'm';
     out->append(text, size);
@@ -491,28 +477,28 @@ void FrameWriter::writeInScanOrder(Trial& trial, size_t limit) {
 // Each time the cell that costs the fewest bytes from where the cursor stands
 // and in the colours set: the cells already in those colours go first.
 void FrameWriter::writeCheapestFirst(Trial& trial) {
-    if (trial.out != nullptr) {
-        for (int k = 0; k < changedCount; ++k) {
-            moveTo(cheapestOrder[k], trial);
-            writeLook(cheapestOrder[k], unknownLook, trial);
-        }
-        return;
+    for (int k = 0; trial.out != nullptr && k < changedCount; ++k) {
+        moveTo(cheapestOrder[k], trial, &cheapestMoves[k]);
+        writeLook(cheapestOrder[k], unknownLook, trial);
     }
     int cells[reorderedCells];
-    int count = changedCount;
+    int count = trial.out != nullptr ? 0 : changedCount;
     for (int k = 0; k < count; ++k)
         cells[k] = changed[k];
     for (; count > 0; --count) {
         int cheapest = 0;
         size_t leastCost = 0;
-        Move move, cheapestMove;
+        Move& cheapestMove = cheapestMoves[changedCount - count];
         for (int k = 0; k < count; ++k) {
             Pen state = trial.cursor.pen;
             Look look = looks[cells[k]];
-            size_t cost = colourChange(foregroundOf(look), backgroundOf(look),
-                                       foregroundOf(look) != noForeground, state, nullptr);
+            size_t cost = count == 1
+                              ? 0
+                              : colourChange(foregroundOf(look), backgroundOf(look),
+                                             foregroundOf(look) != noForeground, state, nullptr);
             if (k > 0 && cost >= leastCost)
                 continue;
+            Move move;
             bestMove(trial.cursor, place.top + cells[k] / screenColumns,
                      place.left + cells[k] % screenColumns, move);
             if (k == 0 || cost + move.cost < leastCost) {

@@ -115,7 +115,18 @@ class FrameWriter {
         OutputBytes* out = nullptr;
         size_t cost = 0; // the bytes that reach the terminal
     };
-    struct Move;
+    // A move of the cursor: a vertical part (an absolute move, an absolute row,
+    // up, down, line feeds), then a horizontal one (a carriage return, then an
+    // absolute column, right, left, backspaces, or cells written again).
+    struct Move {
+        char vertical = 0; // 'H', 'd', 'A', 'B', '\n'
+        int verticalNumber = 0;
+        bool carriageReturn = false;
+        char horizontal = 0;      // 'G', 'C', 'D', '\b', or 'w' for cells written again
+        int horizontalNumber = 0; // the count, or the column that writing again starts from
+        size_t cost = 0;
+    };
+
     // The columns of a row from first to last (inclusive) whose looks may have changed.
     struct Span {
         int first = screenColumns, last = -1;
@@ -178,8 +189,8 @@ class FrameWriter {
     Cell lastFrame[screenCells];
     uint8_t upArrows[screenColumns]; // in each column of the last frame
     const uint16_t* lastGlyphs = nullptr;
-    char colourParameters[2][16][colourParametersSize]; // foregrounds, backgrounds
-    uint8_t colourParameterBytes[2][16];
+    char colourParameters[32][colourParametersSize]; // foregrounds, then backgrounds
+    uint8_t colourParameterBytes[32];
     // The cells that differ from what the terminal shows, in screen order, the
     // bytes of their text, and which of them the order being tried has written.
     int16_t changed[screenCells];
@@ -190,6 +201,7 @@ class FrameWriter {
     // and keeps the order it found to write it out.
     static constexpr int reorderedCells = 8;
     int16_t cheapestOrder[reorderedCells];
+    Move cheapestMoves[reorderedCells];
 };
 
 } // namespace terminal
