@@ -397,8 +397,10 @@ void TerminalSession::presentFrame() {
     }
     // Whatever waited is on the terminal once this returns.
     changeSeenAt = noChangeSeen;
-    bool lastRowNeeded = !lastRowLosesNothing(display);
-    if (windowTooSmall || (writer.placement().rows < screenRows && lastRowNeeded)) {
+    // Only a window without room for all 25 rows asks what the last one holds.
+    bool shortWindow = windowTooSmall || writer.placement().rows < screenRows;
+    bool lastRowNeeded = shortWindow && !lastRowLosesNothing(display);
+    if (windowTooSmall || lastRowNeeded) {
         if (!noticeShown || noticeNeedsLastRow != lastRowNeeded) {
             out += tooSmallNotice;
             out += lastRowNeeded ? sizeWithLastRow : sizeWithoutLastRow;
@@ -610,10 +612,11 @@ platform::MouseReading TerminalSession::readMouse() {
     bool changed = !sameReading(reading, lastReading) || presentedSinceRead;
     presentedSinceRead = false;
     lastReading = reading;
-    if (changed && changeSeenAt == noChangeSeen)
-        changeSeenAt = nanosecondsSinceStart();
-    if (changeSeenAt != noChangeSeen &&
-        nanosecondsSinceStart() - changeSeenAt >= frameIntervalNanoseconds) {
+    // A change seen just now has a whole interval to wait.
+    if (changeSeenAt == noChangeSeen) {
+        if (changed)
+            changeSeenAt = nanosecondsSinceStart();
+    } else if (nanosecondsSinceStart() - changeSeenAt >= frameIntervalNanoseconds) {
         presentFrame();
         if (holding)
             awaitInput(0, false);
@@ -713,16 +716,21 @@ int64_t TerminalSession::nanosecondsSinceStart() const {
 }
 
 uint32_t TerminalSession::tickCount() const {
-    __int128 counts = static_cast<__int128>(nanosecondsSinceStart()) * timerInputHertz;
+    return ticksAt(nanosecondsSinceStart());
+}
+
+uint32_t TerminalSession::ticksAt(int64_t sinceStart) {
+    __int128 counts = static_cast<__int128>(sinceStart) * timerInputHertz;
     return static_cast<uint32_t>(counts /
                                  (static_cast<__int128>(nanosecondsPerSecond) * countsPerTick));
 }
 
 int64_t TerminalSession::nanosecondsUntilNextTick() const {
-    __int128 nextTick = static_cast<__int128>(tickCount()) + 1;
+    int64_t now = nanosecondsSinceStart();
+    __int128 nextTick = static_cast<__int128>(ticksAt(now)) + 1;
     __int128 scale = static_cast<__int128>(nanosecondsPerSecond) * countsPerTick;
     int64_t at = static_cast<int64_t>((nextTick * scale + timerInputHertz - 1) / timerInputHertz);
-    int64_t left = at - nanosecondsSinceStart();
+    int64_t left = at - now;
     return left > 0 ? left : 0;
 }
 

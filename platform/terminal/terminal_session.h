@@ -117,6 +117,7 @@ class TerminalSession {
     int64_t nanosecondsUntilHeldInputEnds() const;
     int64_t nanosecondsSinceStart() const;
     int64_t nanosecondsUntilNextTick() const;
+    static uint32_t ticksAt(int64_t sinceStart);
     void writeExitScreen();
 
     SessionPorts ports;
