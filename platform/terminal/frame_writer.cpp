@@ -165,7 +165,7 @@ void FrameWriter::colourChange(int wantedForeground, int wantedBackground, bool 
     text.size = text.size == 2 ? 0 : text.add("m", 1).size;
 }
 
-void FrameWriter::setColours(uint8_t attribute, std::string& out) {
+void FrameWriter::setColours(uint8_t attribute, OutputBytes& out) {
     attribute = shownAttributes[attribute];
     Piece text;
     colourChange(attribute & 0x0F, attribute >> 4, true, cursor.pen, text);
@@ -329,11 +329,11 @@ void FrameWriter::moveTo(int row, int column, const Look* looks, Trial& trial) {
     trial.cursor.column = column;
 }
 
-void FrameWriter::moveCursor(int row, int column, std::string& out) {
+void FrameWriter::moveCursor(int row, int column, OutputBytes& out) {
     Trial trial{cursor, {}};
     moveTo(place.top + (row < place.rows ? row : place.rows - 1), place.left + column, nullptr,
            trial);
-    out += trial.bytes;
+    out.append(trial.bytes.data(), trial.bytes.size());
     cursor = trial.cursor;
 }
 
@@ -369,11 +369,11 @@ void FrameWriter::clearIn(uint8_t attribute, Trial& trial) {
     screenKnown = true;
 }
 
-void FrameWriter::clearScreen(Cell blank, std::string& out) {
+void FrameWriter::clearScreen(Cell blank, OutputBytes& out) {
     Trial trial{cursor, {}};
     clearIn(attributeOf(blank), trial);
     cursor = trial.cursor;
-    out += trial.bytes;
+    out.append(trial.bytes.data(), trial.bytes.size());
 }
 
 void FrameWriter::writeInScanOrder(const Look* looks, Trial& trial, size_t limit) {
@@ -525,7 +525,7 @@ void FrameWriter::chooseOrder(const Look* looks, const Cursor& start, Trial& bes
 // screen order, of those it uses most (one whose cells' text alone costs more than the shortest
 // found is not tried); around a smaller screen the window is cleared in the
 // terminal's own colours and the screen written whole.
-void FrameWriter::clearFirst(const Cell* frame, const Look* looks, std::string& out) {
+void FrameWriter::clearFirst(const Cell* frame, const Look* looks, OutputBytes& out) {
     Trial& best = trials[0];
     if (windowColumns > screenColumns || windowRows > place.rows) {
         Cursor start{
@@ -578,18 +578,18 @@ void FrameWriter::clearFirst(const Cell* frame, const Look* looks, std::string& 
     }
     clearIn(static_cast<uint8_t>(bestAttribute), clear);
     chooseOrder(looks, bestClear.cursor, best, noLimit);
-    out += bestClear.bytes;
+    out.append(bestClear.bytes.data(), bestClear.bytes.size());
     commit(looks, out);
 }
 
-void FrameWriter::commit(const Look* looks, std::string& out) {
-    out += trials[0].bytes;
+void FrameWriter::commit(const Look* looks, OutputBytes& out) {
+    out.append(trials[0].bytes.data(), trials[0].bytes.size());
     cursor = trials[0].cursor;
     memcpy(shown, looks, sizeof(Look) * static_cast<size_t>(place.rows * screenColumns));
     screenKnown = true;
 }
 
-void FrameWriter::writeFrame(const Cell* frame, GlyphSet set, std::string& out) {
+void FrameWriter::writeFrame(const Cell* frame, GlyphSet set, OutputBytes& out) {
     Look looks[screenCells];
     looksOf(frame, set, looks);
     if (!screenKnown)
@@ -599,7 +599,7 @@ void FrameWriter::writeFrame(const Cell* frame, GlyphSet set, std::string& out) 
 }
 
 void FrameWriter::writeLines(const Cell* cells, int rows, int windowWidth, GlyphSet set,
-                             std::string& out) {
+                             OutputBytes& out) {
     int columns = windowWidth < screenColumns ? windowWidth : screenColumns;
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include "platform/terminal/cp437_unicode.h"
+#include "platform/terminal/output_bytes.h"
 #include "platform/terminal/terminal_colours.h"
 #include "platform/types.h"
 
@@ -54,21 +55,45 @@ class FrameWriter {
 
     // Appends the bytes that clear the terminal to blank cells, which the
     // terminal fills in the blank's colours.
-    void clearScreen(Cell blank, std::string& out);
+    void clearScreen(Cell blank, OutputBytes& out);
     // Appends the bytes that make the terminal show frame (2000 cells).
-    void writeFrame(const Cell* frame, GlyphSet set, std::string& out);
+    void writeFrame(const Cell* frame, GlyphSet set, OutputBytes& out);
     // Appends the bytes that put the cursor on a cell of the screen (0-based).
-    void moveCursor(int row, int column, std::string& out);
+    void moveCursor(int row, int column, OutputBytes& out);
     // Appends the bytes that select both colours of an attribute.
-    void setColours(uint8_t attribute, std::string& out);
+    void setColours(uint8_t attribute, OutputBytes& out);
 
     // Appends rows of cells written from the cursor on as lines of output, each
     // ended by a line break with the colours reset, for the normal screen where
     // the shell goes on below them. A window narrower than a row gets its left
     // part rather than a row broken over two lines.
-    void writeLines(const Cell* cells, int rows, int windowWidth, GlyphSet set, std::string& out);
+    void writeLines(const Cell* cells, int rows, int windowWidth, GlyphSet set, OutputBytes& out);
+
+    // The same, appended to a string.
+    void clearScreen(Cell blank, std::string& out) {
+        toString(out, [&](OutputBytes& bytes) { clearScreen(blank, bytes); });
+    }
+    void writeFrame(const Cell* frame, GlyphSet set, std::string& out) {
+        toString(out, [&](OutputBytes& bytes) { writeFrame(frame, set, bytes); });
+    }
+    void moveCursor(int row, int column, std::string& out) {
+        toString(out, [&](OutputBytes& bytes) { moveCursor(row, column, bytes); });
+    }
+    void setColours(uint8_t attribute, std::string& out) {
+        toString(out, [&](OutputBytes& bytes) { setColours(attribute, bytes); });
+    }
+    void writeLines(const Cell* cells, int rows, int windowWidth, GlyphSet set, std::string& out) {
+        toString(out,
+                 [&](OutputBytes& bytes) { writeLines(cells, rows, windowWidth, set, bytes); });
+    }
 
   private:
+    template <typename Write> static void toString(std::string& out, Write write) {
+        static OutputBytes bytes;
+        bytes.clear();
+        write(bytes);
+        out.append(bytes.data(), bytes.size());
+    }
     // What a cell shows: its glyph, its background, and its foreground unless
     // the glyph is blank.
     using Look = uint32_t;
@@ -94,14 +119,14 @@ class FrameWriter {
 
     static constexpr size_t noLimit = SIZE_MAX;
     void looksOf(const Cell* frame, GlyphSet set, Look* looks);
-    void clearFirst(const Cell* frame, const Look* looks, std::string& out);
+    void clearFirst(const Cell* frame, const Look* looks, OutputBytes& out);
     void clearIn(uint8_t attribute, Trial& trial);
     // Leaves in best the shortest order from start. An order may give up once
     // its output reaches limit bytes: it can then no longer be the shortest.
     void chooseOrder(const Look* looks, const Cursor& start, Trial& best, size_t limit,
                      bool reorder = true);
     // Sends the order chosen, left in the first trial; the terminal then shows looks.
-    void commit(const Look* looks, std::string& out);
+    void commit(const Look* looks, OutputBytes& out);
     void writeInScanOrder(const Look* looks, Trial& trial, size_t limit);
     void writeCheapestFirst(const Look* looks, Trial& trial);
     void writeByColours(const Look* looks, Trial& trial, size_t limit);
