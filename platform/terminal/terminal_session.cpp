@@ -34,8 +34,9 @@ constexpr int64_t nanosecondsPerSecond = 1000000000;
 // this long does not answer it, and is not asked again.
 constexpr int64_t answerWaitNanoseconds = 2000 * 1000000LL;
 
-constexpr size_t readChunk = 4096;
-constexpr size_t chunksPerRead = 16;
+// What one read takes: more than a burst of reports and keys, little stack.
+constexpr size_t readChunk = 1024;
+constexpr size_t chunksPerRead = 64;
 
 // The longest that a screen that keeps changing goes without a frame.
 constexpr int64_t frameIntervalNanoseconds = 20 * 1000000;
@@ -388,7 +389,8 @@ void TerminalSession::flushOutput() {
 }
 
 // The frame is display memory with the pointer drawn over it, the way a text
-// mode mouse driver draws it, so that display memory itself never holds it.
+// mode mouse driver draws it: in place, and taken out again before anything
+// is written or the program runs on, so that the program never sees it there.
 // It goes out in one write with whatever output waits before it.
 void TerminalSession::presentFrame() {
     if (!holding) {
@@ -417,18 +419,25 @@ void TerminalSession::presentFrame() {
         noticeShown = false;
         cursorMoved = cursorMoved || messageShown;
     }
-    Cell frame[screenCells];
-    memcpy(frame, display, sizeof frame);
     // Until a mouse report arrives the pointer would stand still in the middle.
+    Cell* pointerCell = nullptr;
     if (pointerVisible && mouseReported) {
-        int index = lastReading.y / pixelsPerCell * screenColumns + lastReading.x / pixelsPerCell;
-        frame[index] ^= pointerMask;
+        pointerCell =
+            &display[lastReading.y / pixelsPerCell * screenColumns + lastReading.x / pixelsPerCell];
+        *pointerCell ^= pointerMask;
     }
-    if (lastFrameValid && !cursorMoved && memcmp(frame, lastFrame, sizeof frame) == 0) {
+    bool unchanged =
+        lastFrameValid && !cursorMoved && memcmp(display, lastFrame, sizeof lastFrame) == 0;
+    if (!unchanged) {
+        writer.writeFrame(display, glyphSet, out);
+        memcpy(lastFrame, display, sizeof lastFrame);
+    }
+    if (pointerCell != nullptr)
+        *pointerCell ^= pointerMask;
+    if (unchanged) {
         flushOutput();
         return;
     }
-    writer.writeFrame(frame, glyphSet, out);
     if (cursorMoved) {
         // Where a message written to standard output is to begin, in its colours.
         writer.moveCursor(cursorRow, cursorColumn, out);
@@ -437,7 +446,6 @@ void TerminalSession::presentFrame() {
         cursorMoved = false;
     }
     flushOutput();
-    memcpy(lastFrame, frame, sizeof frame);
     lastFrameValid = true;
     if (redrawn && messageShown)
         writePlaced(message.data(), message.size());
