@@ -440,7 +440,8 @@ FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identi
     return streamOf(descriptor, access);
 }
 
-// A file shorter than size takes one more read, which finds its end.
+// Having the size that the open found, a file shorter than size needs no
+// further read to find its end.
 long readFileStart(const char* name, void* bytes, size_t size) {
     int descriptor = -1;
     struct stat status;
@@ -452,6 +453,8 @@ long readFileStart(const char* name, void* bytes, size_t size) {
         if (part > 0)
             got += static_cast<size_t>(part);
         else if (part == 0 || errno != EINTR)
+            break;
+        if (part > 0 && got >= static_cast<size_t>(status.st_size))
             break;
     }
     close(descriptor);
