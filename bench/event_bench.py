@@ -29,6 +29,8 @@ import tempfile
 import time
 
 ANCHOR_APPS = ("tb_list", "tb_keys")
+# The bench's own termbox2 app that draws the pointer on a move, as dravedit does.
+POINTER_APP = "tb_pointer"
 DOWN = b"\x1b[B"
 KEY_PACE = 1 / 30            # seconds between Down keys
 MOVE_PACE = 0.02             # seconds between pointer moves
@@ -44,8 +46,8 @@ def anchor_directory(root):
 
 
 def build_anchors(root, build):
-    """{name: program} of termbox2's anchor apps, compiled afresh; or the
-    reason they cannot be."""
+    """{name: program} of termbox2's anchor apps and the bench's own termbox2
+    app, compiled afresh; or the reason they cannot be."""
     source = os.path.abspath(anchor_directory(root))
     header = os.path.join(source, "termbox2", "termbox2.h")
     missing = [path for path in [header] + [os.path.join(source, f"{app}.c")
@@ -57,10 +59,13 @@ def build_anchors(root, build):
         return None, "no C compiler for the termbox2 anchors"
     os.makedirs(build, exist_ok=True)
     apps = {}
-    for app in ANCHOR_APPS:
+    sources = [(app, os.path.join(source, f"{app}.c")) for app in ANCHOR_APPS]
+    sources.append((POINTER_APP, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                              f"{POINTER_APP}.c")))
+    for app, path in sources:
         apps[app] = os.path.join(build, app)
         subprocess.run([compiler, "-O2", "-I", os.path.join(source, "termbox2"), "-o", apps[app],
-                        os.path.join(source, f"{app}.c")], check=True)
+                        path], check=True)
     return apps, None
 
 

@@ -522,27 +522,35 @@ def bench_anchored(program, launcher, start_floor, echo_floor, build):
                 commands[anchor] = [anchors[anchor]]
             if anchor == "tb_list":
                 commands["echo"] = [echo_floor]
+                if anchors:
+                    commands[event_bench.POINTER_APP] = [anchors[event_bench.POINTER_APP]]
             medians = event_bench.interleaved(
                 lambda command: event_bench.cpu_per_event(PtyProgram, command, games, events,
                                                           pace, warm), commands)
             row(f"CPU per {what}, us", medians["dravedit"], medians.get(anchor), ".1f", 1.0,
                 f"termbox2 {anchor}")
+            if event_bench.POINTER_APP in medians:
+                rows.append(ratio_row(f"CPU per {what}, us (beside: termbox2 drawing the pointer, "
+                                      f"bench/{event_bench.POINTER_APP}.c)", medians["dravedit"],
+                                      medians[event_bench.POINTER_APP], ".1f", 1.0))
             if "echo" in medians:
                 rows.append(ratio_row(f"CPU per {what}, us (floor: echo, a read and a write)",
                                       medians["dravedit"], medians["echo"], ".1f", 1.0))
         progress("instructions per event, beside termbox2")
-        for what, anchor, events, warm in (
-                ("pointer move", "tb_list", moves[:event_bench.CALLGRIND_BURST], moves[:4]),
-                ("Down key", "tb_keys", downs[:event_bench.CALLGRIND_BURST], warm_up)):
+        for what, beside, events, warm in (
+                ("pointer move", ("tb_list", event_bench.POINTER_APP),
+                 moves[:event_bench.CALLGRIND_BURST], moves[:4]),
+                ("Down key", ("tb_keys",), downs[:event_bench.CALLGRIND_BURST], warm_up)):
             mine = event_bench.instructions(PtyProgram, [program], many, events, warm)
             if mine is None:
                 rows.append((f"instructions per {what}", "skipped: valgrind is not installed",
                              "", "", "", ""))
                 continue
-            theirs = (event_bench.instructions(PtyProgram, [anchors[anchor]], many, events, warm)
-                      if anchors else None)
-            row(f"instructions per {what}, k", mine / 1000,
-                None if theirs is None else theirs / 1000, ".1f", None, f"termbox2 {anchor}")
+            for anchor in beside:
+                theirs = (event_bench.instructions(PtyProgram, [anchors[anchor]], many, events,
+                                                   warm) if anchors else None)
+                row(f"instructions per {what}, k", mine / 1000,
+                    None if theirs is None else theirs / 1000, ".1f", None, f"termbox2 {anchor}")
         progress("start-up, beside the floor and termbox2")
         programs = [start_floor, program] + ([anchors["tb_list"]] if anchors else [])
         starts = event_bench.launcher_starts(launcher, many, GAME_ONE, programs)

@@ -152,12 +152,11 @@ void backupFileName(int16_t n, char (&name)[saveFileNameBytes]) {
 }
 
 void readDescription(int16_t n, char (&description)[descriptionBytes + 1]) {
-    FILE* file = openSavedGame(n, platform::FileAccess::read);
-    if (file == nullptr)
-        showFatalError(messageErrorOpeningFile);
+    char name[saveFileNameBytes];
+    saveFileName(n, name);
     memset(description, 0, sizeof description);
-    fread(description, 1, descriptionBytes, file);
-    fclose(file);
+    if (platform::readFileStart(name, description, descriptionBytes) < 0)
+        showFatalError(messageErrorOpeningFile);
 }
 
 // Opened for update when it can be, so that the editor can tell at once

@@ -56,6 +56,13 @@ enum class FileAccess { read, update };
 // given, receives the opened file's identity.
 FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identity);
 
+// Reads up to size bytes from the start of the file that openOrdinaryFile
+// would open for reading, with the same look-up and the same checks, and
+// closes it again: what a listing takes of each file, without a stream. The
+// count read, fewer where the file ends first or a read fails; -1 when there
+// is no such file or it cannot be opened.
+long readFileStart(const char* name, void* bytes, size_t size);
+
 // Takes an advisory lock for writing on the whole of a file opened for
 // update; the lock lasts until the file is closed. Another program's lock for
 // writing is tried again for about a second (writeLockPatienceMilliseconds),

@@ -119,13 +119,23 @@ def c_char(character):
     return "'\\\\'" if character == "\\" else "'\\''" if character == "'" else f"'{character}'"
 
 
+# The header's glyphUtf8Bytes: every glyph is in the Basic Multilingual Plane.
+GLYPH_UTF8_BYTES = 4
+
+
+def c_glyph(glyph):
+    if len(glyph.encode("utf-8")) >= GLYPH_UTF8_BYTES:
+        raise SystemExit(f"U+{ord(glyph):04X} takes more than {GLYPH_UTF8_BYTES - 1} bytes")
+    return c_string(glyph)
+
+
 def table(name, glyph_of):
-    lines = [f"const char* const {name}[256] = {{"]
+    lines = [f"const char {name}[256][glyphUtf8Bytes] = {{"]
     for code in range(256):
         glyph = glyph_of(code)
         # A backslash at the end of a comment line would continue the comment.
         shown = glyph if glyph.isprintable() and glyph not in " \\" else f"U+{ord(glyph):04X}"
-        lines.append(f"    {c_string(glyph)}, // {code:3d} {shown}")
+        lines.append(f"    {c_glyph(glyph)}, // {code:3d} {shown}")
     lines.append("};")
     return lines
 
@@ -155,7 +165,7 @@ def main():
         lines.append(f"    {c_char(ascii_stand_in(standard_glyph(code)))}, // {code:3d}")
     lines.append("};")
     lines.append("")
-    lines.append(f"const char* const scrollBarTrackUtf8 = {c_string(SCROLL_BAR_TRACK)};")
+    lines.append(f"const char scrollBarTrackUtf8[glyphUtf8Bytes] = {c_glyph(SCROLL_BAR_TRACK)};")
     lines.append(f"const char scrollBarTrackAscii = {c_char(SCROLL_BAR_TRACK_ASCII)};")
     lines.append("// clang-format on")
     lines.append("")

@@ -166,6 +166,16 @@ FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identi
     return fopen(found.name, mode);
 }
 
+// DOS's streams are unbuffered: one read of the bytes asked for.
+long readFileStart(const char* name, void* bytes, size_t size) {
+    FILE* file = openOrdinaryFile(name, FileAccess::read, nullptr);
+    if (file == nullptr)
+        return -1;
+    size_t got = fread(bytes, 1, size, file);
+    fclose(file);
+    return static_cast<long>(got);
+}
+
 // One program runs at a time; no other holds the file.
 bool lockForUpdate(FILE*) {
     return true;

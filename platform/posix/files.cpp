@@ -1,96 +1,161 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/files.h"
 
-#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <string>
+#include <iterator>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
-#include <vector>
 
 namespace platform {
 namespace {
 
-struct DirectoryEntry {
-    std::string name;
-    unsigned char type;
-};
+constexpr size_t longestScannedName = 15;
 
-// A name of the scan's short pattern, beside its small-letter form, both
-// NUL-padded.
+// A name of the scan, NUL-padded.
 struct ScannedName {
-    char folded[16];
-    char name[16];
+    char name[longestScannedName + 1];
     unsigned char type;
 };
-constexpr size_t longestScannedName = sizeof ScannedName::name - 1;
 
-// The names of one reading of the directory that match the scan's pattern, in
-// the order of their small-letter forms, each group of one form in byte order:
-// a look-up is a binary search, with nothing allocated for a name.
+// A name's small-letter form, NUL-padded, as words: it is compared and
+// hashed a word at a time.
+struct FoldedName {
+    uint64_t words[2];
+};
+static_assert(sizeof(FoldedName) == longestScannedName + 1);
+
+// The names of one reading of the directory that match the scan's pattern,
+// and an open-addressed table of them by their small-letter form: a look-up
+// folds its name once and compares it with a name or two. Names and table
+// are one mapping, sized by a count made first, and come out zeroed.
 struct DirectoryScan {
     bool active = false;
-    std::string pattern;
-    std::vector<ScannedName> names;
-    std::vector<DirectoryEntry> candidates; // of the last look-up
+    size_t length = 0;
+    // The pattern in small letters, and which of its bytes a name must have:
+    // all but those of its '?', which stand for any one character.
+    FoldedName pattern = {};
+    FoldedName fixedBytes = {};
+    ScannedName* names = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
+    // Each slot holds a name's index plus one, 0 when free; a power of two of
+    // them, at least twice the names, so that a search ends soon at a free one.
+    uint32_t* slots = nullptr;
+    size_t bytes = 0; // of the mapping that holds the table and the names
+    size_t slotMask = 0;
+    unsigned slotShift = 63; // 64 less the bits of a slot's number
 };
 
 DirectoryScan scan;
 
-// The C locale's letter case, which the program never changes from: a call
-// of tolower for each byte of every name in the directory would cost more
-// than the comparisons.
-char smallLetter(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+// The C locale's letter case, which the program never changes from, for
+// eight bytes at once: every name in the directory is folded. In each sum a
+// byte's high bit tells whether its low seven bits reach 'A', or pass 'Z'; no
+// sum carries into the next byte. Bytes from 0x80 up stay as they are.
+uint64_t smallLetters(uint64_t bytes) {
+    constexpr uint64_t ones = 0x0101010101010101u;
+    uint64_t low7 = bytes & (0x7F * ones);
+    uint64_t fromA = low7 + (0x80 - 'A') * ones;
+    uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * ones;
+    uint64_t capitals = fromA & ~pastZ & ~bytes & (0x80 * ones);
+    return bytes | (capitals >> 2);
 }
 
-// A name of at most longestScannedName bytes and its small-letter form.
-void fold(const char* name, ScannedName& scanned) {
-    memset(&scanned, 0, sizeof scanned);
-    for (size_t i = 0; name[i] != '\0' && i < longestScannedName; ++i) {
-        scanned.name[i] = name[i];
-        scanned.folded[i] = smallLetter(name[i]);
+void fold(const char* name, size_t length, FoldedName& folded) {
+    folded = {};
+    memcpy(folded.words, name, length);
+    for (uint64_t& word : folded.words)
+        word = smallLetters(word);
+}
+
+// Whether name matches the pattern, and its small-letter form into folded.
+bool foldIfMatching(const char* name, FoldedName& folded) {
+    if (strnlen(name, sizeof folded.words) != scan.length)
+        return false;
+    fold(name, scan.length, folded);
+    uint64_t differences = 0;
+    for (size_t i = 0; i < std::size(folded.words); ++i)
+        differences |= (folded.words[i] ^ scan.pattern.words[i]) & scan.fixedBytes.words[i];
+    return differences == 0;
+}
+
+bool matchesPattern(const char* name) {
+    FoldedName folded;
+    return foldIfMatching(name, folded);
+}
+
+// The folded name's two words mixed by multiplying, the table's slot taken
+// from the top bits of the product: every bit of the name reaches those.
+size_t firstSlotOf(const FoldedName& folded) {
+    uint64_t mixed =
+        (folded.words[0] ^ (folded.words[1] * 0x9E3779B97F4A7C15u)) * 0xC2B2AE3D27D4EB4Fu;
+    return static_cast<size_t>(mixed >> scan.slotShift);
+}
+
+bool hasFoldedForm(const ScannedName& entry, const FoldedName& folded) {
+    FoldedName entryFolded;
+    fold(entry.name, scan.length, entryFolded);
+    return memcmp(&entryFolded, &folded, sizeof folded) == 0;
+}
+
+int byteOrder(const ScannedName& a, const ScannedName& b) {
+    return memcmp(a.name, b.name, scan.length);
+}
+
+void keepIfMatching(const char* name, unsigned char type) {
+    FoldedName folded{};
+    if (scan.count == scan.capacity || !foldIfMatching(name, folded))
+        return;
+    size_t slot = firstSlotOf(folded);
+    while (scan.slots[slot] != 0)
+        slot = (slot + 1) & scan.slotMask;
+    ScannedName& kept = scan.names[scan.count];
+    memset(kept.name, 0, sizeof kept.name);
+    memcpy(kept.name, name, scan.length);
+    kept.type = type;
+    scan.slots[slot] = static_cast<uint32_t>(++scan.count);
+}
+
+size_t countMatches(DIR* directory) {
+    size_t count = 0;
+    while (const dirent* entry = readdir(directory))
+        count += matchesPattern(entry->d_name);
+    return count;
+}
+
+// Room for count names and their table, the table first for its alignment;
+// or false. Mapped for the scan alone: unmapped, its pages go back to the
+// system at once, where the heap would keep them, below what was allocated
+// while the scan lasted.
+bool makeRoom(size_t count) {
+    if (count > UINT32_MAX / 2)
+        return false;
+    size_t slotCount = 2;
+    unsigned slotShift = 63;
+    while (slotCount < 2 * count) {
+        slotCount *= 2;
+        --slotShift;
     }
-}
-
-bool matchesPattern(const char* name, const std::string& pattern) {
-    size_t i = 0;
-    for (; name[i] != '\0' && i < pattern.size(); ++i) {
-        if (pattern[i] != '?' && smallLetter(pattern[i]) != smallLetter(name[i]))
-            return false;
-    }
-    return name[i] == '\0' && i == pattern.size();
-}
-
-// Byte order, as the sort wants; of a fixed size, the compiler compares a
-// word at a time.
-int compareFolded(const ScannedName& a, const ScannedName& b) {
-    return memcmp(a.folded, b.folded, sizeof a.folded);
-}
-
-bool byFoldedName(const ScannedName& a, const ScannedName& b) {
-    int order = compareFolded(a, b);
-    return order < 0 || (order == 0 && memcmp(a.name, b.name, sizeof a.name) < 0);
-}
-
-// The names of the scan that differ from name in letter case only, in byte
-// order; null when the scan does not answer for the name.
-const std::vector<DirectoryEntry>* scannedCandidates(const char* name) {
-    if (!scan.active || !matchesPattern(name, scan.pattern))
-        return nullptr;
-    ScannedName key;
-    fold(name, key);
-    memset(key.name, 0, sizeof key.name);
-    auto first = std::lower_bound(scan.names.begin(), scan.names.end(), key, byFoldedName);
-    scan.candidates.clear();
-    for (; first != scan.names.end() && compareFolded(*first, key) == 0; ++first)
-        scan.candidates.push_back({first->name, first->type});
-    return &scan.candidates;
+    size_t slotBytes = slotCount * sizeof(uint32_t);
+    size_t bytes = slotBytes + count * sizeof(ScannedName);
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return false;
+    scan.bytes = bytes;
+    scan.slots = static_cast<uint32_t*>(block);
+    scan.slotMask = slotCount - 1;
+    scan.slotShift = slotShift;
+    scan.names = reinterpret_cast<ScannedName*>(static_cast<char*>(block) + slotBytes);
+    scan.capacity = count;
+    return true;
 }
 
 // A dot file is the Unix form of a hidden file.
@@ -99,49 +164,95 @@ bool isOrdinaryVisibleFile(const char* name) {
     return name[0] != '.' && stat(name, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-void sortByName(std::vector<DirectoryEntry>& entries) {
-    std::sort(entries.begin(), entries.end(),
-              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
-}
-
 // A link may lead to an ordinary file, and some file systems give no type.
-bool mayBeOrdinary(const DirectoryEntry& entry) {
-    return entry.name[0] != '.' &&
-           (entry.type == DT_REG || entry.type == DT_LNK || entry.type == DT_UNKNOWN);
+bool mayBeOrdinary(const char* name, unsigned char type) {
+    return name[0] != '.' && (type == DT_REG || type == DT_LNK || type == DT_UNKNOWN);
 }
 
-bool isOrdinaryVisibleEntry(const DirectoryEntry& entry) {
-    return mayBeOrdinary(entry) &&
-           (entry.type == DT_REG || isOrdinaryVisibleFile(entry.name.c_str()));
+bool isOrdinaryVisibleEntry(const char* name, unsigned char type) {
+    return mayBeOrdinary(name, type) && (type == DT_REG || isOrdinaryVisibleFile(name));
 }
 
-// The names in the directory that differ from name in letter case only, the
-// exact one among them, in byte order.
-std::vector<DirectoryEntry> candidatesByReading(const char* name) {
-    std::vector<DirectoryEntry> candidates;
+// Whether the scan answers for name: then takeScanned offers take the names
+// of the scan that differ from it in letter case only, the exact one first,
+// the others in byte order, until take accepts one; whether one was.
+bool scanAnswers(const char* name, FoldedName& folded) {
+    return scan.active && foldIfMatching(name, folded);
+}
+
+template <typename Take> bool takeScanned(const char* name, const FoldedName& folded, Take take) {
+    if (scan.count == 0)
+        return false;
+    size_t first = firstSlotOf(folded);
+    const ScannedName* exact = nullptr;
+    for (size_t slot = first; scan.slots[slot] != 0; slot = (slot + 1) & scan.slotMask) {
+        const ScannedName& entry = scan.names[scan.slots[slot] - 1];
+        if (memcmp(entry.name, name, scan.length) == 0) {
+            exact = &entry;
+            break;
+        }
+    }
+    if (exact != nullptr && take(exact->name, exact->type))
+        return true;
+    // Names that differ in letter case only are few, mostly none: each is
+    // found by one more pass over the table's run that holds them.
+    const ScannedName* previous = nullptr;
+    for (;;) {
+        const ScannedName* next = nullptr;
+        for (size_t slot = first; scan.slots[slot] != 0; slot = (slot + 1) & scan.slotMask) {
+            const ScannedName& entry = scan.names[scan.slots[slot] - 1];
+            if (&entry == exact || !hasFoldedForm(entry, folded) ||
+                (previous != nullptr && byteOrder(entry, *previous) <= 0) ||
+                (next != nullptr && byteOrder(entry, *next) >= 0))
+                continue;
+            next = &entry;
+        }
+        if (next == nullptr)
+            return false;
+        if (take(next->name, next->type))
+            return true;
+        previous = next;
+    }
+}
+
+// Offers take the names in the directory other than name that differ from it
+// in letter case only, in byte order, until take accepts one; whether one was.
+// Each is found by a pass of its own: there are mostly none.
+template <typename Take> bool takeOtherCasesByReading(const char* name, Take take) {
+    char previous[NAME_MAX + 1];
+    char next[NAME_MAX + 1];
+    if (strlen(name) > NAME_MAX)
+        return false;
     DIR* directory = opendir(".");
     if (directory == nullptr)
-        return candidates;
-    while (const dirent* entry = readdir(directory))
-        if (strcasecmp(entry->d_name, name) == 0)
-            candidates.push_back({entry->d_name, entry->d_type});
+        return false;
+    bool taken = false;
+    bool first = true;
+    for (;;) {
+        bool found = false;
+        unsigned char type = DT_UNKNOWN;
+        while (const dirent* entry = readdir(directory)) {
+            if (strcasecmp(entry->d_name, name) != 0 || strcmp(entry->d_name, name) == 0 ||
+                (!first && strcmp(entry->d_name, previous) <= 0) ||
+                (found && strcmp(entry->d_name, next) >= 0))
+                continue;
+            // Of name's length, as the comparison showed.
+            strcpy(next, entry->d_name);
+            type = entry->d_type;
+            found = true;
+        }
+        if (!found)
+            break;
+        if (take(next, type)) {
+            taken = true;
+            break;
+        }
+        strcpy(previous, next);
+        first = false;
+        rewinddir(directory);
+    }
     closedir(directory);
-    sortByName(candidates);
-    return candidates;
-}
-
-// Offers the candidates to take, the exact name first, the others in their
-// order, until take accepts one; whether one was taken.
-template <typename Take>
-bool takeExactFirst(const char* name, const std::vector<DirectoryEntry>& candidates, Take take) {
-    auto exact = std::find_if(candidates.begin(), candidates.end(),
-                              [name](const DirectoryEntry& e) { return e.name == name; });
-    if (exact != candidates.end() && take(*exact))
-        return true;
-    for (auto entry = candidates.begin(); entry != candidates.end(); ++entry)
-        if (entry != exact && take(*entry))
-            return true;
-    return false;
+    return taken;
 }
 
 void identify(const struct stat& status, FileIdentity& identity) {
@@ -226,80 +337,128 @@ FILE* streamOf(int descriptor, FileAccess access) {
     return file;
 }
 
+// The descriptor of the ordinary file that findOrdinaryFile finds for the
+// name, and its status; false when there is none or it cannot be opened.
+bool openOrdinaryDescriptor(const char* name, FileAccess access, int& descriptor,
+                            struct stat& status) {
+    if (strchr(name, '/') != nullptr)
+        return false;
+    Opened opened = Opened::notOrdinary;
+    auto take = [&](const char* found, unsigned char type) {
+        if (mayBeOrdinary(found, type))
+            opened = openIfOrdinary(found, access, descriptor, status);
+        return opened != Opened::notOrdinary;
+    };
+    FoldedName folded{};
+    if (scanAnswers(name, folded)) {
+        takeScanned(name, folded, take);
+    } else {
+        // The exact name is tried before the directory is read: it is the usual case.
+        opened = openIfOrdinary(name, access, descriptor, status);
+        if (opened == Opened::notOrdinary)
+            takeOtherCasesByReading(name, take);
+    }
+    return opened == Opened::file;
+}
+
 } // namespace
 
-// A longer pattern is looked up name by name.
+// A longer pattern is looked up name by name. The directory is read twice,
+// first to count the names: their room is then one allocation.
 void beginDirectoryScan(const char* pattern) {
-    scan.active = false;
-    scan.pattern = pattern;
-    scan.names.clear();
-    scan.candidates.clear();
-    DIR* directory = scan.pattern.size() <= longestScannedName ? opendir(".") : nullptr;
+    endDirectoryScan();
+    size_t length = strlen(pattern);
+    if (length > longestScannedName)
+        return;
+    scan.length = length;
+    fold(pattern, length, scan.pattern);
+    char fixed[sizeof scan.fixedBytes] = {};
+    for (size_t i = 0; i < sizeof fixed; ++i)
+        fixed[i] = i < length && pattern[i] == '?' ? '\0' : '\xFF';
+    memcpy(scan.fixedBytes.words, fixed, sizeof fixed);
+    DIR* directory = opendir(".");
     if (directory == nullptr)
         return;
-    while (const dirent* entry = readdir(directory)) {
-        if (matchesPattern(entry->d_name, scan.pattern)) {
-            scan.names.emplace_back();
-            fold(entry->d_name, scan.names.back());
-            scan.names.back().type = entry->d_type;
-        }
+    size_t count = countMatches(directory);
+    if (count > 0 && !makeRoom(count)) {
+        closedir(directory);
+        return;
+    }
+    if (count > 0) {
+        rewinddir(directory);
+        while (const dirent* entry = readdir(directory))
+            keepIfMatching(entry->d_name, entry->d_type);
     }
     closedir(directory);
-    std::sort(scan.names.begin(), scan.names.end(), byFoldedName);
     scan.active = true;
 }
 
 void endDirectoryScan() {
+    if (scan.slots != nullptr)
+        munmap(scan.slots, scan.bytes);
+    scan.names = nullptr;
+    scan.slots = nullptr;
+    scan.count = 0;
+    scan.capacity = 0;
     scan.active = false;
-    std::vector<ScannedName>().swap(scan.names);
 }
 
 bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize) {
     if (strchr(name, '/') != nullptr)
         return false;
-    if (const std::vector<DirectoryEntry>* scanned = scannedCandidates(name)) {
-        const DirectoryEntry* found = nullptr;
-        takeExactFirst(name, *scanned, [&found](const DirectoryEntry& entry) {
-            found = isOrdinaryVisibleEntry(entry) ? &entry : nullptr;
-            return found != nullptr;
-        });
-        return found != nullptr && copyFoundName(found->name.c_str(), foundName, foundNameSize);
+    bool copied = false;
+    auto take = [&](const char* found, unsigned char type) {
+        if (!isOrdinaryVisibleEntry(found, type))
+            return false;
+        copied = copyFoundName(found, foundName, foundNameSize);
+        return true;
+    };
+    FoldedName folded{};
+    if (scanAnswers(name, folded)) {
+        takeScanned(name, folded, take);
+        return copied;
     }
     if (isOrdinaryVisibleFile(name))
         return copyFoundName(name, foundName, foundNameSize);
-    for (const DirectoryEntry& entry : candidatesByReading(name))
-        if (entry.name != name && isOrdinaryVisibleFile(entry.name.c_str()))
-            return copyFoundName(entry.name.c_str(), foundName, foundNameSize);
-    return false;
+    // Read name by name, a type is not looked at: the file's status decides.
+    takeOtherCasesByReading(name, [&](const char* found, unsigned char) {
+        if (!isOrdinaryVisibleFile(found))
+            return false;
+        copied = copyFoundName(found, foundName, foundNameSize);
+        return true;
+    });
+    return copied;
 }
 
 FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identity) {
-    if (strchr(name, '/') != nullptr)
-        return nullptr;
     int descriptor = -1;
     struct stat status;
-    Opened opened = Opened::notOrdinary;
-    auto take = [&](const DirectoryEntry& entry) {
-        if (mayBeOrdinary(entry))
-            opened = openIfOrdinary(entry.name.c_str(), access, descriptor, status);
-        return opened != Opened::notOrdinary;
-    };
-    if (const std::vector<DirectoryEntry>* scanned = scannedCandidates(name)) {
-        takeExactFirst(name, *scanned, take);
-    } else {
-        // The exact name is tried before the directory is read: it is the usual case.
-        opened = openIfOrdinary(name, access, descriptor, status);
-        if (opened == Opened::notOrdinary) {
-            for (const DirectoryEntry& entry : candidatesByReading(name))
-                if (entry.name != name && take(entry))
-                    break;
-        }
-    }
-    if (opened != Opened::file)
+    if (!openOrdinaryDescriptor(name, access, descriptor, status))
         return nullptr;
     if (identity != nullptr)
         identify(status, *identity);
     return streamOf(descriptor, access);
+}
+
+// Having the size that the open found, a file shorter than size needs no
+// further read to find its end.
+long readFileStart(const char* name, void* bytes, size_t size) {
+    int descriptor = -1;
+    struct stat status;
+    if (!openOrdinaryDescriptor(name, FileAccess::read, descriptor, status))
+        return -1;
+    size_t got = 0;
+    while (got < size) {
+        ssize_t part = read(descriptor, static_cast<char*>(bytes) + got, size - got);
+        if (part > 0)
+            got += static_cast<size_t>(part);
+        else if (part == 0 || errno != EINTR)
+            break;
+        if (part > 0 && got >= static_cast<size_t>(status.st_size))
+            break;
+    }
+    close(descriptor);
+    return static_cast<long>(got);
 }
 
 bool lockForUpdate(FILE* file) {

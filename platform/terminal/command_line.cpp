@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <unistd.h>
 
 namespace {
@@ -59,8 +58,9 @@ constexpr const char* versionText =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-[[noreturn]] void endShowing(const std::string& text) {
-    fputs(text.c_str(), stdout);
+[[noreturn]] void endShowing(const char* const* texts) {
+    for (; *texts != nullptr; ++texts)
+        fputs(*texts, stdout);
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fprintf(stderr, "%s: cannot write to standard output: %s\n", programName, strerror(errno));
         exit(statusCommandLineError);
@@ -86,53 +86,96 @@ size_t printableUtf8Length(const unsigned char* text) {
     return length;
 }
 
-// A name from the command line as a message shows it: a byte that a terminal
-// could take for a control, and the backslash, as a backslash and three
-// octal digits, so that no name can change the terminal it is shown on.
-std::string shown(const char* name) {
-    std::string text;
-    const unsigned char* at = reinterpret_cast<const unsigned char*>(name);
-    while (*at != 0) {
-        if (*at >= 0x20 && *at < 0x7F && *at != '\\') {
-            text += static_cast<char>(*at++);
-            continue;
-        }
-        size_t length = *at >= 0x80 ? printableUtf8Length(at) : 0;
-        if (length > 0) {
-            text.append(reinterpret_cast<const char*>(at), length);
-            at += length;
-            continue;
-        }
-        char escaped[8];
-        snprintf(escaped, sizeof escaped, "\\%03o", *at++);
-        text += escaped;
+// An error message for standard error, which writes each piece at once: it is
+// gathered in a buffer of its own, so that it goes out in one write however
+// it is made up, and in several, whole, where a name makes it longer.
+class ErrorMessage {
+  public:
+    ErrorMessage() {
+        add(programName);
+        add(": ");
     }
-    return text;
-}
+    ErrorMessage& add(const char* text) {
+        addBytes(text, strlen(text));
+        return *this;
+    }
+    // A name from the command line as a message shows it: a byte that a
+    // terminal could take for a control, and the backslash, as a backslash
+    // and three octal digits, so that no name can change the terminal it is
+    // shown on.
+    ErrorMessage& addShown(const char* name) {
+        const unsigned char* at = reinterpret_cast<const unsigned char*>(name);
+        while (*at != 0) {
+            if (*at >= 0x20 && *at < 0x7F && *at != '\\') {
+                addBytes(reinterpret_cast<const char*>(at++), 1);
+                continue;
+            }
+            size_t length = *at >= 0x80 ? printableUtf8Length(at) : 0;
+            if (length > 0) {
+                addBytes(reinterpret_cast<const char*>(at), length);
+                at += length;
+                continue;
+            }
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\%03o", *at++);
+            add(escaped);
+        }
+        return *this;
+    }
+    void write() {
+        fwrite(buffer, 1, length, stderr);
+        length = 0;
+    }
+
+  private:
+    void addBytes(const char* bytes, size_t count) {
+        while (count > 0) {
+            if (length == sizeof buffer)
+                write();
+            size_t piece = count < sizeof buffer - length ? count : sizeof buffer - length;
+            memcpy(buffer + length, bytes, piece);
+            length += piece;
+            bytes += piece;
+            count -= piece;
+        }
+    }
+
+    char buffer[1024];
+    size_t length = 0;
+};
 
 enum class Usage : bool { omitted, shown };
 
-[[noreturn]] void endOnError(const std::string& message, Usage usage) {
-    fprintf(stderr, "%s: %s\n", programName, message.c_str());
+[[noreturn]] void endOnError(ErrorMessage& message, Usage usage) {
+    message.add("\n");
     if (usage == Usage::shown)
-        fprintf(stderr, "%sTry 'dravedit --help' for more information.\n", usageLine);
+        message.add(usageLine).add("Try 'dravedit --help' for more information.\n");
+    message.write();
     exit(statusCommandLineError);
 }
 
+[[noreturn]] void endOnDirectoryError(const char* cannot, const char* directory) {
+    int error = errno;
+    ErrorMessage message;
+    message.add(cannot).add(" the directory '").addShown(directory).add("': ").add(strerror(error));
+    endOnError(message, Usage::omitted);
+}
+
 void useDirectory(const char* directory) {
-    if (*directory == '\0')
-        endOnError("the directory name is empty", Usage::omitted);
+    if (*directory == '\0') {
+        ErrorMessage message;
+        endOnError(message.add("the directory name is empty"), Usage::omitted);
+    }
     if (chdir(directory) != 0)
-        endOnError(std::string("cannot work in the directory '") + shown(directory) +
-                       "': " + strerror(errno),
-                   Usage::omitted);
+        endOnDirectoryError("cannot work in", directory);
     // The saves are opened for update: a directory that cannot be read or
     // searched would only show "No saved games" or fail later.
     if (access(".", R_OK | X_OK) != 0)
-        endOnError(std::string("cannot read the directory '") + shown(directory) +
-                       "': " + strerror(errno),
-                   Usage::omitted);
+        endOnDirectoryError("cannot read", directory);
 }
+
+const char* const helpTexts[] = {usageLine, helpIntro, helpKeys, helpFilesAndStatus, nullptr};
+const char* const versionTexts[] = {versionText, nullptr};
 
 void readCommandLine(int argc, char** argv) {
     const char* directory = nullptr;
@@ -143,19 +186,23 @@ void readCommandLine(int argc, char** argv) {
             if (strcmp(argument, "--") == 0)
                 optionsEnded = true;
             else if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0)
-                endShowing(std::string(usageLine) + helpIntro + helpKeys + helpFilesAndStatus);
+                endShowing(helpTexts);
             else if (strcmp(argument, "--no-backup") == 0)
                 platform::setBackupsWanted(false);
             else if (strcmp(argument, "--version") == 0 || strcmp(argument, "-V") == 0)
-                endShowing(versionText);
-            else
-                endOnError(std::string("unknown option '") + shown(argument) + "'", Usage::shown);
+                endShowing(versionTexts);
+            else {
+                ErrorMessage message;
+                message.add("unknown option '").addShown(argument).add("'");
+                endOnError(message, Usage::shown);
+            }
             continue;
         }
-        if (directory != nullptr)
-            endOnError(std::string("more than one directory: '") + shown(directory) + "' and '" +
-                           shown(argument) + "'",
-                       Usage::shown);
+        if (directory != nullptr) {
+            ErrorMessage message;
+            message.add("more than one directory: '").addShown(directory).add("' and '");
+            endOnError(message.addShown(argument).add("'"), Usage::shown);
+        }
         directory = argument;
     }
     if (directory != nullptr)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // How a terminal shows the code page 437 character codes of text display
@@ -11,13 +12,16 @@ namespace terminal {
 enum class GlyphSet { program, standard };
 enum class GlyphEncoding { utf8, ascii };
 
-extern const char* const programGlyphsUtf8[256];
-extern const char* const standardGlyphsUtf8[256];
+// Each glyph's bytes NUL-ended in a place of their own: a table of texts
+// rather than of pointers, which the loader would have to relocate.
+constexpr size_t glyphUtf8Bytes = 4;
+extern const char programGlyphsUtf8[256][glyphUtf8Bytes];
+extern const char standardGlyphsUtf8[256][glyphUtf8Bytes];
 extern const char programGlyphsAscii[256];
 extern const char standardGlyphsAscii[256];
 // The program's light shade where it is a scroll bar's track rather than the
 // background's texture.
-extern const char* const scrollBarTrackUtf8;
+extern const char scrollBarTrackUtf8[glyphUtf8Bytes];
 extern const char scrollBarTrackAscii;
 
 // The bytes that draw the character in one cell, NUL-ended.

@@ -6,7 +6,7 @@
 namespace terminal {
 
 // clang-format off
-const char* const programGlyphsUtf8[256] = {
+const char programGlyphsUtf8[256][glyphUtf8Bytes] = {
     "\x20", //   0 U+0020
     "\xE2\x98\xBA", //   1 ☺
     "\xE2\x98\xBB", //   2 ☻
@@ -265,7 +265,7 @@ const char* const programGlyphsUtf8[256] = {
     "\x20", // 255 U+0020
 };
 
-const char* const standardGlyphsUtf8[256] = {
+const char standardGlyphsUtf8[256][glyphUtf8Bytes] = {
     "\x20", //   0 U+0020
     "\xE2\x98\xBA", //   1 ☺
     "\xE2\x98\xBB", //   2 ☻
@@ -1042,7 +1042,7 @@ const char standardGlyphsAscii[256] = {
     ' ', // 255
 };
 
-const char* const scrollBarTrackUtf8 = "\xE2\x96\x91";
+const char scrollBarTrackUtf8[glyphUtf8Bytes] = "\xE2\x96\x91";
 const char scrollBarTrackAscii = ':';
 // clang-format on
 

@@ -4,6 +4,7 @@
 #include "platform/terminal/cp437_unicode.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace terminal {
 namespace {
@@ -37,9 +38,6 @@ using platform::scanRight;
 using platform::scanSpace;
 using platform::scanUp;
 
-// Beyond this length a sequence is taken to be garbage and dropped.
-constexpr size_t longestControlSequence = 64;
-
 // The marks around pasted text, with bracketed paste on: CSI 200 ~ and 201 ~.
 constexpr int pasteBeginNumber = 200;
 constexpr char pasteEnd[] = "\x1b[201~";
@@ -53,9 +51,11 @@ constexpr int buttonCodeWheel = 64;
 
 // The scan codes of a US keyboard's keys, by the character that each types
 // with or without Shift; control characters by the letter typed with Ctrl.
-constexpr const char* keyRows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
-constexpr const char* shiftedKeyRows[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~",
-                                          "|ZXCVBNM<>?"};
+// Texts in places of their own rather than pointers, which the loader would
+// relocate.
+constexpr char keyRows[][13] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
+constexpr char shiftedKeyRows[][13] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~",
+                                       "|ZXCVBNM<>?"};
 constexpr uint8_t firstScanOfRow[] = {0x02, 0x10, 0x1E, 0x2B};
 constexpr uint8_t controlOffset = 0x60; // Ctrl-A is 01h, typed on the key of 'a'
 
@@ -159,12 +159,13 @@ uint8_t scanOfTilde(int number) {
 
 // The numbers of a parameter string "a;b;c"; an empty one counts as 0. False
 // when anything but digits and separators is in it.
-bool parseNumbers(const std::string& text, int* numbers, int wanted, int& found) {
+bool parseNumbers(const char* text, size_t length, int* numbers, int wanted, int& found) {
     constexpr int largest = 1000000;
     found = 0;
     int value = 0;
     bool any = false;
-    for (char c : text) {
+    for (size_t i = 0; i < length; ++i) {
+        char c = text[i];
         if (c >= '0' && c <= '9') {
             value = value < largest ? value * 10 + (c - '0') : largest;
             any = true;
@@ -199,35 +200,44 @@ size_t utf8SequenceLength(uint8_t lead) {
 
 InputParser::InputParser(bool utf8) : utf8(utf8), state(State::ground), utf8Length(0) {}
 
-void InputParser::emit(InputEvent::Kind kind, uint8_t code, std::vector<InputEvent>& events) {
+void InputParser::emit(InputEvent::Kind kind, uint8_t code, InputEvents& events) {
     uint16_t keystroke = 0;
     if (kind == InputEvent::Kind::key)
         keystroke = platform::keystroke(scanOfCharacter(code), code);
     else if (kind == InputEvent::Kind::extendedKey)
         keystroke = platform::keystroke(code, 0);
-    events.push_back({kind, code, {0, 0, 0, false}, keystroke});
+    events.push({kind, code, {0, 0, 0, false}, keystroke});
 }
 
 // The wait restarts with every byte that comes, so a sequence split across
 // reads at any spacing below the wait is read whole.
-void InputParser::feed(const uint8_t* bytes, size_t count, int64_t now,
-                       std::vector<InputEvent>& events) {
+size_t InputParser::feed(const uint8_t* bytes, size_t count, int64_t now, InputEvents& events) {
+    events.clear();
+    if (count > InputEvents::mostBytesPerFeed)
+        count = InputEvents::mostBytesPerFeed;
     if (count > 0)
         lastByteAt = now;
     for (size_t i = 0; i < count; ++i)
         feedByte(bytes[i], events);
+    return count;
 }
 
 int64_t InputParser::pendingDeadline() const {
     return lastByteAt + (state == State::paste ? pasteWait : escapeWait);
 }
 
-void InputParser::expire(int64_t now, std::vector<InputEvent>& events) {
+void InputParser::expire(int64_t now, InputEvents& events) {
+    events.clear();
     if (hasPending() && now >= pendingDeadline())
-        flushPending(events);
+        endPending(events);
 }
 
-void InputParser::flushPending(std::vector<InputEvent>& events) {
+void InputParser::flushPending(InputEvents& events) {
+    events.clear();
+    endPending(events);
+}
+
+void InputParser::endPending(InputEvents& events) {
     if (state == State::escape)
         emit(InputEvent::Kind::key, escape, events);
     else if (state == State::csi || state == State::ss3)
@@ -239,18 +249,18 @@ void InputParser::flushPending(std::vector<InputEvent>& events) {
     restart();
 }
 
-void InputParser::feedByte(uint8_t byte, std::vector<InputEvent>& events) {
+void InputParser::feedByte(uint8_t byte, InputEvents& events) {
     switch (state) {
     case State::ground:
         if (byte == escape) {
-            pending.assign(1, static_cast<char>(byte));
+            holdFirst(byte);
             state = State::escape;
         } else if (byte >= 0x80 && utf8) {
             utf8Length = utf8SequenceLength(byte);
             if (utf8Length == 0) {
                 emit(InputEvent::Kind::key, unknownCharacter, events);
             } else {
-                pending.assign(1, static_cast<char>(byte));
+                holdFirst(byte);
                 state = State::utf8;
             }
         } else {
@@ -259,7 +269,7 @@ void InputParser::feedByte(uint8_t byte, std::vector<InputEvent>& events) {
         return;
 
     case State::escape:
-        pending += static_cast<char>(byte);
+        hold(byte);
         if (byte == '[') {
             state = State::csi;
         } else if (byte == 'O') {
@@ -279,17 +289,17 @@ void InputParser::feedByte(uint8_t byte, std::vector<InputEvent>& events) {
         return;
 
     case State::csi:
-        if (pending.size() == 2 && byte == 'M') {
-            pending += static_cast<char>(byte);
+        if (pendingLength == 2 && byte == 'M') {
+            hold(byte);
             state = State::x10Mouse;
-        } else if (pending.size() == 2 && byte == '[') {
+        } else if (pendingLength == 2 && byte == '[') {
             state = State::consoleFunctionKey;
         } else if (isFinalByte(byte)) {
             finishCsi(byte, events);
         } else if (isParameterByte(byte) || isIntermediateByte(byte)) {
-            pending += static_cast<char>(byte);
-            if (pending.size() >= longestControlSequence) {
-                pending.clear();
+            hold(byte);
+            if (pendingLength >= longestControlSequence) {
+                pendingLength = 0;
                 state = State::runawayCsi;
             }
         } else {
@@ -338,14 +348,14 @@ void InputParser::feedByte(uint8_t byte, std::vector<InputEvent>& events) {
         return;
 
     case State::x10Mouse:
-        pending += static_cast<char>(byte);
-        if (pending.size() == x10MouseLength) {
+        hold(byte);
+        if (pendingLength == x10MouseLength) {
             int code = static_cast<uint8_t>(pending[3]) - x10Offset;
             MouseReport report{code, static_cast<uint8_t>(pending[4]) - x10Offset,
                                static_cast<uint8_t>(pending[5]) - x10Offset, false};
             report.release = (code & 3) == buttonCodeRelease &&
                              (code & (buttonCodeMotion | buttonCodeWheel)) == 0;
-            events.push_back({InputEvent::Kind::mouse, 0, report, 0});
+            events.push({InputEvent::Kind::mouse, 0, report, 0});
             restart();
         }
         return;
@@ -382,8 +392,8 @@ void InputParser::feedByte(uint8_t byte, std::vector<InputEvent>& events) {
 
     case State::utf8:
         if ((byte & 0xC0) == 0x80) {
-            pending += static_cast<char>(byte);
-            if (pending.size() == utf8Length)
+            hold(byte);
+            if (pendingLength == utf8Length)
                 finishUtf8(events);
         } else {
             emit(InputEvent::Kind::key, unknownCharacter, events);
@@ -394,16 +404,18 @@ void InputParser::feedByte(uint8_t byte, std::vector<InputEvent>& events) {
     }
 }
 
-void InputParser::finishCsi(uint8_t final, std::vector<InputEvent>& events) {
-    std::string parameters = pending.substr(2);
+void InputParser::finishCsi(uint8_t final, InputEvents& events) {
+    // The parameters stay where they are: nothing is held until the next byte.
+    const char* parameters = pending + 2;
+    size_t parametersLength = pendingLength - 2;
     restart();
-    char marker = parameters.empty() ? '\0' : parameters[0];
+    char marker = parametersLength == 0 ? '\0' : parameters[0];
     if (marker == '<' && (final == 'M' || final == 'm')) {
         int numbers[3] = {0, 0, 0};
         int found = 0;
-        if (parseNumbers(parameters.substr(1), numbers, 3, found) && found == 3) {
+        if (parseNumbers(parameters + 1, parametersLength - 1, numbers, 3, found) && found == 3) {
             MouseReport report{numbers[0], numbers[1], numbers[2], final == 'm'};
-            events.push_back({InputEvent::Kind::mouse, 0, report, 0});
+            events.push({InputEvent::Kind::mouse, 0, report, 0});
         } else {
             emit(InputEvent::Kind::other, 0, events);
         }
@@ -419,7 +431,7 @@ void InputParser::finishCsi(uint8_t final, std::vector<InputEvent>& events) {
     }
     int numbers[2] = {0, 0};
     int found = 0;
-    if (!parseNumbers(parameters, numbers, 2, found)) {
+    if (!parseNumbers(parameters, parametersLength, numbers, 2, found)) {
         emit(InputEvent::Kind::extendedKey, scanUnknown, events);
         return;
     }
@@ -439,10 +451,11 @@ void InputParser::finishCsi(uint8_t final, std::vector<InputEvent>& events) {
 
 // A typed character outside ASCII is the code page 437 character of the same
 // shape where there is one.
-void InputParser::finishUtf8(std::vector<InputEvent>& events) {
+void InputParser::finishUtf8(InputEvents& events) {
     uint8_t code = unknownCharacter;
     for (int candidate = 0x80; candidate < 0x100; ++candidate) {
-        if (pending == standardGlyphsUtf8[candidate]) {
+        const char* glyph = standardGlyphsUtf8[candidate];
+        if (strlen(glyph) == pendingLength && memcmp(glyph, pending, pendingLength) == 0) {
             code = static_cast<uint8_t>(candidate);
             break;
         }

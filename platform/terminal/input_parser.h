@@ -2,8 +2,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace terminal {
 
@@ -17,7 +15,7 @@ struct MouseReport {
 };
 
 struct InputEvent {
-    enum class Kind {
+    enum class Kind : uint8_t {
         key,              // code: the character typed
         extendedKey,      // code: the second half of a 0-prefixed key
         mouse,            // mouse: the report
@@ -30,6 +28,40 @@ struct InputEvent {
     // A key as the BIOS keyboard gives it: scan code high, character low (0
     // for an extended key); 0 for the other kinds and for keys the PC lacks.
     uint16_t keystroke;
+};
+
+// What one call of the parser gives. A byte ends at most one sequence beyond
+// the one held before it (a held escape and a control character give two
+// events), so a feed of n bytes gives at most n + 1 events, and an end of what
+// is held one: the list holds that many for a feed of mostBytesPerFeed.
+class InputEvents {
+  public:
+    static constexpr size_t mostBytesPerFeed = 64;
+    static constexpr size_t capacity = mostBytesPerFeed + 1;
+
+    const InputEvent* begin() const { return list; }
+    const InputEvent* end() const { return list + count; }
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const InputEvent& operator[](size_t index) const { return list[index]; }
+    void clear() {
+        count = 0;
+        overflow = false;
+    }
+    // The bound above keeps every event within the list: one left out would
+    // be a fault of the parser, which the tests look for.
+    void push(const InputEvent& event) {
+        if (count < capacity)
+            list[count++] = event;
+        else
+            overflow = true;
+    }
+    bool overflowed() const { return overflow; }
+
+  private:
+    InputEvent list[capacity];
+    size_t count = 0;
+    bool overflow = false;
 };
 
 // Splits the bytes that the terminal sends into keystrokes, mouse reports and
@@ -46,20 +78,23 @@ class InputParser {
 
     explicit InputParser(bool utf8);
 
-    // The bytes that came at `now`, nanoseconds on any clock that only goes up.
-    void feed(const uint8_t* bytes, size_t count, int64_t now, std::vector<InputEvent>& events);
-    void feed(const uint8_t* bytes, size_t count, std::vector<InputEvent>& events) {
-        feed(bytes, count, lastByteAt, events);
+    // Each call puts what it gives in events, in place of what they held.
+
+    // The bytes that came at `now`, nanoseconds on any clock that only goes
+    // up: the first mostBytesPerFeed of them, the number taken returned.
+    size_t feed(const uint8_t* bytes, size_t count, int64_t now, InputEvents& events);
+    size_t feed(const uint8_t* bytes, size_t count, InputEvents& events) {
+        return feed(bytes, count, lastByteAt, events);
     }
     // True while the start of a sequence waits for its end.
     bool hasPending() const { return state != State::ground; }
     // While hasPending: when what is held ends as it stands unless more comes.
     int64_t pendingDeadline() const;
     // Ends what is held once its deadline has come.
-    void expire(int64_t now, std::vector<InputEvent>& events);
+    void expire(int64_t now, InputEvents& events);
     // Ends what is held as it stands: a lone escape is the Escape key.
-    void flushPending(std::vector<InputEvent>& events);
-    size_t bytesHeld() const { return pending.size(); }
+    void flushPending(InputEvents& events);
+    size_t bytesHeld() const { return pendingLength; }
 
   private:
     enum class State {
@@ -76,18 +111,28 @@ class InputParser {
         utf8
     };
 
-    void feedByte(uint8_t byte, std::vector<InputEvent>& events);
-    void finishCsi(uint8_t final, std::vector<InputEvent>& events);
-    void finishUtf8(std::vector<InputEvent>& events);
-    void emit(InputEvent::Kind kind, uint8_t code, std::vector<InputEvent>& events);
+    // Beyond this length a sequence is taken to be garbage and dropped.
+    static constexpr size_t longestControlSequence = 64;
+
+    void endPending(InputEvents& events);
+    void feedByte(uint8_t byte, InputEvents& events);
+    void finishCsi(uint8_t final, InputEvents& events);
+    void finishUtf8(InputEvents& events);
+    void emit(InputEvent::Kind kind, uint8_t code, InputEvents& events);
+    void hold(uint8_t byte) { pending[pendingLength++] = static_cast<char>(byte); }
+    void holdFirst(uint8_t byte) {
+        pendingLength = 0;
+        hold(byte);
+    }
     void restart() {
         state = State::ground;
-        pending.clear();
+        pendingLength = 0;
     }
 
     bool utf8;
     State state;
-    std::string pending;
+    char pending[longestControlSequence];
+    size_t pendingLength = 0;
     size_t utf8Length;
     size_t pasteEndMatched = 0; // bytes of the paste's end mark seen so far
     int64_t lastByteAt = 0;

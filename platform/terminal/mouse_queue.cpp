@@ -13,10 +13,6 @@ constexpr int extraButtonBit = 128;
 constexpr int noButton = 3;
 constexpr int wheelDown = 1; // the button number of a wheel report; 0 is up
 constexpr int8_t mostNotches = 127;
-// A flood of reports that the program cannot read as fast as they come: beyond
-// this many changes waiting, each new one takes the place of the last, so that
-// memory stays flat and the buttons still end as the terminal last said.
-constexpr size_t mostChangesWaiting = 32;
 
 constexpr uint16_t driverLeft = 1;
 constexpr uint16_t driverRight = 2;
@@ -73,10 +69,9 @@ void MouseQueue::applyTurn(const MouseReport& report) {
 }
 
 void MouseQueue::push(const State& state) {
-    if (pending.size() < mostChangesWaiting)
-        pending.push_back(state);
-    else
-        pending.back() = state;
+    if (waiting < mostChangesWaiting)
+        ++waiting;
+    newest() = state;
 }
 
 void MouseQueue::apply(const MouseReport& report) {
@@ -115,10 +110,11 @@ void MouseQueue::apply(const MouseReport& report) {
 // pointer away, whichever widget happened to read the turn.
 platform::MouseReading MouseQueue::next() {
     bool currentMayGo = current.movedOnly || readsOfCurrent >= readsPerChange;
-    bool arrived = !pending.empty() && currentMayGo;
+    bool arrived = waiting != 0 && currentMayGo;
     if (arrived) {
-        current = pending.front();
-        pending.pop_front();
+        current = pending[oldest];
+        oldest = (oldest + 1) % mostChangesWaiting;
+        --waiting;
         readsOfCurrent = 0;
     }
     if (readsOfCurrent < readsPerChange)

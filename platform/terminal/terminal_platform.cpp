@@ -88,6 +88,9 @@ void giveBackAtExit() {
 // The handlers from the start, so that a signal ends the program the ordinary
 // way and a failing write fails as a write even before the terminal is taken.
 terminal::TerminalSession* startSession() {
+    // Room of its own, so that the machine needs no memory from the heap.
+    alignas(
+        terminal::TerminalSession) static unsigned char storage[sizeof(terminal::TerminalSession)];
     terminal::installSignalHandlers();
     terminal::SessionPorts ports{openTerminal(),
                                  STDOUT_FILENO,
@@ -97,7 +100,7 @@ terminal::TerminalSession* startSession() {
                                  terminal::installSignalHandlers,
                                  terminal::stopUntilContinued,
                                  exitWithStatus};
-    return new terminal::TerminalSession(ports);
+    return new (storage) terminal::TerminalSession(ports);
 }
 
 terminal::TerminalSession* sessionStarted = nullptr;
@@ -129,20 +132,17 @@ void onOutOfMemory() {
     exit(1);
 }
 
+// Started by the first call, from the constructors of the program's globals.
 terminal::TerminalSession& session() {
-    static bool ready = false;
-    if (!ready)
+    if (sessionStarted == nullptr) {
         std::set_new_handler(onOutOfMemory);
-    static terminal::TerminalSession* instance = startSession();
-    if (!ready) {
-        ready = true;
-        sessionStarted = instance;
+        sessionStarted = startSession();
         captureStandardOutput();
         // Registered before the Screen is built, so it runs after the Screen's
         // destructor has given the terminal back: it finds nothing to do then.
         atexit(giveBackAtExit);
     }
-    return *instance;
+    return *sessionStarted;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <strings.h>
 #include <unistd.h>
 
@@ -33,15 +34,9 @@ constexpr int64_t nanosecondsPerSecond = 1000000000;
 // this long does not answer it, and is not asked again.
 constexpr int64_t answerWaitNanoseconds = 2000 * 1000000LL;
 
-constexpr size_t readChunk = 4096;
-constexpr size_t chunksPerRead = 16;
-// The keys typed ahead that wait to be read, as many as the PC's keyboard
-// buffer holds.
-constexpr size_t typeAheadKeys = 15;
-// Room for the largest frame and the exit screen, so that the output of the
-// end needs no memory that might not be there any more.
-constexpr size_t outputReserve = 64 * 1024;
-constexpr size_t messageReserve = 4096;
+// What one read takes: more than a burst of reports and keys, little stack.
+constexpr size_t readChunk = 1024;
+constexpr size_t chunksPerRead = 64;
 
 // The longest that a screen that keeps changing goes without a frame.
 constexpr int64_t frameIntervalNanoseconds = 20 * 1000000;
@@ -128,14 +123,14 @@ bool writeAllTo(int fd, const char* bytes, size_t size) {
 
 // The message without its last line, the prompt that the key has answered,
 // and the blank lines before that.
-size_t lengthWithoutPrompt(const std::string& text) {
-    size_t end = text.size();
+size_t lengthWithoutPrompt(const char* text, size_t size) {
+    size_t end = size;
     if (end > 0 && text[end - 1] == '\n')
         --end;
-    size_t lineStart = text.rfind('\n', end == 0 ? 0 : end - 1);
-    if (lineStart == std::string::npos)
-        return text.size();
-    end = lineStart + 1;
+    while (end > 0 && text[end - 1] != '\n')
+        --end;
+    if (end == 0)
+        return size;
     while (end >= 2 && text[end - 2] == '\n')
         --end;
     return end;
@@ -209,9 +204,8 @@ void TerminalSession::takeOver() {
     holding = true;
     setCrashRestore(device.descriptor(), &device.originalSettings(), giveBackBytes,
                     sizeof giveBackBytes - 1);
-    out.reserve(outputReserve);
-    message.reserve(messageReserve);
-    out = enterModes;
+    out.clear();
+    out += enterModes;
     notedAsked();
     message.clear();
     // Display memory holds nothing yet: the first frame is the first screen
@@ -225,7 +219,8 @@ void TerminalSession::reassert() {
     if (!device.enterProgramMode())
         return;
     holding = true;
-    out = enterModes;
+    out.clear();
+    out += enterModes;
     notedAsked();
     checkWindow(true);
 }
@@ -300,11 +295,12 @@ void TerminalSession::drainMouseReports() {
         long count = device.read(buffer, sizeof buffer);
         if (count < 0)
             return;
-        events.clear();
-        answers.feed(buffer, static_cast<size_t>(count), events);
-        for (const InputEvent& event : events) {
-            if (event.kind == InputEvent::Kind::deviceAttributes)
-                notedAnswer();
+        for (size_t done = 0; done < static_cast<size_t>(count);) {
+            done += answers.feed(buffer + done, static_cast<size_t>(count) - done, events);
+            for (const InputEvent& event : events) {
+                if (event.kind == InputEvent::Kind::deviceAttributes)
+                    notedAnswer();
+            }
         }
         events.clear();
     }
@@ -319,13 +315,26 @@ bool TerminalSession::writeStandardOutput(const char* bytes, size_t size) {
         showOnTerminalBeforeTakingIt(bytes, size);
         return writeAllTo(ports.standardOutput, bytes, size);
     }
-    message.append(bytes, size);
+    keepMessage(bytes, size);
     flushOutput();
     writer.forgetCursor();
     if (ports.standardOutputIsTerminal)
         return noticeShown || writePlaced(bytes, size);
     bool shown = messageShown && !noticeShown && writePlaced(bytes, size);
     return writeAllTo(ports.standardOutput, bytes, size) || shown;
+}
+
+// The newest text is kept where the message would not fit, that of the end
+// and the prompt that a key answers; what is dropped reached the terminal, and
+// standard output, as it came.
+void TerminalSession::keepMessage(const char* bytes, size_t size) {
+    if (size > messageBytes) {
+        bytes += size - messageBytes;
+        size = messageBytes;
+    }
+    if (size > messageBytes - message.size())
+        message.dropFront(size - (messageBytes - message.size()));
+    message.append(bytes, size);
 }
 
 // Standard output's text as the terminal in the program's modes needs it: its
@@ -380,7 +389,8 @@ void TerminalSession::flushOutput() {
 }
 
 // The frame is display memory with the pointer drawn over it, the way a text
-// mode mouse driver draws it, so that display memory itself never holds it.
+// mode mouse driver draws it: in place, and taken out again before anything
+// is written or the program runs on, so that the program never sees it there.
 // It goes out in one write with whatever output waits before it.
 void TerminalSession::presentFrame() {
     if (!holding) {
@@ -389,8 +399,10 @@ void TerminalSession::presentFrame() {
     }
     // Whatever waited is on the terminal once this returns.
     changeSeenAt = noChangeSeen;
-    bool lastRowNeeded = !lastRowLosesNothing(display);
-    if (windowTooSmall || (writer.placement().rows < screenRows && lastRowNeeded)) {
+    // Only a window without room for all 25 rows asks what the last one holds.
+    bool shortWindow = windowTooSmall || writer.placement().rows < screenRows;
+    bool lastRowNeeded = shortWindow && !lastRowLosesNothing(display);
+    if (windowTooSmall || lastRowNeeded) {
         if (!noticeShown || noticeNeedsLastRow != lastRowNeeded) {
             out += tooSmallNotice;
             out += lastRowNeeded ? sizeWithLastRow : sizeWithoutLastRow;
@@ -407,18 +419,25 @@ void TerminalSession::presentFrame() {
         noticeShown = false;
         cursorMoved = cursorMoved || messageShown;
     }
-    Cell frame[screenCells];
-    memcpy(frame, display, sizeof frame);
     // Until a mouse report arrives the pointer would stand still in the middle.
+    Cell* pointerCell = nullptr;
     if (pointerVisible && mouseReported) {
-        int index = lastReading.y / pixelsPerCell * screenColumns + lastReading.x / pixelsPerCell;
-        frame[index] ^= pointerMask;
+        pointerCell =
+            &display[lastReading.y / pixelsPerCell * screenColumns + lastReading.x / pixelsPerCell];
+        *pointerCell ^= pointerMask;
     }
-    if (lastFrameValid && !cursorMoved && memcmp(frame, lastFrame, sizeof frame) == 0) {
+    bool unchanged =
+        lastFrameValid && !cursorMoved && memcmp(display, lastFrame, sizeof lastFrame) == 0;
+    if (!unchanged) {
+        writer.writeFrame(display, glyphSet, out);
+        memcpy(lastFrame, display, sizeof lastFrame);
+    }
+    if (pointerCell != nullptr)
+        *pointerCell ^= pointerMask;
+    if (unchanged) {
         flushOutput();
         return;
     }
-    writer.writeFrame(frame, glyphSet, out);
     if (cursorMoved) {
         // Where a message written to standard output is to begin, in its colours.
         writer.moveCursor(cursorRow, cursorColumn, out);
@@ -427,7 +446,6 @@ void TerminalSession::presentFrame() {
         cursorMoved = false;
     }
     flushOutput();
-    memcpy(lastFrame, frame, sizeof frame);
     lastFrameValid = true;
     if (redrawn && messageShown)
         writePlaced(message.data(), message.size());
@@ -520,12 +538,21 @@ void TerminalSession::readInput(bool readingKey) {
         long count = device.read(buffer, sizeof buffer);
         if (count < 0)
             ports.endProcess(1); // the terminal hung up
-        events.clear();
-        parser.feed(buffer, static_cast<size_t>(count), nanosecondsSinceStart(), events);
-        dispatch(readingKey);
+        parseAndDispatch(buffer, static_cast<size_t>(count), nanosecondsSinceStart(), readingKey);
         if (static_cast<size_t>(count) < sizeof buffer)
             return;
     }
+}
+
+// In pieces of what the parser takes at a time, the events of each handled
+// before the next: a key or a resize among them acts in the order sent.
+void TerminalSession::parseAndDispatch(const uint8_t* bytes, size_t count, int64_t now,
+                                       bool readingKey) {
+    size_t done = 0;
+    do {
+        done += parser.feed(bytes + done, count - done, now, events);
+        dispatch(readingKey);
+    } while (done < count);
 }
 
 // The one place where what the terminal sent becomes the machine's input:
@@ -553,8 +580,8 @@ void TerminalSession::dispatch(bool readingKey) {
             // does not wait, so that the screen reads it in the next. Beyond
             // what the PC's keyboard buffer holds, keys are dropped, as the
             // BIOS drops them.
-            if (typed.size() < typeAheadKeys)
-                typed.push_back(event);
+            if (typedCount < typeAheadKeys)
+                typed[(typedFirst + typedCount++) % typeAheadKeys] = event;
             keyCameSinceRead = true;
         }
     }
@@ -593,10 +620,11 @@ platform::MouseReading TerminalSession::readMouse() {
     bool changed = !sameReading(reading, lastReading) || presentedSinceRead;
     presentedSinceRead = false;
     lastReading = reading;
-    if (changed && changeSeenAt == noChangeSeen)
-        changeSeenAt = nanosecondsSinceStart();
-    if (changeSeenAt != noChangeSeen &&
-        nanosecondsSinceStart() - changeSeenAt >= frameIntervalNanoseconds) {
+    // A change seen just now has a whole interval to wait.
+    if (changeSeenAt == noChangeSeen) {
+        if (changed)
+            changeSeenAt = nanosecondsSinceStart();
+    } else if (nanosecondsSinceStart() - changeSeenAt >= frameIntervalNanoseconds) {
         presentFrame();
         if (holding)
             awaitInput(0, false);
@@ -638,17 +666,17 @@ uint8_t TerminalSession::readKey() {
     for (;;) {
         if (signalRequestsWaiting())
             serviceSignals(true);
-        if (keys.empty() && !typed.empty()) {
-            const InputEvent& key = typed.front();
+        if (keysCount == 0 && typedCount != 0) {
+            const InputEvent& key = firstTyped();
+            keysFirst = 0;
             if (key.kind == InputEvent::Kind::extendedKey)
-                keys.push_back(0);
-            keys.push_back(key.code);
-            typed.pop_front();
+                keys[keysCount++] = 0;
+            keys[keysCount++] = key.code;
+            dropFirstTyped();
         }
-        if (!keys.empty()) {
-            uint8_t key = keys.front();
-            keys.pop_front();
-            return key;
+        if (keysCount != 0) {
+            --keysCount;
+            return keys[keysFirst++];
         }
         TerminalDevice::Wake wake = device.wait(nanosecondsUntilHeldInputEnds());
         if (wake == TerminalDevice::Wake::hangUp)
@@ -662,9 +690,9 @@ uint8_t TerminalSession::readKey() {
 // Keys that the PC keyboard does not have are passed over.
 uint16_t TerminalSession::readKeystrokeIfTyped() {
     keyCameSinceRead = false;
-    while (!typed.empty()) {
-        uint16_t keystroke = typed.front().keystroke;
-        typed.pop_front();
+    while (typedCount != 0) {
+        uint16_t keystroke = firstTyped().keystroke;
+        dropFirstTyped();
         if (keystroke != 0)
             return keystroke;
     }
@@ -674,10 +702,10 @@ uint16_t TerminalSession::readKeystrokeIfTyped() {
 void TerminalSession::discardTypedKeys() {
     if (holding)
         awaitInput(0, true);
-    std::vector<InputEvent> held;
-    parser.flushPending(held);
-    typed.clear();
-    keys.clear();
+    parser.flushPending(events);
+    events.clear();
+    typedCount = 0;
+    keysCount = 0;
 }
 
 void TerminalSession::waitForNextTick() {
@@ -696,16 +724,21 @@ int64_t TerminalSession::nanosecondsSinceStart() const {
 }
 
 uint32_t TerminalSession::tickCount() const {
-    __int128 counts = static_cast<__int128>(nanosecondsSinceStart()) * timerInputHertz;
+    return ticksAt(nanosecondsSinceStart());
+}
+
+uint32_t TerminalSession::ticksAt(int64_t sinceStart) {
+    __int128 counts = static_cast<__int128>(sinceStart) * timerInputHertz;
     return static_cast<uint32_t>(counts /
                                  (static_cast<__int128>(nanosecondsPerSecond) * countsPerTick));
 }
 
 int64_t TerminalSession::nanosecondsUntilNextTick() const {
-    __int128 nextTick = static_cast<__int128>(tickCount()) + 1;
+    int64_t now = nanosecondsSinceStart();
+    __int128 nextTick = static_cast<__int128>(ticksAt(now)) + 1;
     __int128 scale = static_cast<__int128>(nanosecondsPerSecond) * countsPerTick;
     int64_t at = static_cast<int64_t>((nextTick * scale + timerInputHertz - 1) / timerInputHertz);
-    int64_t left = at - nanosecondsSinceStart();
+    int64_t left = at - now;
     return left > 0 ? left : 0;
 }
 
@@ -724,7 +757,7 @@ void TerminalSession::writeExitScreen() {
     device.size(windowColumns, windowRows);
     writer.writeLines(display, rows, windowColumns, glyphSet, out);
     flushOutput();
-    size_t kept = keyAwaited ? lengthWithoutPrompt(message) : message.size();
+    size_t kept = keyAwaited ? lengthWithoutPrompt(message.data(), message.size()) : message.size();
     device.write(message.data(), kept);
     message.clear();
     if (lackOfMemoryText != nullptr)

@@ -5,13 +5,11 @@
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/input_parser.h"
 #include "platform/terminal/mouse_queue.h"
+#include "platform/terminal/output_bytes.h"
 #include "platform/terminal/terminal_device.h"
 #include "platform/types.h"
 
 #include <cstdint>
-#include <deque>
-#include <string>
-#include <vector>
 
 namespace terminal {
 
@@ -82,7 +80,7 @@ class TerminalSession {
     // How much of what the terminal sent the session holds unread, in keys,
     // mouse changes and bytes: bounded, however much comes.
     size_t inputHeld() const {
-        return typed.size() + keys.size() + mouse.changesWaiting() + parser.bytesHeld();
+        return typedCount + keysCount + mouse.changesWaiting() + parser.bytesHeld();
     }
 
   private:
@@ -107,11 +105,19 @@ class TerminalSession {
     void suspend();
     void awaitInput(int64_t timeoutNanoseconds, bool readingKey);
     void readInput(bool readingKey);
+    void parseAndDispatch(const uint8_t* bytes, size_t count, int64_t now, bool readingKey);
     void dispatch(bool readingKey);
+    void keepMessage(const char* bytes, size_t size);
+    const InputEvent& firstTyped() const { return typed[typedFirst]; }
+    void dropFirstTyped() {
+        typedFirst = (typedFirst + 1) % typeAheadKeys;
+        --typedCount;
+    }
     void endLoneEscapeAfterItsWait(bool readingKey);
     int64_t nanosecondsUntilHeldInputEnds() const;
     int64_t nanosecondsSinceStart() const;
     int64_t nanosecondsUntilNextTick() const;
+    static uint32_t ticksAt(int64_t sinceStart);
     void writeExitScreen();
 
     SessionPorts ports;
@@ -153,12 +159,24 @@ class TerminalSession {
     // What standard output wrote while the terminal was held, since the fatal
     // message began if one did: it is written again after every redraw and
     // after the exit screen, since a redraw and the end would take it away.
-    std::string message;
+    // The program's messages take a line or two; should more come, the newest
+    // is kept (see keepMessage).
+    static constexpr size_t messageBytes = 4096;
+    FixedBytes<messageBytes> message;
 
-    std::vector<InputEvent> events;
-    std::deque<InputEvent> typed; // keystrokes in the order typed, not yet read
-    std::deque<uint8_t> keys;     // what the key awaited gives, a byte at a time
-    std::string out;              // output not yet written
+    InputEvents events;
+    // The keys typed ahead that wait to be read, as many as the PC's keyboard
+    // buffer holds: a ring of typedCount from typedFirst on, in the order typed.
+    static constexpr size_t typeAheadKeys = 15;
+    InputEvent typed[typeAheadKeys];
+    size_t typedFirst = 0;
+    size_t typedCount = 0;
+    // What the key awaited gives, a byte at a time: an extended key's 0, then
+    // its code.
+    uint8_t keys[2] = {0, 0};
+    size_t keysFirst = 0;
+    size_t keysCount = 0;
+    OutputBytes out; // output not yet written
 };
 
 } // namespace terminal

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Loaded into the real program with LD_PRELOAD: its saved-game files go through
 // streams of this library, whether opened with fopen or with open and fdopen or fopencookie, whose
-// open, seek, read, write, sync and close fail on command. Everything else, the terminal included,
+// open, seek, read, write, sync and close fail on command; so do the reads and the close of a
+// descriptor that the program opened and reads itself. Everything else, the terminal included,
 // passes through untouched.
 //
 //   DRAV_FAULT_OP       open, seek, read, write, sync or close
@@ -205,13 +206,24 @@ int cookieClose(void* cookie) {
 }
 
 // A descriptor of a saved game that the program opened itself and has not yet
-// made a stream of.
-int pendingFds[maxStreams];
+// made a stream of: it may read and close it so, and those fail on command too.
+struct PendingFd {
+    int fd;
+    bool update;
+};
+PendingFd pendingFds[maxStreams];
 int pendingCount = 0;
+
+PendingFd* pendingOf(int fd) {
+    for (int i = 0; i < pendingCount; ++i)
+        if (pendingFds[i].fd == fd)
+            return &pendingFds[i];
+    return nullptr;
+}
 
 void forgetPending(int fd) {
     for (int i = 0; i < pendingCount; ++i)
-        if (pendingFds[i] == fd)
+        if (pendingFds[i].fd == fd)
             pendingFds[i--] = pendingFds[--pendingCount];
 }
 
@@ -292,7 +304,7 @@ int openAny(const char* name, const char* path, int flags, va_list arguments) {
     int fd = openSaveDescriptor(path, flags, permissions);
     if (fd >= 0 && pendingCount < maxStreams) {
         forgetPending(fd);
-        pendingFds[pendingCount++] = fd;
+        pendingFds[pendingCount++] = {fd, (flags & O_ACCMODE) != O_RDONLY};
     }
     return fd;
 }
@@ -368,10 +380,35 @@ FILE* fopencookie(void* cookie, const char* mode, cookie_io_functions_t function
     return realFopencookie(cookie, mode, functions);
 }
 
+ssize_t read(int fd, void* buffer, size_t size) {
+    static auto realRead = real<ssize_t (*)(int, void*, size_t)>("read");
+    PendingFd* pending = pendingOf(fd);
+    if (pending == nullptr)
+        return realRead(fd, buffer, size);
+    if (failsNow("read", pending->update)) {
+        errno = fault().error;
+        return -1;
+    }
+    ssize_t got = realRead(fd, buffer, size);
+    logLine("read %zu %zd", size, got);
+    return got;
+}
+
 int close(int fd) {
-    forgetPending(fd);
     static auto realClose = real<int (*)(int)>("close");
-    return realClose(fd);
+    PendingFd* pending = pendingOf(fd);
+    if (pending == nullptr)
+        return realClose(fd);
+    bool fails = failsNow("close", pending->update);
+    forgetPending(fd);
+    // The descriptor is gone after a failed close too, as on Linux.
+    int result = realClose(fd);
+    logLine("close %d", result);
+    if (fails) {
+        errno = fault().error;
+        return -1;
+    }
+    return result;
 }
 
 // A stream of this library has no descriptor of its own for the C library; the

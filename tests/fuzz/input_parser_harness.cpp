@@ -24,11 +24,20 @@ bool sameEvent(const terminal::InputEvent& a, const terminal::InputEvent& b) {
            a.mouse.row == b.mouse.row && a.mouse.release == b.mouse.release;
 }
 
+// A call's events, which a byte gives at most one more of than it was fed.
+void gather(const terminal::InputEvents& list, size_t taken,
+            std::vector<terminal::InputEvent>& events) {
+    if (list.overflowed() || list.size() > taken + 1)
+        harnessFailure("a call gave more events than one per byte and one held");
+    events.insert(events.end(), list.begin(), list.end());
+}
+
 // What the bytes give once nothing more comes, read in pieces of the lengths
 // that the generator chooses; 0 reads everything at once.
 std::vector<terminal::InputEvent> parse(bool utf8, const uint8_t* bytes, size_t size,
                                         uint8_t seed) {
     terminal::InputParser parser(utf8);
+    terminal::InputEvents list;
     std::vector<terminal::InputEvent> events;
     uint32_t state = seed;
     for (size_t at = 0; at < size;) {
@@ -37,10 +46,15 @@ std::vector<terminal::InputEvent> parse(bool utf8, const uint8_t* bytes, size_t 
             state = state * 1103515245u + 12345u;
             length = std::min(length, static_cast<size_t>(state >> 16) % longestRead + 1);
         }
-        parser.feed(bytes + at, length, events);
+        for (size_t done = 0; done < length;) {
+            size_t taken = parser.feed(bytes + at + done, length - done, list);
+            gather(list, taken, events);
+            done += taken;
+        }
         at += length;
     }
-    parser.flushPending(events);
+    parser.flushPending(list);
+    gather(list, 0, events);
     if (parser.hasPending())
         harnessFailure("something is still held after the flush");
     return events;

@@ -139,13 +139,19 @@ std::string sgr(int code, int column, int row, bool release) {
 // The keystrokes that a sequence gives on its own, read whole.
 void keystrokesOf(const std::string& token, std::vector<uint16_t>& into) {
     InputParser parser(true);
-    std::vector<InputEvent> events;
-    parser.feed(reinterpret_cast<const uint8_t*>(token.data()), token.size(), events);
+    terminal::InputEvents events;
+    auto take = [&]() {
+        for (const InputEvent& event : events)
+            if ((event.kind == InputEvent::Kind::key ||
+                 event.kind == InputEvent::Kind::extendedKey) &&
+                event.keystroke != 0)
+                into.push_back(event.keystroke);
+    };
+    for (size_t done = 0; done < token.size(); take())
+        done += parser.feed(reinterpret_cast<const uint8_t*>(token.data()) + done,
+                            token.size() - done, events);
     parser.flushPending(events);
-    for (const InputEvent& event : events)
-        if ((event.kind == InputEvent::Kind::key || event.kind == InputEvent::Kind::extendedKey) &&
-            event.keystroke != 0)
-            into.push_back(event.keystroke);
+    take();
 }
 
 struct Script {

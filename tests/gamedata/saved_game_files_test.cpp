@@ -672,4 +672,95 @@ TEST_F(SavedGameFilesTest, aScanFindsWhatSearchesOfEachNameFind) {
     }
 }
 
+// The first bytes of a file, by the look-up and checks of an open for
+// reading, outside a scan and within one: the count read, or -1.
+TEST_F(SavedGameFilesTest, aFilesStartIsReadAsAnOpenForReadingFindsIt) {
+    Bytes save = patterned(1200);
+    writeFile("DRAV_001.SAV", save);
+    writeFile("DRAV_002.SAV", textBytes("only ten b"));
+    writeFile("DRAV_003.SAV", {});
+    writeFile("drav_004.sav", textBytes("small letters"));
+    std::filesystem::create_directory("DRAV_005.SAV");
+    ASSERT_EQ(mkfifo("DRAV_006.SAV", 0644), 0);
+    std::filesystem::create_symlink("DRAV_002.SAV", "DRAV_007.SAV");
+    struct {
+        const char* name;
+        long count;
+        std::string start;
+    } const cases[] = {
+        {"DRAV_001.SAV", 80, std::string(save.begin(), save.begin() + 80)},
+        {"DRAV_002.SAV", 10, "only ten b"},
+        {"DRAV_003.SAV", 0, ""},
+        {"DRAV_004.SAV", 13, "small letters"},
+        {"DRAV_005.SAV", -1, ""},
+        {"DRAV_006.SAV", -1, ""},
+        {"DRAV_007.SAV", 10, "only ten b"},
+        {"DRAV_008.SAV", -1, ""},
+    };
+    for (bool scanning : {false, true}) {
+        if (scanning)
+            beginSavedGameScan();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (scanning ? " in a scan" : ""));
+            char bytes[descriptionBytes] = {};
+            long count = platform::readFileStart(c.name, bytes, sizeof bytes);
+            EXPECT_EQ(count, c.count);
+            EXPECT_EQ(std::string(bytes, count < 0 ? 0 : size_t(count)), c.start);
+        }
+        if (scanning)
+            endSavedGameScan();
+    }
+}
+
+// A description takes its 80 bytes of the file and no more, where a stream
+// would fill its buffer: the whole of a small save.
+TEST_F(SavedGameFilesTest, aDescriptionReadsOnlyItsBytes) {
+    writeFile("DRAV_001.SAV", patterned(5000));
+    writeFile("DRAV_002.SAV", textBytes("short"));
+    struct {
+        int16_t n;
+        unsigned bytes;
+    } const cases[] = {{1, descriptionBytes}, {2, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        ReadCount before = bytesReadSoFar();
+        description(c.n);
+        ReadCount after = bytesReadSoFar();
+        ASSERT_NE(before.bytes, 0u) << "no read count in /proc/self/io";
+        EXPECT_EQ(after.bytes - before.bytes - before.ownBytes, c.bytes);
+    }
+}
+
+// A scan compares names in small letters a word at a time: the bytes beside
+// the letters, and those above 127, are no letters, and the scan finds what a
+// search of each name finds.
+TEST_F(SavedGameFilesTest, aScanTellsLettersFromTheBytesBesideThem) {
+    for (const char* name : {"x@.dat", "x[.dat", "X\xC1.DAT", "xa.dat", "XZ.DAT", "xaa.dat"})
+        writeFile(name, {});
+    struct {
+        const char* name;
+        const char* found;
+    } const cases[] = {
+        {"X@.DAT", "x@.dat"}, {"X`.DAT", nullptr},        {"X[.DAT", "x[.dat"},
+        {"X{.DAT", nullptr},  {"X\xC1.DAT", "X\xC1.DAT"}, {"X\xE1.DAT", nullptr},
+        {"XA.DAT", "xa.dat"}, {"xz.dat", "XZ.DAT"},       {"XB.DAT", nullptr},
+        {"X.DAT", nullptr},
+    };
+    for (bool scanning : {false, true}) {
+        if (scanning)
+            platform::beginDirectoryScan("X?.DAT");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (scanning ? " in a scan" : ""));
+            char found[16] = {};
+            bool exists = platform::findOrdinaryFile(c.name, found, sizeof found);
+            EXPECT_EQ(exists, c.found != nullptr);
+            if (exists && c.found != nullptr) {
+                EXPECT_STREQ(found, c.found);
+            }
+        }
+        if (scanning)
+            platform::endDirectoryScan();
+    }
+}
+
 } // namespace

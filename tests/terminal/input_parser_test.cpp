@@ -9,9 +9,53 @@
 #include <vector>
 
 using terminal::InputEvent;
+using terminal::InputEvents;
 using terminal::InputParser;
 
 namespace {
+
+// The parser's calls with every event that they give gathered in order: a
+// feed passes all its bytes, in as many calls as the parser takes them, and
+// no call may give more events than its list holds.
+void gather(const InputEvents& events, std::vector<InputEvent>& gathered) {
+    EXPECT_FALSE(events.overflowed()) << "a call gave more events than the list holds";
+    gathered.insert(gathered.end(), events.begin(), events.end());
+}
+
+void feed(InputParser& parser, const uint8_t* bytes, size_t count, int64_t now,
+          std::vector<InputEvent>& gathered) {
+    InputEvents events;
+    size_t done = 0;
+    do {
+        size_t taken = parser.feed(bytes + done, count - done, now, events);
+        EXPECT_LE(taken, InputEvents::mostBytesPerFeed);
+        EXPECT_TRUE(taken == count - done || taken == InputEvents::mostBytesPerFeed);
+        done += taken;
+        gather(events, gathered);
+    } while (done < count);
+}
+
+void feed(InputParser& parser, const uint8_t* bytes, size_t count,
+          std::vector<InputEvent>& gathered) {
+    InputEvents events;
+    size_t done = 0;
+    do {
+        done += parser.feed(bytes + done, count - done, events);
+        gather(events, gathered);
+    } while (done < count);
+}
+
+void flushPending(InputParser& parser, std::vector<InputEvent>& gathered) {
+    InputEvents events;
+    parser.flushPending(events);
+    gather(events, gathered);
+}
+
+void expire(InputParser& parser, int64_t now, std::vector<InputEvent>& gathered) {
+    InputEvents events;
+    parser.expire(now, events);
+    gather(events, gathered);
+}
 
 std::string describe(const std::vector<InputEvent>& events) {
     std::string text;
@@ -44,7 +88,7 @@ std::string describe(const std::vector<InputEvent>& events) {
 std::string parseWhole(const std::string& bytes) {
     InputParser parser(true);
     std::vector<InputEvent> events;
-    parser.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), events);
+    feed(parser, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), events);
     return describe(events);
 }
 
@@ -53,7 +97,7 @@ std::string parseByteByByte(const std::string& bytes) {
     std::vector<InputEvent> events;
     for (char c : bytes) {
         uint8_t byte = static_cast<uint8_t>(c);
-        parser.feed(&byte, 1, events);
+        feed(parser, &byte, 1, events);
     }
     return describe(events);
 }
@@ -147,15 +191,15 @@ TEST(InputParser, GivesEachKeyAsTheBiosKeystroke) {
     for (const KeystrokeCase& c : keystrokeCases) {
         InputParser parser(true);
         std::vector<InputEvent> events;
-        parser.feed(reinterpret_cast<const uint8_t*>(c.bytes), strlen(c.bytes), events);
+        feed(parser, reinterpret_cast<const uint8_t*>(c.bytes), strlen(c.bytes), events);
         ASSERT_EQ(events.size(), 1u) << testing::PrintToString(c.bytes);
         EXPECT_EQ(events[0].keystroke, c.keystroke) << testing::PrintToString(c.bytes);
     }
     InputParser parser(true);
     std::vector<InputEvent> events;
     const uint8_t escape = 0x1B;
-    parser.feed(&escape, 1, events);
-    parser.flushPending(events);
+    feed(parser, &escape, 1, events);
+    flushPending(parser, events);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].keystroke, 0x011B) << "a lone escape is the Escape key";
 }
@@ -164,10 +208,10 @@ TEST(InputParser, HoldsALoneEscapeUntilToldNothingFollows) {
     InputParser parser(true);
     std::vector<InputEvent> events;
     const uint8_t escape = 0x1B;
-    parser.feed(&escape, 1, events);
+    feed(parser, &escape, 1, events);
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(parser.hasPending());
-    parser.flushPending(events);
+    flushPending(parser, events);
     EXPECT_EQ(describe(events), "key 27");
     EXPECT_FALSE(parser.hasPending());
 }
@@ -176,10 +220,10 @@ TEST(InputParser, EndsAnUnfinishedSequenceAsOneKey) {
     InputParser parser(true);
     std::vector<InputEvent> events;
     const std::string bytes = "\x1b[2";
-    parser.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), events);
-    parser.flushPending(events);
+    feed(parser, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), events);
+    flushPending(parser, events);
     const std::string next = "b";
-    parser.feed(reinterpret_cast<const uint8_t*>(next.data()), next.size(), events);
+    feed(parser, reinterpret_cast<const uint8_t*>(next.data()), next.size(), events);
     EXPECT_EQ(describe(events), "extended 0, key 98");
 }
 
@@ -188,11 +232,29 @@ TEST(InputParser, DropsARunawaySequenceAndGoesOn) {
     EXPECT_EQ(parseWhole(bytes), "other, key 121");
 }
 
+// The most that one feed can give: a held escape that a control character
+// ends, and a control character for every other byte.
+TEST(InputParser, HoldsEveryEventOfAFeedThatGivesTheMost) {
+    InputParser parser(true);
+    InputEvents events;
+    const uint8_t escape = 0x1B;
+    EXPECT_EQ(parser.feed(&escape, 1, events), 1u);
+    EXPECT_TRUE(events.empty());
+    const std::string controls(InputEvents::mostBytesPerFeed + 1, '\x01');
+    EXPECT_EQ(
+        parser.feed(reinterpret_cast<const uint8_t*>(controls.data()), controls.size(), events),
+        InputEvents::mostBytesPerFeed);
+    EXPECT_FALSE(events.overflowed());
+    ASSERT_EQ(events.size(), InputEvents::capacity);
+    EXPECT_EQ(events[0].code, escape);
+    EXPECT_EQ(events[InputEvents::capacity - 1].code, 1);
+}
+
 TEST(InputParser, TakesBytesAsTheyAreOutsideUtf8) {
     InputParser parser(false);
     std::vector<InputEvent> events;
     const uint8_t latin1[] = {0xE9};
-    parser.feed(latin1, 1, events);
+    feed(parser, latin1, 1, events);
     EXPECT_EQ(describe(events), "key 233");
 }
 
@@ -214,11 +276,11 @@ std::string parseTimed(const std::vector<Piece>& pieces) {
     for (const Piece& piece : pieces) {
         now += piece.delay * millisecond;
         if (parser.hasPending() && parser.pendingDeadline() <= now)
-            parser.expire(parser.pendingDeadline(), events);
-        parser.feed(reinterpret_cast<const uint8_t*>(piece.bytes.data()), piece.bytes.size(), now,
-                    events);
+            expire(parser, parser.pendingDeadline(), events);
+        feed(parser, reinterpret_cast<const uint8_t*>(piece.bytes.data()), piece.bytes.size(), now,
+             events);
     }
-    parser.expire(now + InputParser::pasteWait, events);
+    expire(parser, now + InputParser::pasteWait, events);
     EXPECT_FALSE(parser.hasPending());
     return describe(events);
 }

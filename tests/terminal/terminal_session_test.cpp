@@ -606,6 +606,29 @@ TEST_F(TerminalSessionTest, KeepsAFatalMessageAcrossAResizeAndAStop) {
               plainText(mouseOff + askAttributes + leaveModes) + exitRows(fatalMessage));
 }
 
+// A message longer than the session holds reaches the terminal whole as it
+// comes; the end shows its newest part again, that of the end, without the
+// prompt that the key answered.
+TEST_F(TerminalSessionTest, ShowsTheNewestPartOfAMessageTooLongToHoldBelowTheExitScreen) {
+    constexpr size_t held = 4096;
+    start();
+    session->enterPhase(ProgramPhase::showingMessage);
+    std::string lines;
+    for (int line = 1000; lines.size() < held + held / 2; ++line)
+        lines += "line " + std::to_string(line) + "\n";
+    EXPECT_TRUE(session->writeStandardOutput(lines.data(), lines.size()));
+    EXPECT_TRUE(session->writeStandardOutput(prompt.data(), prompt.size()));
+    std::string shown = terminal.output();
+    EXPECT_NE(shown.find("line 1000"), std::string::npos);
+    terminal.type("x");
+    EXPECT_EQ(session->readKey(), 'x');
+    end();
+    std::string kept = (lines + prompt).substr(lines.size() + prompt.size() - held);
+    kept.resize(kept.size() - prompt.size());
+    EXPECT_EQ(plainText(terminal.output()),
+              plainText(mouseOff + askAttributes + leaveModes) + exitRows(kept));
+}
+
 // Wherever standard output goes, the message stands on the terminal while it
 // waits for its key, and standard output still receives it.
 TEST_F(TerminalSessionTest, ShowsAFatalMessageOnTheTerminalWhereverStandardOutputGoes) {
