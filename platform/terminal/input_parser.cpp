@@ -51,9 +51,11 @@ constexpr int buttonCodeWheel = 64;
 
 // The scan codes of a US keyboard's keys, by the character that each types
 // with or without Shift; control characters by the letter typed with Ctrl.
-constexpr const char* keyRows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
-constexpr const char* shiftedKeyRows[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~",
-                                          "|ZXCVBNM<>?"};
+// Texts in places of their own rather than pointers, which the loader would
+// relocate.
+constexpr char keyRows[][13] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
+constexpr char shiftedKeyRows[][13] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~",
+                                       "|ZXCVBNM<>?"};
 constexpr uint8_t firstScanOfRow[] = {0x02, 0x10, 0x1E, 0x2B};
 constexpr uint8_t controlOffset = 0x60; // Ctrl-A is 01h, typed on the key of 'a'
 
