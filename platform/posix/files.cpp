@@ -32,10 +32,18 @@ struct FoldedName {
 };
 static_assert(sizeof(FoldedName) == longestScannedName + 1);
 
+// The scan's names, and then a table of them by their small-letter form, are
+// kept in one mapping reserved at this size, of which only the pages written
+// take memory: the directory is read once, with no count made first, and
+// unmapped at the scan's end the pages go back to the system at once, where
+// the heap would keep them below what was allocated while the scan lasted. A
+// directory of more matching names than fit is looked up name by name.
+constexpr size_t scanMappingBytes = size_t(4) << 20;
+constexpr size_t longestNamesBytes = scanMappingBytes / 2;
+
 // The names of one reading of the directory that match the scan's pattern,
-// and an open-addressed table of them by their small-letter form: a look-up
-// folds its name once and compares it with a name or two. Names and table
-// are one mapping, sized by a count made first, and come out zeroed.
+// and an open-addressed table of them: a look-up folds its name once and
+// compares it with a name or two.
 struct DirectoryScan {
     bool active = false;
     size_t length = 0;
@@ -43,13 +51,11 @@ struct DirectoryScan {
     // all but those of its '?', which stand for any one character.
     FoldedName pattern = {};
     FoldedName fixedBytes = {};
+    char* mapping = nullptr;
     ScannedName* names = nullptr;
     size_t count = 0;
-    size_t capacity = 0;
-    // Each slot holds a name's index plus one, 0 when free; a power of two of
-    // them, at least twice the names, so that a search ends soon at a free one.
+    // Each slot holds a name's index plus one, 0 when free.
     uint32_t* slots = nullptr;
-    size_t bytes = 0; // of the mapping that holds the table and the names
     size_t slotMask = 0;
     unsigned slotShift = 63; // 64 less the bits of a slot's number
 };
@@ -87,11 +93,6 @@ bool foldIfMatching(const char* name, FoldedName& folded) {
     return differences == 0;
 }
 
-bool matchesPattern(const char* name) {
-    FoldedName folded;
-    return foldIfMatching(name, folded);
-}
-
 // The folded name's two words mixed by multiplying, the table's slot taken
 // from the top bits of the product: every bit of the name reaches those.
 size_t firstSlotOf(const FoldedName& folded) {
@@ -110,51 +111,44 @@ int byteOrder(const ScannedName& a, const ScannedName& b) {
     return memcmp(a.name, b.name, scan.length);
 }
 
-void keepIfMatching(const char* name, unsigned char type) {
-    FoldedName folded{};
-    if (scan.count == scan.capacity || !foldIfMatching(name, folded))
-        return;
-    size_t slot = firstSlotOf(folded);
-    while (scan.slots[slot] != 0)
-        slot = (slot + 1) & scan.slotMask;
-    ScannedName& kept = scan.names[scan.count];
-    memset(kept.name, 0, sizeof kept.name);
+// Keeps name where it matches the pattern; false when there is no room for it.
+bool keepIfMatching(const char* name, unsigned char type) {
+    FoldedName folded;
+    if (!foldIfMatching(name, folded))
+        return true;
+    if ((scan.count + 1) * sizeof(ScannedName) > longestNamesBytes)
+        return false;
+    // Into a mapping's zeroed bytes: the NUL padding is there.
+    ScannedName& kept = scan.names[scan.count++];
     memcpy(kept.name, name, scan.length);
     kept.type = type;
-    scan.slots[slot] = static_cast<uint32_t>(++scan.count);
+    return true;
 }
 
-size_t countMatches(DIR* directory) {
-    size_t count = 0;
-    while (const dirent* entry = readdir(directory))
-        count += matchesPattern(entry->d_name);
-    return count;
-}
-
-// Room for count names and their table, the table first for its alignment;
-// or false. Mapped for the scan alone: unmapped, its pages go back to the
-// system at once, where the heap would keep them, below what was allocated
-// while the scan lasted.
-bool makeRoom(size_t count) {
-    if (count > UINT32_MAX / 2)
-        return false;
+// The table, behind the names in the mapping: a power of two of slots, at
+// least twice the names. False when it does not fit.
+bool makeTable() {
     size_t slotCount = 2;
     unsigned slotShift = 63;
-    while (slotCount < 2 * count) {
+    while (slotCount < 2 * scan.count) {
         slotCount *= 2;
         --slotShift;
     }
-    size_t slotBytes = slotCount * sizeof(uint32_t);
-    size_t bytes = slotBytes + count * sizeof(ScannedName);
-    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED)
+    size_t at = scan.count * sizeof(ScannedName);
+    at += (alignof(uint32_t) - at % alignof(uint32_t)) % alignof(uint32_t);
+    if (at + slotCount * sizeof(uint32_t) > scanMappingBytes)
         return false;
-    scan.bytes = bytes;
-    scan.slots = static_cast<uint32_t*>(block);
+    scan.slots = reinterpret_cast<uint32_t*>(scan.mapping + at);
     scan.slotMask = slotCount - 1;
     scan.slotShift = slotShift;
-    scan.names = reinterpret_cast<ScannedName*>(static_cast<char*>(block) + slotBytes);
-    scan.capacity = count;
+    for (size_t i = 0; i < scan.count; ++i) {
+        FoldedName folded;
+        fold(scan.names[i].name, scan.length, folded);
+        size_t slot = firstSlotOf(folded);
+        while (scan.slots[slot] != 0)
+            slot = (slot + 1) & scan.slotMask;
+        scan.slots[slot] = static_cast<uint32_t>(i + 1);
+    }
     return true;
 }
 
@@ -363,8 +357,7 @@ bool openOrdinaryDescriptor(const char* name, FileAccess access, int& descriptor
 
 } // namespace
 
-// A longer pattern is looked up name by name. The directory is read twice,
-// first to count the names: their room is then one allocation.
+// A longer pattern is looked up name by name.
 void beginDirectoryScan(const char* pattern) {
     endDirectoryScan();
     size_t length = strlen(pattern);
@@ -379,27 +372,32 @@ void beginDirectoryScan(const char* pattern) {
     DIR* directory = opendir(".");
     if (directory == nullptr)
         return;
-    size_t count = countMatches(directory);
-    if (count > 0 && !makeRoom(count)) {
+    void* mapping = mmap(nullptr, scanMappingBytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapping == MAP_FAILED) {
         closedir(directory);
         return;
     }
-    if (count > 0) {
-        rewinddir(directory);
-        while (const dirent* entry = readdir(directory))
-            keepIfMatching(entry->d_name, entry->d_type);
-    }
+    scan.mapping = static_cast<char*>(mapping);
+    scan.names = static_cast<ScannedName*>(mapping);
+    bool kept = true;
+    for (const dirent* entry; kept && (entry = readdir(directory)) != nullptr;)
+        kept = keepIfMatching(entry->d_name, entry->d_type);
     closedir(directory);
+    if (!kept || !makeTable()) {
+        endDirectoryScan();
+        return;
+    }
     scan.active = true;
 }
 
 void endDirectoryScan() {
-    if (scan.slots != nullptr)
-        munmap(scan.slots, scan.bytes);
+    if (scan.mapping != nullptr)
+        munmap(scan.mapping, scanMappingBytes);
+    scan.mapping = nullptr;
     scan.names = nullptr;
     scan.slots = nullptr;
     scan.count = 0;
-    scan.capacity = 0;
     scan.active = false;
 }
 
