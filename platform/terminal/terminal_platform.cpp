@@ -69,14 +69,17 @@ ssize_t writeStandardOutput(void*, const char* bytes, size_t size) {
     return session().writeStandardOutput(bytes, size) ? static_cast<ssize_t>(size) : -1;
 }
 
+void onOutOfMemory();
+
 // Standard output passes through the session, which must know of every
 // message: to show it again after a redraw, and on the terminal wherever
-// standard output goes. The stream keeps the buffering that the program sets.
+// standard output goes. The stream keeps the buffering that the program sets;
+// without the memory for it, no message would reach the terminal.
 void captureStandardOutput() {
     cookie_io_functions_t functions{nullptr, writeStandardOutput, nullptr, nullptr};
     FILE* passing = fopencookie(nullptr, "w", functions);
     if (passing == nullptr)
-        return;
+        return onOutOfMemory();
     fflush(stdout);
     stdout = passing;
 }
