@@ -447,6 +447,9 @@ void FrameWriter::writeLook(int index, Look next, Trial& trial) {
 
 void FrameWriter::clearIn(uint8_t attribute, Trial& trial) {
     attribute = shownAttributes[attribute];
+    // An erase fills in the background colour but not in reverse video.
+    if (colours == ColourDepth::monochrome && attribute >> 4 != resetBackground(colours))
+        attribute = plainMonochrome;
     trial.cost +=
         colourChange(attribute & 0x0F, attribute >> 4, true, trial.cursor.pen, trial.out) +
         strlen(eraseWindow);
@@ -656,14 +659,10 @@ void FrameWriter::clearFirst(const Cell* frame, OutputBytes& out) {
         if (uses[most] == 0)
             break;
         uses[most] = 0;
-        // An erase fills in the background colour but not in reverse video.
         uint8_t clearAttribute = static_cast<uint8_t>(most);
-        if (shownAttributes[clearAttribute] >> 4 != resetBackground(colours) &&
-            colours == ColourDepth::monochrome)
-            clearAttribute = plainMonochrome;
         Trial clear{cursor};
         clearIn(clearAttribute, clear);
-        size_t least = clear.cost + allTextBytes - blankBytes[shownAttributes[clearAttribute] >> 4];
+        size_t least = clear.cost + allTextBytes - blankBytes[backgroundOf(shown[0])];
         if (bestAttribute >= 0 && least >= bestCost)
             continue;
         findChanges(nullptr);
