@@ -16,8 +16,6 @@ constexpr Cell backgroundTexture = attrWhiteOnLightBlue << 8 | glyphLightShade;
 
 constexpr uint32_t unknownLook = 0xFFFFFFFF;
 constexpr int noForeground = 0xFF;
-constexpr int glyphsPerSet = 256;
-constexpr int trackGlyph = 2 * glyphsPerSet;
 
 // Light grey on black, which monochrome shows as plain text.
 constexpr uint8_t plainMonochrome = attrLightGreyOnBlack;
@@ -31,11 +29,11 @@ constexpr const char* eraseWindow = "\x1b[2J";
 constexpr const char* lineFeeds = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
 constexpr const char* backspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
 
-uint32_t makeLook(int glyph, int foreground, int background) {
-    return static_cast<uint32_t>(glyph) << 16 | static_cast<uint32_t>(foreground) << 8 |
+uint32_t makeLook(int codePoint, int foreground, int background) {
+    return static_cast<uint32_t>(codePoint) << 16 | static_cast<uint32_t>(foreground) << 8 |
            static_cast<uint32_t>(background);
 }
-int glyphOf(uint32_t look) {
+int codePointOf(uint32_t look) {
     return static_cast<int>(look >> 16);
 }
 int foregroundOf(uint32_t look) {
@@ -44,7 +42,6 @@ int foregroundOf(uint32_t look) {
 int backgroundOf(uint32_t look) {
     return static_cast<int>(look & 0xFF);
 }
-
 uint8_t characterOf(Cell cell) {
     return static_cast<uint8_t>(cell & 0xFF);
 }
@@ -52,27 +49,43 @@ uint8_t attributeOf(Cell cell) {
     return static_cast<uint8_t>(cell >> 8);
 }
 
+// A glyph's text is one character of the Basic Multilingual Plane in UTF-8.
+uint16_t decode(const char* text) {
+    auto byte = [text](int i) { return static_cast<uint8_t>(text[i]); };
+    if (byte(0) < 0x80)
+        return byte(0);
+    if (byte(0) < 0xE0)
+        return static_cast<uint16_t>((byte(0) & 0x1F) << 6 | (byte(1) & 0x3F));
+    return static_cast<uint16_t>((byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F));
+}
+size_t textBytesOf(uint32_t look) {
+    return codePointOf(look) < 0x80 ? 1 : codePointOf(look) < 0x800 ? 2 : 3;
+}
+void putText(uint32_t look, OutputBytes& out) {
+    int point = codePointOf(look);
+    char text[3] = {static_cast<char>(point), static_cast<char>(0x80 | (point >> 6 & 0x3F)),
+                    static_cast<char>(0x80 | (point & 0x3F))};
+    if (point >= 0x800)
+        text[0] = static_cast<char>(0xE0 | point >> 12);
+    else if (point >= 0x80)
+        text[0] = static_cast<char>(0xC0 | point >> 6), text[1] = text[2];
+    out.append(text, textBytesOf(look));
+}
+
 size_t digits(int number) {
     return number < 10 ? 1 : number < 100 ? 2 : number < 1000 ? 3 : number < 10000 ? 4 : 5;
 }
-
 // A control sequence with one number, left out where it is the default of 1.
 size_t sequenceCost(int number) {
     return 3 + (number != 1 ? digits(number) : 0);
 }
-
-void putSequence(int number, char final, OutputBytes& out) {
-    char text[16] = "\x1b[";
-    char* end = number != 1 ? std::to_chars(text + 2, text + 14, number).ptr : text + 2;
+void putSequence(int number, int second, char final, OutputBytes& out) {
+    char text[24] = "\x1b[";
+    char* end = number != 1 ? std::to_chars(text + 2, text + 10, number).ptr : text + 2;
+    if (second > 1)
+        *end++ = ';', end = std::to_chars(end, text + 20, second).ptr;
     *end++ = final;
     out.append(text, static_cast<size_t>(end - text));
-}
-
-const char* glyphTextById(int glyph, GlyphEncoding encoding) {
-    if (glyph == trackGlyph)
-        return scrollBarTrackText(encoding);
-    return glyphText(static_cast<uint8_t>(glyph % glyphsPerSet),
-                     glyph < glyphsPerSet ? GlyphSet::program : GlyphSet::standard, encoding);
 }
 
 } // namespace
@@ -106,27 +119,11 @@ bool lastRowLosesNothing(const Cell* screen) {
 
 FrameWriter::FrameWriter(ColourDepth colours, GlyphEncoding encoding)
     : colours(colours), encoding(encoding), shown{}, written{} {
-    // Each glyph is named by the first one that the terminal shows alike: the
-    // texts, of at most four bytes, found again by their hash.
-    constexpr uint32_t slots = 1024;
-    uint32_t texts[slots] = {};
-    uint16_t firstWithText[slots];
-    for (int glyph = 0; glyph <= trackGlyph; ++glyph) {
-        glyphTexts[glyph] = glyphTextById(glyph, encoding);
-        glyphBytes[glyph] = static_cast<uint8_t>(strlen(glyphTexts[glyph]));
-        blankGlyph[glyph] = strcmp(glyphTexts[glyph], " ") == 0;
-        uint32_t text = 0;
-        memcpy(&text, glyphTexts[glyph], glyphBytes[glyph]);
-        uint32_t slot = text * 2654435761u >> 22;
-        while (texts[slot] != 0 && texts[slot] != text)
-            slot = (slot + 1) % slots;
-        if (texts[slot] == 0) {
-            texts[slot] = text;
-            firstWithText[slot] = static_cast<uint16_t>(glyph);
-        }
-        if (glyph < trackGlyph)
-            sameGlyph[glyph / glyphsPerSet][glyph % glyphsPerSet] = firstWithText[slot];
-    }
+    for (int code = 0; code < 256; ++code)
+        for (GlyphSet set : {GlyphSet::program, GlyphSet::standard})
+            codePoints[static_cast<int>(set)][code] =
+                decode(glyphText(static_cast<uint8_t>(code), set, encoding));
+    trackCodePoint = decode(scrollBarTrackText(encoding));
     for (int attribute = 0; attribute < 256; ++attribute)
         shownAttributes[attribute] = shownAttribute(colours, static_cast<uint8_t>(attribute));
     for (int colour = 0; colour < 32; ++colour)
@@ -148,32 +145,28 @@ size_t FrameWriter::colourChange(int wantedForeground, int wantedBackground, boo
     if (known && wantedBackground == state.background &&
         (!shownForeground || wantedForeground == state.foreground))
         return 0;
-    // From an unknown state the reset also clears bold, underline and the like
-    // that the shell may have left on.
-    if (!known)
-        state = Pen{resetForeground(colours), resetBackground(colours)};
-    int selected[2], count = 0; // foregrounds 0-15, backgrounds 16-31
-    if (shownForeground && wantedForeground != state.foreground)
-        selected[count++] = state.foreground = wantedForeground;
-    if (wantedBackground != state.background)
-        selected[count++] = 16 + (state.background = wantedBackground);
-    size_t size = known ? 2 : 4; // the introducer, the reset and the final byte, less one ';'
-    for (int k = 0; k < count; ++k)
-        size += 1 + colourParameterBytes[selected[k]];
-    if (out == nullptr)
-        return size;
-    char text[8 + 2 * colourParametersSize];
-    memcpy(text, "\x1b[0", 3);
-    char* end = text + (known ? 2 : 3);
-    for (int k = 0; k < count; ++k) {
+    char text[8 + 2 * colourParametersSize] = "\x1b[0";
+    char* end = text + 2;
+    auto add = [&](int parameter) {
         if (end > text + 2)
             *end++ = ';';
-        memcpy(end, colourParameters[selected[k]], colourParameterBytes[selected[k]]);
-        end += colourParameterBytes[selected[k]];
+        memcpy(end, colourParameters[parameter], colourParameterBytes[parameter]);
+        end += colourParameterBytes[parameter];
+    };
+    // From an unknown state the reset also clears bold, underline and the like
+    // that the shell may have left on.
+    if (!known) {
+        ++end;
+        state = Pen{resetForeground(colours), resetBackground(colours)};
     }
+    if (shownForeground && wantedForeground != state.foreground)
+        add(state.foreground = wantedForeground);
+    if (wantedBackground != state.background)
+        add(16 + (state.background = wantedBackground));
     *end++ = 'm';
-    out->append(text, size);
-    return size;
+    if (out != nullptr)
+        out->append(text, static_cast<size_t>(end - text));
+    return static_cast<size_t>(end - text);
 }
 
 void FrameWriter::setColours(uint8_t attribute, OutputBytes& out) {
@@ -181,32 +174,28 @@ void FrameWriter::setColours(uint8_t attribute, OutputBytes& out) {
     colourChange(attribute & 0x0F, attribute >> 4, true, cursor.pen, &out);
 }
 
-FrameWriter::Look FrameWriter::lookOf(Cell cell, const uint16_t* glyphs) const {
-    int glyph = glyphs[characterOf(cell)];
-    uint8_t attribute = shownAttributes[attributeOf(cell)];
-    return makeLook(glyph, blankGlyph[glyph] ? noForeground : attribute & 0x0F, attribute >> 4);
-}
-
 // The looks are worked out again only for the cells that changed, and the
-// scroll-bar tracks only in their columns: a light shade in the column below
-// an up arrow, in the arrow's colours, with nothing but shades and the
-// thumb's blocks between, is a scroll bar's track.
+// scroll-bar tracks only in the columns of those that hold an up arrow or held
+// one: a light shade in the column below an up arrow, in the arrow's colours,
+// with nothing but shades and the thumb's blocks between, is a track.
 void FrameWriter::looksOf(const Cell* frame, GlyphSet set, Span* rows) {
-    const uint16_t* glyphs = sameGlyph[set == GlyphSet::program ? 0 : 1];
-    bool all = glyphs != lastGlyphs;
-    lastGlyphs = glyphs;
-    // A column's tracks are worked out again where one of its cells changed
-    // while it holds an up arrow or lost one.
-    bool columnChanged[screenColumns] = {}, tracksMayChange[screenColumns] = {};
-    int changedColumns[screenColumns], changedColumnCount = 0;
-    if (all)
-        memset(upArrows, 0, sizeof upArrows);
+    bool all = static_cast<int>(set) != lastSet;
+    lastSet = static_cast<int>(set);
+    const uint16_t* points = codePoints[lastSet];
+    auto lookOf = [&](Cell cell, int point) {
+        uint8_t attribute = shownAttributes[attributeOf(cell)];
+        return makeLook(point, point == ' ' ? noForeground : attribute & 0x0F, attribute >> 4);
+    };
     auto change = [&](int i, Look look) {
         looks[i] = look;
         Span& span = rows[i / screenColumns];
         span.first = i % screenColumns < span.first ? i % screenColumns : span.first;
         span.last = i % screenColumns > span.last ? i % screenColumns : span.last;
     };
+    bool columnChanged[screenColumns] = {}, arrowLost[screenColumns] = {};
+    int changedColumns[screenColumns], changedColumnCount = 0;
+    if (all)
+        memset(upArrows, 0, sizeof upArrows);
     for (int row = 0; row < screenRows; ++row) {
         const Cell* cells = frame + row * screenColumns;
         Cell* last = lastFrame + row * screenColumns;
@@ -222,27 +211,25 @@ void FrameWriter::looksOf(const Cell* frame, GlyphSet set, Span* rows) {
             if (!all && column % 4 == 0) {
                 memcpy(&four, cells + column, sizeof four);
                 memcpy(&lastFour, last + column, sizeof four);
-                if (four == lastFour) {
-                    column += 3;
-                    continue;
-                }
+                column += four == lastFour ? 3 : 0;
             }
             if (!all && cells[column] == last[column])
                 continue;
             bool wasArrow = !all && characterOf(last[column]) == glyphUpArrow;
             upArrows[column] = static_cast<uint8_t>(
                 upArrows[column] + (characterOf(cells[column]) == glyphUpArrow) - wasArrow);
-            tracksMayChange[column] = tracksMayChange[column] || wasArrow;
-            last[column] = cells[column];
+            arrowLost[column] = arrowLost[column] || wasArrow;
             if (!columnChanged[column])
                 changedColumns[changedColumnCount++] = column;
             columnChanged[column] = true;
-            change(row * screenColumns + column, lookOf(cells[column], glyphs));
+            last[column] = cells[column];
+            change(row * screenColumns + column,
+                   lookOf(cells[column], points[characterOf(cells[column])]));
         }
     }
     for (int k = 0; set == GlyphSet::program && k < changedColumnCount; ++k) {
         int column = changedColumns[k];
-        if (!tracksMayChange[column] && upArrows[column] == 0)
+        if (!arrowLost[column] && upArrows[column] == 0)
             continue;
         for (int i = column, barAttribute = -1; i < screenCells; i += screenColumns) {
             uint8_t character = characterOf(frame[i]);
@@ -250,8 +237,7 @@ void FrameWriter::looksOf(const Cell* frame, GlyphSet set, Span* rows) {
             bool onBar = (character == glyphLightShade || character == glyphFullBlock) &&
                          attribute == barAttribute;
             barAttribute = character == glyphUpArrow ? attribute : onBar ? barAttribute : -1;
-            Look look = onBar ? makeLook(trackGlyph, attribute & 0x0F, attribute >> 4)
-                              : lookOf(frame[i], glyphs);
+            Look look = lookOf(frame[i], onBar ? trackCodePoint : points[character]);
             if (character == glyphLightShade && look != looks[i])
                 change(i, look);
         }
@@ -267,7 +253,7 @@ void FrameWriter::findChanges(const Span* rows) {
             int i = row * screenColumns + column;
             if (shown[i] != looks[i]) {
                 changed[changedCount++] = static_cast<int16_t>(i);
-                textBytes += glyphBytes[glyphOf(looks[i])];
+                textBytes += textBytesOf(looks[i]);
             }
         }
     }
@@ -289,7 +275,7 @@ size_t FrameWriter::rewriteCost(const Pen& pen, int row, int fromColumn, int toC
             (shown[i] != looks[i] && !written[i]) || backgroundOf(looks[i]) != pen.background ||
             (foregroundOf(looks[i]) != noForeground && foregroundOf(looks[i]) != pen.foreground))
             return noLimit;
-        cost += glyphBytes[glyphOf(looks[i])];
+        cost += textBytesOf(looks[i]);
         if (cost >= limit)
             return noLimit;
     }
@@ -369,33 +355,22 @@ void FrameWriter::bestMove(const Cursor& from, int row, int column, Move& best) 
 }
 
 void FrameWriter::put(const Move& move, int row, int column, OutputBytes& out) const {
-    if (move.vertical == 'H') {
-        char text[32] = "\x1b[";
-        char* end = text + 2;
-        if (row != 0)
-            end = std::to_chars(end, text + sizeof text, row + 1).ptr;
-        if (column != 0) {
-            *end++ = ';';
-            end = std::to_chars(end, text + sizeof text, column + 1).ptr;
-        }
-        *end++ = 'H';
-        return out.append(text, static_cast<size_t>(end - text));
-    }
+    if (move.vertical == 'H')
+        return putSequence(row + 1, column + 1, 'H', out);
     if (move.vertical == '\n')
         out.append(lineFeeds, static_cast<size_t>(move.verticalNumber));
     else if (move.vertical != 0)
-        putSequence(move.verticalNumber, move.vertical, out);
+        putSequence(move.verticalNumber, 0, move.vertical, out);
     if (move.carriageReturn)
         out.append("\r", 1);
     if (move.horizontal == '\b') {
         out.append(backspaces, static_cast<size_t>(move.horizontalNumber));
     } else if (move.horizontal == 'w') {
-        for (int i = (row - place.top) * screenColumns + move.horizontalNumber - place.left,
-                 end = i + column - move.horizontalNumber;
-             i < end; ++i)
-            out.append(glyphTexts[glyphOf(looks[i])], glyphBytes[glyphOf(looks[i])]);
+        int i = (row - place.top) * screenColumns + move.horizontalNumber - place.left;
+        for (int end = i + column - move.horizontalNumber; i < end; ++i)
+            putText(looks[i], out);
     } else if (move.horizontal != 0) {
-        putSequence(move.horizontalNumber, move.horizontal, out);
+        putSequence(move.horizontalNumber, 0, move.horizontal, out);
     }
 }
 
@@ -436,9 +411,9 @@ void FrameWriter::writeLook(int index, Look next, Trial& trial) {
         trial.cost += colourChange(wantedForeground, wantedBackground,
                                    wantedForeground != noForeground, pen, trial.out);
     }
-    trial.cost += glyphBytes[glyphOf(look)];
+    trial.cost += textBytesOf(look);
     if (trial.out != nullptr)
-        trial.out->append(glyphTexts[glyphOf(look)], glyphBytes[glyphOf(look)]);
+        putText(look, *trial.out);
     written[index] = true;
     // With wrapping off the cursor stays in the window's last column; where
     // exactly a terminal keeps it there is not certain, so it counts as unknown.
@@ -456,7 +431,7 @@ void FrameWriter::clearIn(uint8_t attribute, Trial& trial) {
     if (trial.out != nullptr)
         trial.out->append(eraseWindow);
     for (Look& look : shown)
-        look = makeLook(sameGlyph[0][glyphSpace], noForeground, attribute >> 4);
+        look = makeLook(' ', noForeground, attribute >> 4);
     screenKnown = true;
     cleared = true;
 }
@@ -646,9 +621,9 @@ void FrameWriter::clearFirst(const Cell* frame, OutputBytes& out) {
     size_t allTextBytes = 0, blankBytes[16] = {};
     for (int i = 0; i < place.rows * screenColumns; ++i) {
         ++uses[attributeOf(frame[i])];
-        allTextBytes += glyphBytes[glyphOf(looks[i])];
-        if (looks[i] == makeLook(sameGlyph[0][glyphSpace], noForeground, backgroundOf(looks[i])))
-            blankBytes[backgroundOf(looks[i])] += glyphBytes[glyphOf(looks[i])];
+        allTextBytes += textBytesOf(looks[i]);
+        if (looks[i] == makeLook(' ', noForeground, backgroundOf(looks[i])))
+            blankBytes[backgroundOf(looks[i])] += textBytesOf(looks[i]);
     }
     int bestAttribute = -1;
     size_t bestCost = 0, bestClearCost = 0;

@@ -94,8 +94,8 @@ class FrameWriter {
         write(bytes);
         out.append(bytes.data(), bytes.size());
     }
-    // What a cell shows: its glyph, its background, and its foreground unless
-    // the glyph is blank.
+    // What a cell shows: its glyph's code point, its background, and its
+    // foreground unless the glyph is blank.
     using Look = uint32_t;
     // The colours set: -1 where unknown.
     struct Pen {
@@ -115,34 +115,33 @@ class FrameWriter {
         OutputBytes* out = nullptr;
         size_t cost = 0; // the bytes that reach the terminal
     };
-    // A move of the cursor: a vertical part (an absolute move, an absolute row,
-    // up, down, line feeds), then a horizontal one (a carriage return, then an
-    // absolute column, right, left, backspaces, or cells written again).
+    // A move of the cursor: an absolute one ('H'), or a vertical part (an
+    // absolute row, up, down, line feeds) then a horizontal one (a carriage
+    // return, then an absolute column, right, left, backspaces, or the cells
+    // from a column written again, 'w').
     struct Move {
-        char vertical = 0; // 'H', 'd', 'A', 'B', '\n'
+        char vertical = 0;
         int verticalNumber = 0;
         bool carriageReturn = false;
-        char horizontal = 0;      // 'G', 'C', 'D', '\b', or 'w' for cells written again
-        int horizontalNumber = 0; // the count, or the column that writing again starts from
+        char horizontal = 0;
+        int horizontalNumber = 0;
         size_t cost = 0;
     };
-
-    // The columns of a row from first to last (inclusive) whose looks may have changed.
+    // The columns of a row, first to last, whose looks may have changed.
     struct Span {
         int first = screenColumns, last = -1;
     };
     enum class Order { scan, cheapestFirst, byColours };
     static constexpr size_t noLimit = SIZE_MAX / 2; // with room to add to it
+    static constexpr int reorderedCells = 8;
 
-    Look lookOf(Cell cell, const uint16_t* glyphs) const;
     void looksOf(const Cell* frame, GlyphSet set, Span* rows);
-    // The changed cells of the rows shown: those the spans name, or all.
+    // The changed cells of the rows shown: in the spans, or in all.
     void findChanges(const Span* rows);
     void clearFirst(const Cell* frame, OutputBytes& out);
     void clearIn(uint8_t attribute, Trial& trial);
     // The shortest order from start, written to out where given. An order may
     // give up once its cost reaches limit: it can then no longer be the shortest.
-    // Screen order's cost may be known already.
     Trial chooseOrder(const Cursor& start, OutputBytes* out, size_t limit, bool reorder,
                       size_t scanCost = noLimit);
     void write(Order order, Trial& trial, size_t limit);
@@ -179,16 +178,12 @@ class FrameWriter {
     bool screenKnown = false;
     bool cleared = false;
     Cursor cursor;
-    // Glyphs by the first code, in either set, that has the same text; the
-    // text of each (the track's last) and whether it is blank.
-    uint16_t sameGlyph[2][256];
-    const char* glyphTexts[2 * 256 + 1];
-    uint8_t glyphBytes[2 * 256 + 1];
-    bool blankGlyph[2 * 256 + 1];
+    uint16_t codePoints[2][256]; // of the glyphs, by set
+    uint16_t trackCodePoint;
     uint8_t shownAttributes[256];
     Cell lastFrame[screenCells];
-    uint8_t upArrows[screenColumns]; // in each column of the last frame
-    const uint16_t* lastGlyphs = nullptr;
+    int lastSet = -1;
+    uint8_t upArrows[screenColumns];                 // in each column of the last frame
     char colourParameters[32][colourParametersSize]; // foregrounds, then backgrounds
     uint8_t colourParameterBytes[32];
     // The cells that differ from what the terminal shows, in screen order, the
@@ -197,9 +192,7 @@ class FrameWriter {
     int changedCount = 0;
     size_t textBytes = 0;
     bool written[screenCells];
-    // Where few cells changed, the writer also tries the cheapest each time,
-    // and keeps the order it found to write it out.
-    static constexpr int reorderedCells = 8;
+    // The cheapest-first order as found, to write it out.
     int16_t cheapestOrder[reorderedCells];
     Move cheapestMoves[reorderedCells];
 };
