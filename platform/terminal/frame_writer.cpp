@@ -17,11 +17,6 @@ constexpr Cell backgroundTexture = attrWhiteOnLightBlue << 8 | glyphLightShade;
 constexpr uint32_t unknownLook = 0xFFFFFFFF;
 constexpr int noForeground = 0xFF;
 
-// Light grey on black, which monochrome shows as plain text.
-constexpr uint8_t plainMonochrome = attrLightGreyOnBlack;
-
-// The first frame tries a clear in each of the two attributes it uses most.
-constexpr int clearCandidates = 2;
 // Frames are compared with the last this many rows at a time, then by row.
 constexpr int rowsAtOnce = 5;
 
@@ -29,47 +24,24 @@ constexpr const char* eraseWindow = "\x1b[2J";
 constexpr const char* lineFeeds = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
 constexpr const char* backspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
 
-uint32_t makeLook(int codePoint, int foreground, int background) {
-    return static_cast<uint32_t>(codePoint) << 16 | static_cast<uint32_t>(foreground) << 8 |
-           static_cast<uint32_t>(background);
-}
-int codePointOf(uint32_t look) {
-    return static_cast<int>(look >> 16);
-}
-int foregroundOf(uint32_t look) {
-    return static_cast<int>(look >> 8 & 0xFF);
-}
-int backgroundOf(uint32_t look) {
-    return static_cast<int>(look & 0xFF);
-}
-uint8_t characterOf(Cell cell) {
-    return static_cast<uint8_t>(cell & 0xFF);
-}
-uint8_t attributeOf(Cell cell) {
-    return static_cast<uint8_t>(cell >> 8);
-}
-
 // A glyph's text is one character of the Basic Multilingual Plane in UTF-8.
 uint16_t decode(const char* text) {
     auto byte = [text](int i) { return static_cast<uint8_t>(text[i]); };
-    if (byte(0) < 0x80)
-        return byte(0);
-    if (byte(0) < 0xE0)
-        return static_cast<uint16_t>((byte(0) & 0x1F) << 6 | (byte(1) & 0x3F));
-    return static_cast<uint16_t>((byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F));
+    return static_cast<uint16_t>(byte(0) < 0x80   ? byte(0)
+                                 : byte(0) < 0xE0 ? (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F)
+                                                  : (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 |
+                                                        (byte(2) & 0x3F));
 }
-size_t textBytesOf(uint32_t look) {
-    return codePointOf(look) < 0x80 ? 1 : codePointOf(look) < 0x800 ? 2 : 3;
+size_t bytesOf(int point) {
+    return point < 0x80 ? 1 : point < 0x800 ? 2 : 3;
 }
-void putText(uint32_t look, OutputBytes& out) {
-    int point = codePointOf(look);
-    char text[3] = {static_cast<char>(point), static_cast<char>(0x80 | (point >> 6 & 0x3F)),
-                    static_cast<char>(0x80 | (point & 0x3F))};
-    if (point >= 0x800)
-        text[0] = static_cast<char>(0xE0 | point >> 12);
-    else if (point >= 0x80)
-        text[0] = static_cast<char>(0xC0 | point >> 6), text[1] = text[2];
-    out.append(text, textBytesOf(look));
+void putText(int point, OutputBytes& out) {
+    char text[3];
+    size_t size = bytesOf(point);
+    for (size_t k = size - 1; k > 0; --k, point >>= 6)
+        text[k] = static_cast<char>(0x80 | (point & 0x3F));
+    text[0] = static_cast<char>(size == 1 ? point : (size == 2 ? 0xC0 : 0xE0) | point);
+    out.append(text, size);
 }
 
 size_t digits(int number) {
@@ -111,7 +83,7 @@ bool lastRowLosesNothing(const Cell* screen) {
         texture = static_cast<Cell>(texture | (screen[i] ^ backgroundTexture));
     bool blank = true;
     for (int i = lastRowStart; texture != 0 && blank && i < screenCells; ++i) {
-        uint8_t character = characterOf(screen[i]);
+        uint8_t character = static_cast<uint8_t>(screen[i]);
         blank = character == 0x00 || character == glyphSpace || character == 0xFF;
     }
     return texture == 0 || blank;
@@ -146,7 +118,7 @@ size_t FrameWriter::colourChange(int wantedForeground, int wantedBackground, boo
         (!shownForeground || wantedForeground == state.foreground))
         return 0;
     char text[8 + 2 * colourParametersSize] = "\x1b[0";
-    char* end = text + 2;
+    char* end = text + (known ? 2 : 3);
     auto add = [&](int parameter) {
         if (end > text + 2)
             *end++ = ';';
@@ -155,10 +127,8 @@ size_t FrameWriter::colourChange(int wantedForeground, int wantedBackground, boo
     };
     // From an unknown state the reset also clears bold, underline and the like
     // that the shell may have left on.
-    if (!known) {
-        ++end;
+    if (!known)
         state = Pen{resetForeground(colours), resetBackground(colours)};
-    }
     if (shownForeground && wantedForeground != state.foreground)
         add(state.foreground = wantedForeground);
     if (wantedBackground != state.background)
@@ -207,12 +177,6 @@ void FrameWriter::looksOf(const Cell* frame, GlyphSet set, Span* rows) {
         if (!all && memcmp(cells, last, screenColumns * sizeof(Cell)) == 0)
             continue;
         for (int column = 0; column < screenColumns; ++column) {
-            uint64_t four = 0, lastFour = 0; // cells passed over four at a time where alike
-            if (!all && column % 4 == 0) {
-                memcpy(&four, cells + column, sizeof four);
-                memcpy(&lastFour, last + column, sizeof four);
-                column += four == lastFour ? 3 : 0;
-            }
             if (!all && cells[column] == last[column])
                 continue;
             bool wasArrow = !all && characterOf(last[column]) == glyphUpArrow;
@@ -248,12 +212,12 @@ void FrameWriter::findChanges(const Span* rows) {
     changedCount = 0;
     textBytes = 0;
     for (int row = 0; row < place.rows; ++row) {
-        int last = rows != nullptr ? rows[row].last : screenColumns - 1;
-        for (int column = rows != nullptr ? rows[row].first : 0; column <= last; ++column) {
+        Span span = rows != nullptr ? rows[row] : Span{0, screenColumns - 1};
+        for (int column = span.first; column <= span.last; ++column) {
             int i = row * screenColumns + column;
             if (shown[i] != looks[i]) {
                 changed[changedCount++] = static_cast<int16_t>(i);
-                textBytes += textBytesOf(looks[i]);
+                textBytes += bytesOf(codePointOf(looks[i]));
             }
         }
     }
@@ -275,7 +239,7 @@ size_t FrameWriter::rewriteCost(const Pen& pen, int row, int fromColumn, int toC
             (shown[i] != looks[i] && !written[i]) || backgroundOf(looks[i]) != pen.background ||
             (foregroundOf(looks[i]) != noForeground && foregroundOf(looks[i]) != pen.foreground))
             return noLimit;
-        cost += textBytesOf(looks[i]);
+        cost += bytesOf(codePointOf(looks[i]));
         if (cost >= limit)
             return noLimit;
     }
@@ -286,15 +250,13 @@ size_t FrameWriter::rewriteCost(const Pen& pen, int row, int fromColumn, int toC
 // one (-1).
 void FrameWriter::horizontalMove(const Pen& pen, int fromColumn, int row, int column, size_t limit,
                                  Move& best) const {
-    best = Move{};
+    best = fromColumn == column ? Move{}
+                                : Move{0, 'G', 0, column + 1, false, sequenceCost(column + 1)};
     if (fromColumn == column)
         return;
-    best.horizontal = 'G';
-    best.horizontalNumber = column + 1;
-    best.cost = sequenceCost(column + 1);
     auto consider = [&best](bool carriageReturn, char horizontal, int number, size_t cost) {
         if (cost < best.cost)
-            best = Move{0, 0, carriageReturn, horizontal, number, cost};
+            best = Move{0, horizontal, 0, number, carriageReturn, cost};
     };
     if (fromColumn >= 0 && column > fromColumn) {
         consider(false, 'C', column - fromColumn, sequenceCost(column - fromColumn));
@@ -312,16 +274,16 @@ void FrameWriter::horizontalMove(const Pen& pen, int fromColumn, int row, int co
     }
 }
 
-// Of every way there the shortest: an absolute move, or a vertical one
-// followed by a horizontal one. A line feed is only ever sent to move down
+// Of every way there the shortest. A line feed is only ever sent to move down
 // within the window, so it never scrolls; where the terminal's output turns
 // it into two bytes, it costs two.
 void FrameWriter::bestMove(const Cursor& from, int row, int column, Move& best) const {
-    best = Move{};
+    best = Move{
+        'H',   0,
+        0,     0,
+        false, 3 + (row != 0 ? digits(row + 1) : 0) + (column != 0 ? 1 + digits(column + 1) : 0)};
     if (row == from.row && column == from.column)
-        return;
-    best.vertical = 'H';
-    best.cost = 3 + (row != 0 ? digits(row + 1) : 0) + (column != 0 ? 1 + digits(column + 1) : 0);
+        best = Move{};
     auto tryVertical = [&](char vertical, int number, size_t verticalCost, int alongFrom) {
         if (verticalCost >= best.cost)
             return;
@@ -334,13 +296,12 @@ void FrameWriter::bestMove(const Cursor& from, int row, int column, Move& best) 
             best.cost += verticalCost;
         }
     };
-    if (from.row < 0)
+    if (from.row < 0 || best.cost == 0)
         return;
     int distance = row - from.row;
     if (distance == 0)
         return tryVertical(0, 0, 0, from.column);
-    // Of the vertical moves that keep the column, which all go on alike, only
-    // the shortest (the first of equals) is tried.
+    // Of the vertical moves that keep the column the shortest goes on alike.
     int rows = distance < 0 ? -distance : distance;
     size_t feedCost = static_cast<size_t>(distance) * (lineFeedReturns ? 2 : 1);
     bool feeds = distance > 0 && feedCost < best.cost;
@@ -354,7 +315,17 @@ void FrameWriter::bestMove(const Cursor& from, int row, int column, Move& best) 
         tryVertical('\n', distance, feedCost, 0);
 }
 
-void FrameWriter::put(const Move& move, int row, int column, OutputBytes& out) const {
+void FrameWriter::moveTo(int row, int column, Trial& trial, const Move* chosen) {
+    Move best;
+    if (chosen == nullptr)
+        bestMove(trial.cursor, row, column, best);
+    const Move& move = chosen != nullptr ? *chosen : best;
+    trial.cost += move.cost;
+    trial.cursor.row = row;
+    trial.cursor.column = column;
+    if (trial.out == nullptr || move.cost == 0)
+        return;
+    OutputBytes& out = *trial.out;
     if (move.vertical == 'H')
         return putSequence(row + 1, column + 1, 'H', out);
     if (move.vertical == '\n')
@@ -368,28 +339,14 @@ void FrameWriter::put(const Move& move, int row, int column, OutputBytes& out) c
     } else if (move.horizontal == 'w') {
         int i = (row - place.top) * screenColumns + move.horizontalNumber - place.left;
         for (int end = i + column - move.horizontalNumber; i < end; ++i)
-            putText(looks[i], out);
+            putText(codePointOf(looks[i]), out);
     } else if (move.horizontal != 0) {
         putSequence(move.horizontalNumber, 0, move.horizontal, out);
     }
 }
 
-void FrameWriter::moveTo(int row, int column, Trial& trial, const Move* chosen) {
-    if (row == trial.cursor.row && column == trial.cursor.column)
-        return;
-    Move move;
-    if (chosen == nullptr)
-        bestMove(trial.cursor, row, column, move);
-    trial.cost += (chosen != nullptr ? *chosen : move).cost;
-    if (trial.out != nullptr)
-        put(chosen != nullptr ? *chosen : move, row, column, *trial.out);
-    trial.cursor.row = row;
-    trial.cursor.column = column;
-}
-
 void FrameWriter::moveCursor(int row, int column, OutputBytes& out) {
-    Trial trial{cursor, &out};
-    trial.cursor.pen = Pen{}; // no cell is written again on the way
+    Trial trial{{cursor.row, cursor.column, Pen{}}, &out}; // no pen: no cell is written again
     moveTo(place.top + (row < place.rows ? row : place.rows - 1), place.left + column, trial);
     cursor.row = trial.cursor.row;
     cursor.column = trial.cursor.column;
@@ -401,8 +358,7 @@ void FrameWriter::moveCursor(int row, int column, OutputBytes& out) {
 void FrameWriter::writeLook(int index, Look next, Trial& trial) {
     Pen& pen = trial.cursor.pen;
     Look look = looks[index];
-    int wantedForeground = foregroundOf(look);
-    int wantedBackground = backgroundOf(look);
+    int wantedForeground = foregroundOf(look), wantedBackground = backgroundOf(look);
     if (pen.foreground < 0 || pen.background < 0 || wantedBackground != pen.background ||
         (wantedForeground != noForeground && wantedForeground != pen.foreground)) {
         if (wantedForeground == noForeground && next != unknownLook &&
@@ -411,9 +367,9 @@ void FrameWriter::writeLook(int index, Look next, Trial& trial) {
         trial.cost += colourChange(wantedForeground, wantedBackground,
                                    wantedForeground != noForeground, pen, trial.out);
     }
-    trial.cost += textBytesOf(look);
+    trial.cost += bytesOf(codePointOf(look));
     if (trial.out != nullptr)
-        putText(look, *trial.out);
+        putText(codePointOf(look), *trial.out);
     written[index] = true;
     // With wrapping off the cursor stays in the window's last column; where
     // exactly a terminal keeps it there is not certain, so it counts as unknown.
@@ -424,7 +380,7 @@ void FrameWriter::clearIn(uint8_t attribute, Trial& trial) {
     attribute = shownAttributes[attribute];
     // An erase fills in the background colour but not in reverse video.
     if (colours == ColourDepth::monochrome && attribute >> 4 != resetBackground(colours))
-        attribute = plainMonochrome;
+        attribute = attrLightGreyOnBlack; // plain text in monochrome
     trial.cost +=
         colourChange(attribute & 0x0F, attribute >> 4, true, trial.cursor.pen, trial.out) +
         strlen(eraseWindow);
@@ -433,13 +389,13 @@ void FrameWriter::clearIn(uint8_t attribute, Trial& trial) {
     for (Look& look : shown)
         look = makeLook(' ', noForeground, attribute >> 4);
     screenKnown = true;
-    cleared = true;
 }
 
 void FrameWriter::clearScreen(Cell blank, OutputBytes& out) {
     Trial trial{cursor, &out};
     clearIn(attributeOf(blank), trial);
     cursor = trial.cursor;
+    lastSet = -1; // the next frame is compared whole with what the terminal shows
 }
 
 void FrameWriter::writeInScanOrder(Trial& trial, size_t limit) {
@@ -447,49 +403,39 @@ void FrameWriter::writeInScanOrder(Trial& trial, size_t limit) {
         int i = changed[k];
         moveTo(i, trial);
         bool nextChanged =
-            (i + 1) % screenColumns != 0 && k + 1 < changedCount && changed[k + 1] == i + 1;
+            k + 1 < changedCount && changed[k + 1] == i + 1 && (i + 1) % screenColumns != 0;
         writeLook(i, nextChanged ? looks[i + 1] : unknownLook, trial);
     }
 }
 
 // Each time the cell that costs the fewest bytes from where the cursor stands
-// and in the colours set: the cells already in those colours go first.
+// and in the colours set: the cells already in those colours go first. The
+// order found is written out as it was found.
 void FrameWriter::writeCheapestFirst(Trial& trial) {
-    for (int k = 0; trial.out != nullptr && k < changedCount; ++k) {
-        moveTo(cheapestOrder[k], trial, &cheapestMoves[k]);
-        writeLook(cheapestOrder[k], unknownLook, trial);
-    }
-    int cells[reorderedCells];
-    int count = trial.out != nullptr ? 0 : changedCount;
-    for (int k = 0; k < count; ++k)
-        cells[k] = changed[k];
-    for (; count > 0; --count) {
-        int cheapest = 0;
-        size_t leastCost = 0;
-        Move& cheapestMove = cheapestMoves[changedCount - count];
-        for (int k = 0; k < count; ++k) {
+    for (int n = 0; n < changedCount; ++n) {
+        size_t leastCost = noLimit;
+        for (int k = 0; trial.out == nullptr && k < changedCount; ++k) {
+            if (written[changed[k]])
+                continue;
             Pen state = trial.cursor.pen;
-            Look look = looks[cells[k]];
-            size_t cost = count == 1
+            Look look = looks[changed[k]];
+            size_t cost = n + 1 == changedCount
                               ? 0
                               : colourChange(foregroundOf(look), backgroundOf(look),
                                              foregroundOf(look) != noForeground, state, nullptr);
-            if (k > 0 && cost >= leastCost)
-                continue;
             Move move;
-            bestMove(trial.cursor, place.top + cells[k] / screenColumns,
-                     place.left + cells[k] % screenColumns, move);
-            if (k == 0 || cost + move.cost < leastCost) {
-                cheapest = k;
+            if (cost >= leastCost)
+                continue;
+            bestMove(trial.cursor, place.top + changed[k] / screenColumns,
+                     place.left + changed[k] % screenColumns, move);
+            if (cost + move.cost < leastCost) {
                 leastCost = cost + move.cost;
-                cheapestMove = move;
+                cheapestMoves[n] = move;
+                cheapestOrder[n] = changed[k];
             }
         }
-        cheapestOrder[changedCount - count] = static_cast<int16_t>(cells[cheapest]);
-        moveTo(cells[cheapest], trial, &cheapestMove);
-        writeLook(cells[cheapest], unknownLook, trial);
-        for (int k = cheapest; k + 1 < count; ++k)
-            cells[k] = cells[k + 1];
+        moveTo(cheapestOrder[n], trial, &cheapestMoves[n]);
+        writeLook(cheapestOrder[n], unknownLook, trial);
     }
 }
 
@@ -498,180 +444,123 @@ void FrameWriter::writeCheapestFirst(Trial& trial) {
 // each time the one whose colours are the cheapest to set from those set. A
 // blank goes with the most inked group of its background.
 void FrameWriter::writeByColours(Trial& trial, size_t limit) {
-    constexpr int anyForeground = 16;
-    constexpr int groupCount = (anyForeground + 1) * 16;
+    constexpr int anyForeground = 16, groupCount = (anyForeground + 1) * 16;
     auto keyOf = [](Look look) {
         int foreground = foregroundOf(look);
         return (foreground == noForeground ? anyForeground : foreground) * 16 + backgroundOf(look);
     };
-    int inkedCells[groupCount] = {}, firstCell[groupCount] = {}, groups[groupCount];
-    int groupsLeft = 0;
+    int inkedCells[groupCount] = {}, firstCell[groupCount] = {}, groups[groupCount], left = 0;
+    int16_t groupOf[screenCells];
     for (int k = 0; k < changedCount; ++k)
         ++inkedCells[keyOf(looks[changed[k]])];
-    int16_t groupOf[screenCells];
     for (int k = 0; k < changedCount; ++k) {
-        Look look = looks[changed[k]];
-        int key = keyOf(look);
-        for (int inked = backgroundOf(look), most = 0;
-             foregroundOf(look) == noForeground && inked < anyForeground * 16; inked += 16) {
-            if (inkedCells[inked] > most) {
-                key = inked;
-                most = inkedCells[inked];
-            }
-        }
+        int own = keyOf(looks[changed[k]]), key = own;
+        for (int inked = own % 16; own / 16 == anyForeground && inked < own; inked += 16)
+            key = inkedCells[inked] > (key == own ? 0 : inkedCells[key]) ? inked : key;
         groupOf[k] = static_cast<int16_t>(key);
-        if (firstCell[key] == 0) {
-            firstCell[key] = k + 1; // one past, to tell it from none
-            groups[groupsLeft++] = key;
-        }
+        if (firstCell[key] == 0)
+            firstCell[groups[left++] = key] = k + 1; // one past, to tell it from none
     }
-    for (; groupsLeft > 0; --groupsLeft) {
+    auto groupColours = [&](int key, Pen& state, OutputBytes* out) {
+        int foreground = key / 16 == anyForeground ? noForeground : key / 16;
+        return colourChange(foreground, key % 16, foreground != noForeground, state, out);
+    };
+    for (; left > 0; --left) {
         int cheapest = 0;
-        size_t leastCost = 0;
-        auto groupColours = [&](int key, Pen& state, OutputBytes* out) {
-            int foreground = key / 16 == anyForeground ? noForeground : key / 16;
-            return colourChange(foreground, key % 16, foreground != noForeground, state, out);
-        };
-        for (int g = 0; g < groupsLeft; ++g) {
+        size_t leastCost = noLimit;
+        for (int g = 0; g < left; ++g) {
             Pen state = trial.cursor.pen;
             size_t cost = groupColours(groups[g], state, nullptr);
-            if (g == 0 || cost < leastCost ||
-                (cost == leastCost && firstCell[groups[g]] < firstCell[groups[cheapest]])) {
-                cheapest = g;
-                leastCost = cost;
-            }
+            if (cost < leastCost ||
+                (cost == leastCost && firstCell[groups[g]] < firstCell[groups[cheapest]]))
+                cheapest = g, leastCost = cost;
         }
         int key = groups[cheapest];
-        groups[cheapest] = groups[groupsLeft - 1];
+        groups[cheapest] = groups[left - 1];
         trial.cost += groupColours(key, trial.cursor.pen, trial.out);
-        for (int k = firstCell[key] - 1; k < changedCount; ++k) {
-            if (groupOf[k] != key)
-                continue;
-            moveTo(changed[k], trial);
-            writeLook(changed[k], unknownLook, trial);
-            if (trial.cost >= limit)
-                return;
+        for (int k = firstCell[key] - 1; k < changedCount && trial.cost < limit; ++k) {
+            if (groupOf[k] == key) {
+                moveTo(changed[k], trial);
+                writeLook(changed[k], unknownLook, trial);
+            }
         }
     }
 }
 
-void FrameWriter::write(Order order, Trial& trial, size_t limit) {
-    for (int k = 0; k < changedCount; ++k)
-        written[changed[k]] = false;
-    if (order == Order::scan)
-        writeInScanOrder(trial, limit);
-    else if (order == Order::cheapestFirst)
-        writeCheapestFirst(trial);
-    else
+// Of two orders the one that costs fewer bytes: the first is written as it is
+// costed; the second, screen order, or the cheapest cell each time where few
+// cells changed, else by groups of colours, is costed aside where it can win.
+FrameWriter::Trial FrameWriter::chooseOrder(const Cursor& start, OutputBytes& out, Order first) {
+    // An order may give up once its cost reaches limit: it can then no longer win.
+    auto write = [this](Order order, Trial& trial, size_t limit) {
+        for (int k = 0; k < changedCount; ++k)
+            written[changed[k]] = false;
+        if (order == Order::scan)
+            return writeInScanOrder(trial, limit);
+        if (order == Order::cheapestFirst)
+            return writeCheapestFirst(trial);
         writeByColours(trial, limit);
-}
-
-// Of the orders tried, the one that costs the fewest bytes: screen order, and
-// the cheapest cell each time where few cells changed, else by groups of
-// colours. The other can only win on moves and colours: where screen order
-// spends nothing but the cells' text, it is not tried. Screen order goes out
-// as it is costed, and gives way where the other wins.
-FrameWriter::Trial FrameWriter::chooseOrder(const Cursor& start, OutputBytes* out, size_t limit,
-                                            bool reorder, size_t scanCost) {
-    size_t mark = out != nullptr ? out->size() : 0;
-    bool scanKnown = scanCost != noLimit;
-    Trial best{start, scanKnown ? nullptr : out, scanKnown ? scanCost : 0};
-    if (!scanKnown)
-        write(Order::scan, best, limit);
-    bool bestWritten = !scanKnown;
-    Order winner = Order::scan;
-    if (reorder && changedCount > 1 && best.cost > textBytes) {
-        Order other = changedCount <= reorderedCells ? Order::cheapestFirst : Order::byColours;
-        // Where screen order was only costed, groups of colours go out as tried.
-        Trial trial{start, scanKnown && other == Order::byColours ? out : nullptr};
-        write(other, trial, best.cost < limit ? best.cost : limit);
-        if (trial.cost < best.cost) {
-            best = trial;
-            winner = other;
-            bestWritten = trial.out != nullptr;
-        }
-    }
-    if (!bestWritten && out != nullptr) {
-        out->keep(mark);
-        best = Trial{start, out};
-        write(winner, best, noLimit);
-    }
+    };
+    size_t mark = out.size();
+    Trial best{start, &out};
+    write(first, best, noLimit);
+    Order second = first != Order::scan             ? Order::scan
+                   : changedCount <= reorderedCells ? Order::cheapestFirst
+                                                    : Order::byColours;
+    Trial trial{start};
+    if (changedCount < 2 || best.cost <= textBytes ||
+        (write(second, trial, best.cost), trial.cost >= best.cost))
+        return best;
+    out.keep(mark);
+    best = Trial{start, &out};
+    write(second, best, noLimit);
     return best;
 }
 
 // The first frame after the window was cleared. Where the screen fills the
-// window, the clear is in the attribute that makes the frame shortest in
-// screen order, of those it uses most (one whose cells' text alone costs more than the shortest
-// found is not tried); around a smaller screen the window is cleared in the
-// terminal's own colours and the screen written whole.
-void FrameWriter::clearFirst(const Cell* frame, OutputBytes& out) {
+// window, the clear is in the background of the most blanks (one an erase can
+// fill: not reverse video), in the colours used most with it; around a smaller
+// screen the window is cleared in the terminal's own colours.
+FrameWriter::Trial FrameWriter::clearFirst(const Cell* frame, OutputBytes& out) {
+    Cursor start = cursor;
     if (windowColumns > screenColumns || windowRows > place.rows) {
-        Cursor start{
-            cursor.row, cursor.column, {resetForeground(colours), resetBackground(colours)}};
-        if (cursor.pen.foreground != start.pen.foreground ||
-            cursor.pen.background != start.pen.background)
-            out += "\x1b[0m";
+        // The colours are unknown here: the screen was forgotten with the cursor.
+        start.pen = Pen{resetForeground(colours), resetBackground(colours)};
+        out += "\x1b[0m";
         out += eraseWindow;
         for (Look& look : shown)
             look = unknownLook;
-        findChanges(nullptr);
-        return commit(chooseOrder(start, &out, noLimit, true));
-    }
-    int uses[256] = {};
-    size_t allTextBytes = 0, blankBytes[16] = {};
-    for (int i = 0; i < place.rows * screenColumns; ++i) {
-        ++uses[attributeOf(frame[i])];
-        allTextBytes += textBytesOf(looks[i]);
-        if (looks[i] == makeLook(' ', noForeground, backgroundOf(looks[i])))
-            blankBytes[backgroundOf(looks[i])] += textBytesOf(looks[i]);
-    }
-    int bestAttribute = -1;
-    size_t bestCost = 0, bestClearCost = 0;
-    for (int candidate = 0; candidate < clearCandidates; ++candidate) {
-        int most = 0;
-        for (int attribute = 1; attribute < 256; ++attribute)
-            most = uses[attribute] > uses[most] ? attribute : most;
-        if (uses[most] == 0)
-            break;
-        uses[most] = 0;
-        uint8_t clearAttribute = static_cast<uint8_t>(most);
-        Trial clear{cursor};
-        clearIn(clearAttribute, clear);
-        size_t least = clear.cost + allTextBytes - blankBytes[backgroundOf(shown[0])];
-        if (bestAttribute >= 0 && least >= bestCost)
-            continue;
-        findChanges(nullptr);
-        size_t cost =
-            clear.cost + chooseOrder(clear.cursor, nullptr,
-                                     bestAttribute >= 0 ? bestCost - clear.cost : noLimit, false)
-                             .cost;
-        if (bestAttribute < 0 || cost < bestCost) {
-            bestAttribute = clearAttribute;
-            bestCost = cost;
-            bestClearCost = clear.cost;
+    } else {
+        int uses[256] = {}, blanks[16] = {}, clear = 0, most = -1;
+        for (int i = 0; i < place.rows * screenColumns; ++i) {
+            ++uses[attributeOf(frame[i])];
+            blanks[backgroundOf(looks[i])] +=
+                looks[i] == makeLook(' ', noForeground, backgroundOf(looks[i]));
         }
+        for (int attribute = 0; attribute < 256; ++attribute) {
+            int background = shownAttributes[attribute] >> 4;
+            int score = blanks[background] * (screenCells + 1) + uses[attribute];
+            if ((colours != ColourDepth::monochrome || background == resetBackground(colours)) &&
+                score > most)
+                clear = attribute, most = score;
+        }
+        Trial cleared{cursor, &out};
+        clearIn(static_cast<uint8_t>(clear), cleared);
+        start = cleared.cursor;
     }
-    Trial clear{cursor, &out};
-    clearIn(static_cast<uint8_t>(bestAttribute), clear);
     findChanges(nullptr);
-    commit(chooseOrder(clear.cursor, &out, noLimit, true, bestCost - bestClearCost));
-}
-
-void FrameWriter::commit(const Trial& trial) {
-    cursor = trial.cursor;
-    for (int k = 0; k < changedCount; ++k)
-        shown[changed[k]] = looks[changed[k]];
-    screenKnown = true;
-    cleared = false;
+    return chooseOrder(start, out, Order::byColours);
 }
 
 void FrameWriter::writeFrame(const Cell* frame, GlyphSet set, OutputBytes& out) {
     Span rows[screenRows];
     looksOf(frame, set, rows);
-    if (!screenKnown)
-        return clearFirst(frame, out);
-    findChanges(cleared ? nullptr : rows);
-    commit(chooseOrder(cursor, &out, noLimit, true));
+    Trial done = screenKnown ? (findChanges(rows), chooseOrder(cursor, out, Order::scan))
+                             : clearFirst(frame, out);
+    cursor = done.cursor;
+    for (int k = 0; k < changedCount; ++k)
+        shown[changed[k]] = looks[changed[k]];
+    screenKnown = true;
 }
 
 void FrameWriter::writeLines(const Cell* cells, int rows, int windowWidth, GlyphSet set,

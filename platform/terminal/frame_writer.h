@@ -70,42 +70,44 @@ class FrameWriter {
     void writeLines(const Cell* cells, int rows, int windowWidth, GlyphSet set, OutputBytes& out);
 
     // The same, appended to a string.
-    void clearScreen(Cell blank, std::string& out) {
-        toString(out, [&](OutputBytes& bytes) { clearScreen(blank, bytes); });
-    }
+    void clearScreen(Cell blank, std::string& out) { clearScreen(blank, Appended{out}); }
     void writeFrame(const Cell* frame, GlyphSet set, std::string& out) {
-        toString(out, [&](OutputBytes& bytes) { writeFrame(frame, set, bytes); });
+        writeFrame(frame, set, Appended{out});
     }
     void moveCursor(int row, int column, std::string& out) {
-        toString(out, [&](OutputBytes& bytes) { moveCursor(row, column, bytes); });
+        moveCursor(row, column, Appended{out});
     }
-    void setColours(uint8_t attribute, std::string& out) {
-        toString(out, [&](OutputBytes& bytes) { setColours(attribute, bytes); });
-    }
+    void setColours(uint8_t attribute, std::string& out) { setColours(attribute, Appended{out}); }
     void writeLines(const Cell* cells, int rows, int windowWidth, GlyphSet set, std::string& out) {
-        toString(out,
-                 [&](OutputBytes& bytes) { writeLines(cells, rows, windowWidth, set, bytes); });
+        writeLines(cells, rows, windowWidth, set, Appended{out});
     }
 
   private:
-    template <typename Write> static void toString(std::string& out, Write write) {
-        static OutputBytes bytes;
-        bytes.clear();
-        write(bytes);
-        out.append(bytes.data(), bytes.size());
-    }
+    // Bytes of output that join the end of a string once written.
+    struct Appended {
+        std::string& text;
+        OutputBytes bytes = {};
+        operator OutputBytes&() { return bytes; }
+        ~Appended() { text.append(bytes.data(), bytes.size()); }
+    };
     // What a cell shows: its glyph's code point, its background, and its
     // foreground unless the glyph is blank.
     using Look = uint32_t;
+    static Look makeLook(Look point, Look foreground, Look background) {
+        return point << 16 | foreground << 8 | background;
+    }
+    static int codePointOf(Look look) { return static_cast<int>(look >> 16); }
+    static int foregroundOf(Look look) { return static_cast<int>(look >> 8 & 0xFF); }
+    static int backgroundOf(Look look) { return static_cast<int>(look & 0xFF); }
+    static uint8_t characterOf(Cell cell) { return static_cast<uint8_t>(cell & 0xFF); }
+    static uint8_t attributeOf(Cell cell) { return static_cast<uint8_t>(cell >> 8); }
     // The colours set: -1 where unknown.
     struct Pen {
-        int foreground = -1;
-        int background = -1;
+        int foreground = -1, background = -1;
     };
     // Where the cursor stands in the window (-1 where unknown) and the colours.
     struct Cursor {
-        int row = -1;
-        int column = -1;
+        int row = -1, column = -1;
         Pen pen;
     };
     // One order of writing the changed cells: where it leaves the cursor and
@@ -115,16 +117,13 @@ class FrameWriter {
         OutputBytes* out = nullptr;
         size_t cost = 0; // the bytes that reach the terminal
     };
-    // A move of the cursor: an absolute one ('H'), or a vertical part (an
-    // absolute row, up, down, line feeds) then a horizontal one (a carriage
-    // return, then an absolute column, right, left, backspaces, or the cells
-    // from a column written again, 'w').
+    // A move of the cursor: absolute ('H'), or a vertical part (an absolute row,
+    // up, down, line feeds) then a horizontal one (a carriage return, then an
+    // absolute column, right, left, backspaces, or cells written again, 'w').
     struct Move {
-        char vertical = 0;
-        int verticalNumber = 0;
+        char vertical = 0, horizontal = 0;
+        int verticalNumber = 0, horizontalNumber = 0;
         bool carriageReturn = false;
-        char horizontal = 0;
-        int horizontalNumber = 0;
         size_t cost = 0;
     };
     // The columns of a row, first to last, whose looks may have changed.
@@ -138,14 +137,9 @@ class FrameWriter {
     void looksOf(const Cell* frame, GlyphSet set, Span* rows);
     // The changed cells of the rows shown: in the spans, or in all.
     void findChanges(const Span* rows);
-    void clearFirst(const Cell* frame, OutputBytes& out);
+    Trial clearFirst(const Cell* frame, OutputBytes& out);
     void clearIn(uint8_t attribute, Trial& trial);
-    // The shortest order from start, written to out where given. An order may
-    // give up once its cost reaches limit: it can then no longer be the shortest.
-    Trial chooseOrder(const Cursor& start, OutputBytes* out, size_t limit, bool reorder,
-                      size_t scanCost = noLimit);
-    void write(Order order, Trial& trial, size_t limit);
-    void commit(const Trial& trial);
+    Trial chooseOrder(const Cursor& start, OutputBytes& out, Order first);
     void writeInScanOrder(Trial& trial, size_t limit);
     void writeCheapestFirst(Trial& trial);
     void writeByColours(Trial& trial, size_t limit);
@@ -156,7 +150,6 @@ class FrameWriter {
     void horizontalMove(const Pen& pen, int fromColumn, int row, int column, size_t limit,
                         Move& best) const;
     size_t rewriteCost(const Pen& pen, int row, int fromColumn, int toColumn, size_t limit) const;
-    void put(const Move& move, int row, int column, OutputBytes& out) const;
     // To a cell of the window, by the move given or the best; or, by index, of the screen.
     void moveTo(int row, int column, Trial& trial, const Move* chosen = nullptr);
     void moveTo(int index, Trial& trial, const Move* chosen = nullptr) {
@@ -168,18 +161,14 @@ class FrameWriter {
     ColourDepth colours;
     GlyphEncoding encoding;
     bool lineFeedReturns = false;
-    int windowColumns = screenColumns;
-    int windowRows = screenRows;
+    int windowColumns = screenColumns, windowRows = screenRows;
     ScreenPlacement place{0, 0, screenRows};
     // What the terminal shows, and what the last frame is to show; they differ
     // only in its changed cells while a frame is written, or after a clear.
-    Look shown[screenCells];
-    Look looks[screenCells];
+    Look shown[screenCells], looks[screenCells];
     bool screenKnown = false;
-    bool cleared = false;
     Cursor cursor;
-    uint16_t codePoints[2][256]; // of the glyphs, by set
-    uint16_t trackCodePoint;
+    uint16_t codePoints[2][256], trackCodePoint; // of the glyphs by set, of the track
     uint8_t shownAttributes[256];
     Cell lastFrame[screenCells];
     int lastSet = -1;
