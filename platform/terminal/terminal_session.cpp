@@ -424,18 +424,11 @@ void TerminalSession::presentFrame() {
             &display[lastReading.y / pixelsPerCell * screenColumns + lastReading.x / pixelsPerCell];
         *pointerCell ^= pointerMask;
     }
-    bool unchanged =
-        lastFrameValid && !cursorMoved && memcmp(display, lastFrame, sizeof lastFrame) == 0;
-    if (!unchanged) {
-        writer.writeFrame(display, glyphSet, out);
-        memcpy(lastFrame, display, sizeof lastFrame);
-    }
+    // The writer keeps what the terminal shows: a frame without changes
+    // writes nothing.
+    writer.writeFrame(display, glyphSet, out);
     if (pointerCell != nullptr)
         *pointerCell ^= pointerMask;
-    if (unchanged) {
-        flushOutput();
-        return;
-    }
     if (cursorMoved) {
         // Where a message written to standard output is to begin, in its colours.
         writer.moveCursor(cursorRow, cursorColumn, out);

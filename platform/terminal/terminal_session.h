@@ -125,8 +125,7 @@ class TerminalSession {
     int64_t start;
 
     Cell display[screenCells];
-    Cell lastFrame[screenCells];
-    bool lastFrameValid = false;
+    bool lastFrameValid = false; // the writer knows what the terminal shows
     GlyphSet glyphSet = GlyphSet::standard;
 
     bool holding = false;            // the terminal is in the program's modes
