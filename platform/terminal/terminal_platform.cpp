@@ -69,8 +69,6 @@ ssize_t writeStandardOutput(void*, const char* bytes, size_t size) {
     return session().writeStandardOutput(bytes, size) ? static_cast<ssize_t>(size) : -1;
 }
 
-void onOutOfMemory();
-
 // Standard output passes through the session, which must know of every
 // message: to show it again after a redraw, and on the terminal wherever
 // standard output goes. The stream keeps the buffering that the program sets;
@@ -78,8 +76,11 @@ void onOutOfMemory();
 void captureStandardOutput() {
     cookie_io_functions_t functions{nullptr, writeStandardOutput, nullptr, nullptr};
     FILE* passing = fopencookie(nullptr, "w", functions);
-    if (passing == nullptr)
-        return onOutOfMemory();
+    if (passing == nullptr) {
+        // Before the terminal is taken the session shows it there too.
+        session().writeStandardOutput(messageNoMemoryToOperate, strlen(messageNoMemoryToOperate));
+        exitWithStatus(1);
+    }
     fflush(stdout);
     stdout = passing;
 }
@@ -91,7 +92,9 @@ void giveBackAtExit() {
 // The handlers from the start, so that a signal ends the program the ordinary
 // way and a failing write fails as a write even before the terminal is taken.
 terminal::TerminalSession* startSession() {
-    // Room of its own, so that the machine needs no memory from the heap.
+    // Room of its own, so that the machine needs no memory from the heap: nothing
+    // of the platform allocates, and where the core does, it checks the result
+    // and ends with its message the ordinary way.
     alignas(
         terminal::TerminalSession) static unsigned char storage[sizeof(terminal::TerminalSession)];
     terminal::installSignalHandlers();
@@ -108,37 +111,9 @@ terminal::TerminalSession* startSession() {
 
 terminal::TerminalSession* sessionStarted = nullptr;
 
-// Memory ran out: instead of an exception that the core, built without them,
-// cannot pass on, the message that the core gives for it, and the ordinary end,
-// which gives the terminal back. An end that itself runs out ends at once.
-void onOutOfMemory() {
-    static bool ending = false;
-    if (ending)
-        _exit(1);
-    ending = true;
-    size_t length = strlen(messageNoMemoryToOperate);
-    if (sessionStarted != nullptr) {
-        sessionStarted->endForLackOfMemory(messageNoMemoryToOperate, length);
-    } else {
-        // Before the session: on standard output, and on the terminal too
-        // where standard output goes elsewhere (standard error without one).
-        ssize_t written = write(STDOUT_FILENO, messageNoMemoryToOperate, length);
-        if (isatty(STDOUT_FILENO) != 1) {
-            int terminal = openTerminal();
-            written =
-                write(terminal >= 0 ? terminal : STDERR_FILENO, messageNoMemoryToOperate, length);
-            if (terminal >= 0)
-                close(terminal);
-        }
-        (void)written;
-    }
-    exit(1);
-}
-
 // Started by the first call, from the constructors of the program's globals.
 terminal::TerminalSession& session() {
     if (sessionStarted == nullptr) {
-        std::set_new_handler(onOutOfMemory);
         sessionStarted = startSession();
         captureStandardOutput();
         // Registered before the Screen is built, so it runs after the Screen's

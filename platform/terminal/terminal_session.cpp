@@ -229,7 +229,7 @@ void TerminalSession::reassert() {
 // modes reach it first once it reads again; nothing waits for its answer then.
 void TerminalSession::giveBack() {
     out.clear();
-    if (!device.outputStalled() && !outOfMemory) {
+    if (!device.outputStalled()) {
         if (terminalMayAnswer()) {
             device.write(mouseOffAndAskAttributes, sizeof mouseOffAndAskAttributes - 1);
             notedAsked();
@@ -240,8 +240,6 @@ void TerminalSession::giveBack() {
     }
     if (device.outputStalled()) {
         device.dropUnsentOutput();
-        device.write(giveBackBytes, sizeof giveBackBytes - 1);
-    } else if (outOfMemory) {
         device.write(giveBackBytes, sizeof giveBackBytes - 1);
     } else {
         device.write(leaveModes, sizeof leaveModes - 1);
@@ -426,18 +424,11 @@ void TerminalSession::presentFrame() {
             &display[lastReading.y / pixelsPerCell * screenColumns + lastReading.x / pixelsPerCell];
         *pointerCell ^= pointerMask;
     }
-    bool unchanged =
-        lastFrameValid && !cursorMoved && memcmp(display, lastFrame, sizeof lastFrame) == 0;
-    if (!unchanged) {
-        writer.writeFrame(display, glyphSet, out);
-        memcpy(lastFrame, display, sizeof lastFrame);
-    }
+    // The writer keeps what the terminal shows: a frame without changes
+    // writes nothing.
+    writer.writeFrame(display, glyphSet, out);
     if (pointerCell != nullptr)
         *pointerCell ^= pointerMask;
-    if (unchanged) {
-        flushOutput();
-        return;
-    }
     if (cursorMoved) {
         // Where a message written to standard output is to begin, in its colours.
         writer.moveCursor(cursorRow, cursorColumn, out);
@@ -760,20 +751,6 @@ void TerminalSession::writeExitScreen() {
     size_t kept = keyAwaited ? lengthWithoutPrompt(message.data(), message.size()) : message.size();
     device.write(message.data(), kept);
     message.clear();
-    if (lackOfMemoryText != nullptr)
-        device.write(lackOfMemoryText, lackOfMemoryTextSize);
-}
-
-void TerminalSession::endForLackOfMemory(const char* text, size_t size) {
-    outOfMemory = true;
-    if (holding) {
-        lackOfMemoryText = text;
-        lackOfMemoryTextSize = size;
-    }
-    if (!holding)
-        showOnTerminalBeforeTakingIt(text, size);
-    if (!holding || !ports.standardOutputIsTerminal)
-        writeAllTo(ports.standardOutput, text, size);
 }
 
 // A message written before the terminal is taken, by a check that fails,

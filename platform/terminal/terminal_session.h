@@ -71,9 +71,6 @@ class TerminalSession {
     // Everything the program writes to standard output passes here: false
     // when it could not be written there.
     bool writeStandardOutput(const char* bytes, size_t size);
-    // Memory ran out: the end that follows allocates nothing, and the text,
-    // which must outlive the session, stands where a message would.
-    void endForLackOfMemory(const char* text, size_t size);
     // The last resort of an end that passes no phase: the terminal as found.
     void giveBackAtExit();
 
@@ -128,20 +125,16 @@ class TerminalSession {
     int64_t start;
 
     Cell display[screenCells];
-    Cell lastFrame[screenCells];
-    bool lastFrameValid = false;
+    bool lastFrameValid = false; // the writer knows what the terminal shows
     GlyphSet glyphSet = GlyphSet::standard;
 
     bool holding = false;            // the terminal is in the program's modes
     bool windowTooSmall = false;     // fewer than 80 columns or 24 rows
     bool noticeShown = false;        // the terminal shows the too-small notice
     bool noticeNeedsLastRow = false; // the notice names 80x25 rather than 80x24
-    bool outOfMemory = false;
-    int answersAwaited = 0;   // requests for the terminal's attributes not answered yet
-    int64_t awaitedSince = 0; // since when the oldest of them waits
+    int answersAwaited = 0;          // requests for the terminal's attributes not answered yet
+    int64_t awaitedSince = 0;        // since when the oldest of them waits
     bool terminalAnswers = false;
-    const char* lackOfMemoryText = nullptr; // shown below the exit screen
-    size_t lackOfMemoryTextSize = 0;
 
     bool pointerVisible = false;
     bool mouseReported = false; // the terminal has sent a mouse report

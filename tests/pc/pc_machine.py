@@ -119,8 +119,9 @@ class Machine:
     # itself, so the cells that change when it moves are where it was and where
     # it is. Each packet is waited for until the pointer stands elsewhere, so
     # that no two packets merge, and each moves it by LINEAR_COUNTS or more,
-    # so that every move is linear and shows.
-    def _packet(self, dx, dy, seconds=10):
+    # so that every move is linear and shows. A loaded machine has been seen
+    # to take 13 s for one packet under Bochs.
+    def _packet(self, dx, dy, seconds=30):
         before = self.screen()
         self.send_move(dx, dy)
 

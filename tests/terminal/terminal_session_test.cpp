@@ -420,14 +420,6 @@ TEST_F(TerminalSessionTest, GivesTheTerminalBackTheSameWayOnEveryWayOut) {
              EXPECT_TRUE(test.session->writeStandardOutput(text, sizeof text - 1));
          },
          "Insufficient memory to operate.\n"},
-        // Nothing may wait for memory then: the terminal is not asked for its
-        // attributes, and the message stands below the exit screen.
-        {"lack of memory",
-         [](TerminalSessionTest& test) {
-             static const char text[] = "Insufficient memory to operate.\n";
-             test.session->endForLackOfMemory(text, sizeof text - 1);
-         },
-         "Insufficient memory to operate.\n", mouseOff + leaveModes},
     };
     for (const WayOut& way : waysOut) {
         SCOPED_TRACE(way.name);
@@ -1133,12 +1125,10 @@ TEST_F(TerminalSessionTest, AMessageBeforeTheTerminalIsTakenStandsOnItAlone) {
         session.reset();
         open(full, false);
         const std::string& text = c.lackOfMemory ? noMemory : noVga;
-        if (c.lackOfMemory) {
-            session->endForLackOfMemory(text.data(), text.size());
-        } else {
+        if (!c.lackOfMemory) {
             EXPECT_EQ(session->readDisplayCombination(), 0);
-            session->writeStandardOutput(text.data(), text.size());
         }
+        session->writeStandardOutput(text.data(), text.size());
         session->setTextMode3();
         session->setCursorPosition(20, 0);
         session->enterPhase(ProgramPhase::ending);
