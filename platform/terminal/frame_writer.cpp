@@ -177,6 +177,8 @@ void FrameWriter::looksOf(const Cell* frame, GlyphSet set, Span* rows) {
         if (!all && memcmp(cells, last, screenColumns * sizeof(Cell)) == 0)
             continue;
         for (int column = 0; column < screenColumns; ++column) {
+            if (!all && column % 8 == 0 && memcmp(cells + column, last + column, 16) == 0)
+                column += 7; // eight cells passed over at a time where alike
             if (!all && cells[column] == last[column])
                 continue;
             bool wasArrow = !all && characterOf(last[column]) == glyphUpArrow;
@@ -381,9 +383,8 @@ void FrameWriter::clearIn(uint8_t attribute, Trial& trial) {
     // An erase fills in the background colour but not in reverse video.
     if (colours == ColourDepth::monochrome && attribute >> 4 != resetBackground(colours))
         attribute = attrLightGreyOnBlack; // plain text in monochrome
-    trial.cost +=
-        colourChange(attribute & 0x0F, attribute >> 4, true, trial.cursor.pen, trial.out) +
-        strlen(eraseWindow);
+    trial.cost += colourChange(attribute & 0x0F, attribute >> 4, true, trial.cursor.pen, trial.out);
+    trial.cost += strlen(eraseWindow);
     if (trial.out != nullptr)
         trial.out->append(eraseWindow);
     for (Look& look : shown)

@@ -181,8 +181,7 @@ class FrameWriter {
     int changedCount = 0;
     size_t textBytes = 0;
     bool written[screenCells];
-    // The cheapest-first order as found, to write it out.
-    int16_t cheapestOrder[reorderedCells];
+    int16_t cheapestOrder[reorderedCells]; // as found, to write it out
     Move cheapestMoves[reorderedCells];
 };
 
