@@ -37,8 +37,12 @@ class ListText {
         size_t taken = cut ? shownAtMost - 1 : length;
         if (bytes == nullptr || taken + cut + 1 >= capacity - used)
             showFatalError(messageNoMemory);
-        for (size_t i = 0; i < taken; ++i)
-            bytes[used++] = line[i] == lineFeed ? lineFeedStandIn : line[i];
+        char* start = bytes + used;
+        memcpy(start, line, taken);
+        used += taken;
+        for (char* feed = static_cast<char*>(memchr(start, lineFeed, taken)); feed != nullptr;
+             feed = static_cast<char*>(memchr(feed, lineFeed, taken - size_t(feed - start))))
+            *feed = lineFeedStandIn;
         if (cut)
             bytes[used++] = cutMark;
         bytes[used++] = lineFeed;

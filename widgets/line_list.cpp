@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "widgets/line_list.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr char lineFeed = '\n';
@@ -21,12 +23,11 @@ LineListMeasure measureLineList(const char* text) {
     return measure;
 }
 
+// The library's search goes a word at a time: a list of 999 lines is
+// measured at every start.
 const char* nextLineStart(const char* line) {
-    while (*line != '\0') {
-        if (*line++ == lineFeed)
-            break;
-    }
-    return line;
+    const char* feed = strchr(line, lineFeed);
+    return feed != nullptr ? feed + 1 : line + strlen(line);
 }
 
 // The search begins two characters back: one back is the line feed that ends
