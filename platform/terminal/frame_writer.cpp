@@ -450,17 +450,19 @@ void FrameWriter::writeByColours(Trial& trial, size_t limit) {
         int foreground = foregroundOf(look);
         return (foreground == noForeground ? anyForeground : foreground) * 16 + backgroundOf(look);
     };
-    int inkedCells[groupCount] = {}, firstCell[groupCount] = {}, groups[groupCount], left = 0;
-    int16_t groupOf[screenCells];
+    int inkedCells[groupCount] = {}, firstCell[groupCount], groups[groupCount], left = 0;
+    int16_t nextCell[screenCells]; // in each group's screen order from its first, -1 after the last
+    memset(firstCell, 0xFF, sizeof firstCell);
     for (int k = 0; k < changedCount; ++k)
         ++inkedCells[keyOf(looks[changed[k]])];
-    for (int k = 0; k < changedCount; ++k) {
+    for (int k = changedCount - 1; k >= 0; --k) {
         int own = keyOf(looks[changed[k]]), key = own;
         for (int inked = own % 16; own / 16 == anyForeground && inked < own; inked += 16)
             key = inkedCells[inked] > (key == own ? 0 : inkedCells[key]) ? inked : key;
-        groupOf[k] = static_cast<int16_t>(key);
-        if (firstCell[key] == 0)
-            firstCell[groups[left++] = key] = k + 1; // one past, to tell it from none
+        if (firstCell[key] < 0)
+            groups[left++] = key;
+        nextCell[k] = static_cast<int16_t>(firstCell[key]);
+        firstCell[key] = k;
     }
     auto groupColours = [&](int key, Pen& state, OutputBytes* out) {
         int foreground = key / 16 == anyForeground ? noForeground : key / 16;
@@ -479,11 +481,9 @@ void FrameWriter::writeByColours(Trial& trial, size_t limit) {
         int key = groups[cheapest];
         groups[cheapest] = groups[left - 1];
         trial.cost += groupColours(key, trial.cursor.pen, trial.out);
-        for (int k = firstCell[key] - 1; k < changedCount && trial.cost < limit; ++k) {
-            if (groupOf[k] == key) {
-                moveTo(changed[k], trial);
-                writeLook(changed[k], unknownLook, trial);
-            }
+        for (int k = firstCell[key]; k >= 0 && trial.cost < limit; k = nextCell[k]) {
+            moveTo(changed[k], trial);
+            writeLook(changed[k], unknownLook, trial);
         }
     }
 }
