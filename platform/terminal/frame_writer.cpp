@@ -17,8 +17,7 @@ constexpr Cell backgroundTexture = attrWhiteOnLightBlue << 8 | glyphLightShade;
 constexpr uint32_t unknownLook = 0xFFFFFFFF;
 constexpr int noForeground = 0xFF;
 
-// Frames are compared with the last this many rows at a time, then by row.
-constexpr int rowsAtOnce = 5;
+constexpr int rowsAtOnce = 5; // frames compared with the last so many rows at a time
 
 constexpr const char* eraseWindow = "\x1b[2J";
 constexpr const char* lineFeeds = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
@@ -350,8 +349,7 @@ void FrameWriter::moveTo(int row, int column, Trial& trial, const Move* chosen) 
 void FrameWriter::moveCursor(int row, int column, OutputBytes& out) {
     Trial trial{{cursor.row, cursor.column, Pen{}}, &out}; // no pen: no cell is written again
     moveTo(place.top + (row < place.rows ? row : place.rows - 1), place.left + column, trial);
-    cursor.row = trial.cursor.row;
-    cursor.column = trial.cursor.column;
+    cursor = Cursor{trial.cursor.row, trial.cursor.column, cursor.pen};
 }
 
 // A blank that needs a new background takes the foreground of the cell after
@@ -400,13 +398,16 @@ void FrameWriter::clearScreen(Cell blank, OutputBytes& out) {
 }
 
 void FrameWriter::writeInScanOrder(Trial& trial, size_t limit) {
-    for (int k = 0; k < changedCount && trial.cost < limit; ++k) {
+    size_t textLeft = textBytes; // the least that the cells still to write can cost
+    for (int k = 0; k < changedCount && trial.cost + textLeft < limit; ++k) {
         int i = changed[k];
+        textLeft -= bytesOf(codePointOf(looks[i]));
         moveTo(i, trial);
         bool nextChanged =
             k + 1 < changedCount && changed[k + 1] == i + 1 && (i + 1) % screenColumns != 0;
         writeLook(i, nextChanged ? looks[i + 1] : unknownLook, trial);
     }
+    trial.cost += textLeft; // where it gave up, at least the limit
 }
 
 // Each time the cell that costs the fewest bytes from where the cursor stands

@@ -135,8 +135,7 @@ class FrameWriter {
     static constexpr int reorderedCells = 8;
 
     void looksOf(const Cell* frame, GlyphSet set, Span* rows);
-    // The changed cells of the rows shown: in the spans, or in all.
-    void findChanges(const Span* rows);
+    void findChanges(const Span* rows); // of the rows shown: in the spans, or in all
     Trial clearFirst(const Cell* frame, OutputBytes& out);
     void clearIn(uint8_t attribute, Trial& trial);
     Trial chooseOrder(const Cursor& start, OutputBytes& out, Order first);
