@@ -15,7 +15,9 @@ floor, measured in the same run.
 - System calls per saved game: strace over a start with 999 saved games less
   one with a single game.
 - Memory: private memory (smaps' private clean and dirty pages) and peak RSS
-  once the first frame with 999 saved games is out.
+  once the first frame with 999 saved games is out, the median of interleaved
+  turns: how many of the C library's shared pages a start maps varies by a
+  hundred KiB or more from one start to the next.
 """
 
 import glob

@@ -485,7 +485,7 @@ def bench_idle(program):
              after[screen][1] - before[screen][1]) for screen in screens], elapsed
 
 
-def bench_anchored(program, launcher, start_floor, echo_floor, build):
+def bench_anchored(program, launcher, start_floor, checked_floor, echo_floor, build):
     """Rows of the costs per event, the start and memory, each beside
     termbox2's anchor app or the floor, measured in the same run."""
     anchors, missing = event_bench.build_anchors(ROOT, os.path.join(build, "bench-anchors"))
@@ -552,11 +552,16 @@ def bench_anchored(program, launcher, start_floor, echo_floor, build):
                 row(f"instructions per {what}, k", mine / 1000,
                     None if theirs is None else theirs / 1000, ".1f", None, f"termbox2 {anchor}")
         progress("start-up, beside the floor and termbox2")
-        programs = [start_floor, program] + ([anchors["tb_list"]] if anchors else [])
+        programs = [start_floor, checked_floor, program]
+        programs += [anchors["tb_list"]] if anchors else []
         starts = event_bench.launcher_starts(launcher, many, GAME_ONE, programs)
         rows.append(ratio_row(f"start to first frame, {MANY_GAMES} games, ms, C launcher, "
                               f"{event_bench.START_PAIRS} pairs (floor: open and read each)",
                               starts[program], starts[start_floor], ".2f", START_TARGET))
+        rows.append((f"start to first frame, {MANY_GAMES} games, ms: the floor, also reading the "
+                     "directory and checking each file ordinary",
+                     f"{starts[checked_floor]:.2f}", f"{starts[start_floor]:.2f}",
+                     f"{starts[checked_floor] / starts[start_floor]:.2f}x", "", ""))
         if anchors:
             rows.append((f"start to first frame, {MANY_GAMES} games, ms: termbox2 tb_list",
                          f"{starts[anchors['tb_list']]:.2f}", f"{starts[start_floor]:.2f}",
@@ -580,12 +585,19 @@ def bench_anchored(program, launcher, start_floor, echo_floor, build):
                          str(handlers), "56", f"{handlers / 56:.2f}x", "<= 56",
                          verdict(handlers <= 56)))
         progress("memory")
-        private, peak = event_bench.memory(PtyProgram, [program], many)
-        floor_private, floor_peak = event_bench.memory(PtyProgram, [start_floor], many)
+        commands = {"dravedit": [program], "floor": [start_floor]}
+        if anchors:
+            commands["tb_list"] = [anchors["tb_list"]]
+        private = event_bench.interleaved(
+            lambda command: event_bench.memory(PtyProgram, command, many)[0], commands)
+        peaks = event_bench.interleaved(
+            lambda command: event_bench.memory(PtyProgram, command, many)[1], commands)
+        floor_private, floor_peak = private["floor"], peaks["floor"]
+        private, peak = private["dravedit"], peaks["dravedit"]
         rows.append(ratio_row(f"private memory, {MANY_GAMES} games, KiB (floor: open and read "
                               "each)", private, floor_private, "d", 2.0))
         if anchors:
-            _, anchor_peak = event_bench.memory(PtyProgram, [anchors["tb_list"]], many)
+            anchor_peak = peaks["tb_list"]
             rows.append(ratio_row(f"peak RSS, {MANY_GAMES} games, KiB (beside: termbox2 tb_list)",
                                   peak, anchor_peak, "d", 1.0))
         else:
@@ -618,6 +630,8 @@ def main():
     parser.add_argument("program")
     parser.add_argument("--echo-floor", required=True)
     parser.add_argument("--start-floor", required=True)
+    parser.add_argument("--checked-start-floor", required=True,
+                        help="the start floor that also reads the directory and checks each file")
     parser.add_argument("--start-launcher", required=True)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"),
                         help="where the anchor apps are built")
@@ -645,6 +659,7 @@ def main():
         program, os.path.abspath(arguments.start_floor))
     anchored = bench_anchored(program, os.path.abspath(arguments.start_launcher),
                               os.path.abspath(arguments.start_floor),
+                              os.path.abspath(arguments.checked_start_floor),
                               os.path.abspath(arguments.echo_floor),
                               os.path.abspath(arguments.build))
     progress("DOSBox")
