@@ -69,9 +69,10 @@ void MouseQueue::applyTurn(const MouseReport& report) {
 }
 
 void MouseQueue::push(const State& state) {
-    if (waiting < mostChangesWaiting)
-        ++waiting;
-    newest() = state;
+    if (pending.full())
+        pending.back() = state;
+    else
+        pending.push_back(state);
 }
 
 void MouseQueue::apply(const MouseReport& report) {
@@ -110,11 +111,10 @@ void MouseQueue::apply(const MouseReport& report) {
 // pointer away, whichever widget happened to read the turn.
 platform::MouseReading MouseQueue::next() {
     bool currentMayGo = current.movedOnly || readsOfCurrent >= readsPerChange;
-    bool arrived = waiting != 0 && currentMayGo;
+    bool arrived = !pending.empty() && currentMayGo;
     if (arrived) {
-        current = pending[oldest];
-        oldest = (oldest + 1) % mostChangesWaiting;
-        --waiting;
+        current = pending.front();
+        pending.pop_front();
         readsOfCurrent = 0;
     }
     if (readsOfCurrent < readsPerChange)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include "platform/mouse_driver.h"
+#include "platform/terminal/fixed_ring.h"
 #include "platform/terminal/input_parser.h"
 
 #include <cstddef>
@@ -26,8 +27,8 @@ class MouseQueue {
     // The state for one driver read: the oldest button change not yet read,
     // else the pointer where it is now.
     platform::MouseReading next();
-    bool changesPending() const { return waiting != 0; }
-    size_t changesWaiting() const { return waiting; }
+    bool changesPending() const { return !pending.empty(); }
+    size_t changesWaiting() const { return pending.size(); }
     // The program's word that a whole round has read the state given last:
     // the next change may come with the next read.
     void roundSawCurrent() { readsOfCurrent = readsPerChange; }
@@ -44,21 +45,17 @@ class MouseQueue {
     void applyTurn(const MouseReport& report);
     void push(const State& state);
 
-    // A flood of reports that the program cannot read as fast as they come:
-    // beyond this many changes waiting, each new one takes the place of the
-    // last, so that the buttons still end as the terminal last said.
-    static constexpr size_t mostChangesWaiting = 32;
-
-    State& newest() { return pending[(oldest + waiting - 1) % mostChangesWaiting]; }
-    State& latest() { return waiting == 0 ? current : newest(); }
+    State& latest() { return pending.empty() ? current : pending.back(); }
 
     bool wheelEnabled = false;
     int readsPerChange;
     int readsOfCurrent; // up to readsPerChange: a run of any length cannot overflow it
     State current;
-    State pending[mostChangesWaiting]{}; // a ring: waiting of them from oldest on
-    size_t oldest = 0;
-    size_t waiting = 0;
+    // A flood of reports that the program cannot read as fast as they come:
+    // beyond this many changes waiting, each new one takes the place of the
+    // last, so that the buttons still end as the terminal last said.
+    static constexpr size_t mostChangesWaiting = 32;
+    FixedRing<State, mostChangesWaiting> pending;
 };
 
 } // namespace terminal

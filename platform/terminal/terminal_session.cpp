@@ -571,8 +571,8 @@ void TerminalSession::dispatch(bool readingKey) {
             // does not wait, so that the screen reads it in the next. Beyond
             // what the PC's keyboard buffer holds, keys are dropped, as the
             // BIOS drops them.
-            if (typedCount < typeAheadKeys)
-                typed[(typedFirst + typedCount++) % typeAheadKeys] = event;
+            if (!typed.full())
+                typed.push_back(event);
             keyCameSinceRead = true;
         }
     }
@@ -657,17 +657,17 @@ uint8_t TerminalSession::readKey() {
     for (;;) {
         if (signalRequestsWaiting())
             serviceSignals(true);
-        if (keysCount == 0 && typedCount != 0) {
-            const InputEvent& key = firstTyped();
-            keysFirst = 0;
+        if (keys.empty() && !typed.empty()) {
+            const InputEvent& key = typed.front();
             if (key.kind == InputEvent::Kind::extendedKey)
-                keys[keysCount++] = 0;
-            keys[keysCount++] = key.code;
-            dropFirstTyped();
+                keys.push_back(0);
+            keys.push_back(key.code);
+            typed.pop_front();
         }
-        if (keysCount != 0) {
-            --keysCount;
-            return keys[keysFirst++];
+        if (!keys.empty()) {
+            uint8_t key = keys.front();
+            keys.pop_front();
+            return key;
         }
         TerminalDevice::Wake wake = device.wait(nanosecondsUntilHeldInputEnds());
         if (wake == TerminalDevice::Wake::hangUp)
@@ -681,9 +681,9 @@ uint8_t TerminalSession::readKey() {
 // Keys that the PC keyboard does not have are passed over.
 uint16_t TerminalSession::readKeystrokeIfTyped() {
     keyCameSinceRead = false;
-    while (typedCount != 0) {
-        uint16_t keystroke = firstTyped().keystroke;
-        dropFirstTyped();
+    while (!typed.empty()) {
+        uint16_t keystroke = typed.front().keystroke;
+        typed.pop_front();
         if (keystroke != 0)
             return keystroke;
     }
@@ -695,8 +695,8 @@ void TerminalSession::discardTypedKeys() {
         awaitInput(0, true);
     parser.flushPending(events);
     events.clear();
-    typedCount = 0;
-    keysCount = 0;
+    typed.clear();
+    keys.clear();
 }
 
 void TerminalSession::waitForNextTick() {

@@ -2,6 +2,7 @@
 #pragma once
 #include "platform/mouse_driver.h"
 #include "platform/phase.h"
+#include "platform/terminal/fixed_ring.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/input_parser.h"
 #include "platform/terminal/mouse_queue.h"
@@ -77,7 +78,7 @@ class TerminalSession {
     // How much of what the terminal sent the session holds unread, in keys,
     // mouse changes and bytes: bounded, however much comes.
     size_t inputHeld() const {
-        return typedCount + keysCount + mouse.changesWaiting() + parser.bytesHeld();
+        return typed.size() + keys.size() + mouse.changesWaiting() + parser.bytesHeld();
     }
 
   private:
@@ -105,11 +106,6 @@ class TerminalSession {
     void parseAndDispatch(const uint8_t* bytes, size_t count, int64_t now, bool readingKey);
     void dispatch(bool readingKey);
     void keepMessage(const char* bytes, size_t size);
-    const InputEvent& firstTyped() const { return typed[typedFirst]; }
-    void dropFirstTyped() {
-        typedFirst = (typedFirst + 1) % typeAheadKeys;
-        --typedCount;
-    }
     void endLoneEscapeAfterItsWait(bool readingKey);
     int64_t nanosecondsUntilHeldInputEnds() const;
     int64_t nanosecondsSinceStart() const;
@@ -158,17 +154,13 @@ class TerminalSession {
     FixedBytes<messageBytes> message;
 
     InputEvents events;
-    // The keys typed ahead that wait to be read, as many as the PC's keyboard
-    // buffer holds: a ring of typedCount from typedFirst on, in the order typed.
+    // The keys typed ahead that wait to be read, in the order typed: as many
+    // as the PC's keyboard buffer holds.
     static constexpr size_t typeAheadKeys = 15;
-    InputEvent typed[typeAheadKeys];
-    size_t typedFirst = 0;
-    size_t typedCount = 0;
+    FixedRing<InputEvent, typeAheadKeys> typed;
     // What the key awaited gives, a byte at a time: an extended key's 0, then
     // its code.
-    uint8_t keys[2] = {0, 0};
-    size_t keysFirst = 0;
-    size_t keysCount = 0;
+    FixedRing<uint8_t, 2> keys;
     OutputBytes out; // output not yet written
 };
 
