@@ -64,6 +64,12 @@ class Machine:
         self.work = work
         self.pointer = None           # the pointer's cell, (row, column) 0-based
 
+    def wait_until_off(self, seconds):
+        try:
+            self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            raise Failure('the PC did not switch itself off within %d s' % seconds)
+
     # Keys --------------------------------------------------------------
     def key(self, name, seconds=20):
         """One key, as xdotool names it ('Down', 'Return', 'ctrl+c', 'y'); back
@@ -306,12 +312,6 @@ class Qemu(Machine):
     def send_button(self, down):
         self.qmp('input-send-event', events=[{'type': 'btn', 'data': {'down': down, 'button': 'left'}}])
 
-    def wait_until_off(self, seconds):
-        try:
-            self.process.wait(timeout=seconds)
-        except subprocess.TimeoutExpired:
-            raise Failure('the PC did not switch itself off within %d s' % seconds)
-
     def stop(self):
         if self.process is not None and self.process.poll() is None:
             self.process.kill()
@@ -450,12 +450,6 @@ class Bochs(Machine):
     def send_button(self, down):
         self._capture()
         self._xdotool('mousedown' if down else 'mouseup', '1')
-
-    def wait_until_off(self, seconds):
-        try:
-            self.process.wait(timeout=seconds)
-        except subprocess.TimeoutExpired:
-            raise Failure('the PC did not switch itself off within %d s' % seconds)
 
     def limit_faults(self):
         """Bochs logs each segment-limit fault that it raises."""
