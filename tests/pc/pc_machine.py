@@ -346,10 +346,45 @@ class Bochs(Machine):
             'mouse: enabled=1, type=ps2, toggle=f12',
             'clock: sync=none, time0=local',
             'log: %s' % os.path.join(self.work, 'bochs.log'),
-            'panic: action=fatal', 'error: action=report', 'info: action=report',
+            # Bochs's Ctrl-C handler logs its info line under the log's lock:
+            # a SIGINT that lands while the simulation logs would wait on the
+            # lock for ever. Info stays on only for the display's mouse capture.
+            'panic: action=fatal', 'error: action=report', 'info: action=ignore, xgui=report',
             'debug: action=ignore', ''])
 
     def start(self):
+        """Bochs on an Xvfb server of its own. Under load, with other servers
+        starting and stopping beside it, Bochs has found no X server on the
+        display that Xvfb had just said it serves: that start is made again."""
+        fifo = os.path.join(self.work, 'debugger.fifo')
+        os.mkfifo(fifo)
+        self.commands = os.open(fifo, os.O_RDWR)
+        for attempt in range(3):
+            self._start_xvfb()
+            configuration = os.path.join(self.work, 'bochsrc')
+            with open(configuration, 'w') as f:
+                f.write(self._configuration())
+            output = os.path.join(self.work, 'bochs.out')
+            with open(output, 'w') as log:
+                self.process = subprocess.Popen(['bochs', '-q', '-f', configuration], stdin=self.commands,
+                                                stdout=log, stderr=subprocess.STDOUT, env=self.env)
+            self._command('c')
+            found = wait_for(lambda: not self._running() or
+                             self._xdotool('search', '--name', 'Bochs', check=False).split(),
+                             30, 'the Bochs window')
+            if self._running():
+                break
+            with open(output, errors='replace') as f:
+                said = [line.strip() for line in f if 'PANIC' in line or 'cannot' in line]
+            self.stop()
+            if attempt == 2 or not any('cannot connect to X server' in line for line in said):
+                raise Failure('Bochs ended as it started: %s' % (said[-1] if said else 'no message'))
+        self.window = found[0]
+        self._xdotool('windowfocus', '--sync', self.window)
+        self._xdotool('mousemove', '--window', self.window, '320', '200')
+        return self
+
+    def _start_xvfb(self):
         # Xvfb writes its display's number once it takes connections.
         reader, writer = os.pipe()
         self.xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(writer), '-screen', '0', '1024x768x24',
@@ -361,22 +396,6 @@ class Bochs(Machine):
         if not number:
             raise Failure('Xvfb gave no display')
         self.env = dict(os.environ, DISPLAY=':' + number)
-        configuration = os.path.join(self.work, 'bochsrc')
-        with open(configuration, 'w') as f:
-            f.write(self._configuration())
-        fifo = os.path.join(self.work, 'debugger.fifo')
-        os.mkfifo(fifo)
-        self.commands = os.open(fifo, os.O_RDWR)
-        self.log = open(os.path.join(self.work, 'bochs.out'), 'w')
-        self.process = subprocess.Popen(['bochs', '-q', '-f', configuration], stdin=self.commands,
-                                        stdout=self.log, stderr=subprocess.STDOUT, env=self.env)
-        self._command('c')
-        found = wait_for(lambda: self._xdotool('search', '--name', 'Bochs', check=False).split(),
-                         30, 'the Bochs window')
-        self.window = found[0]
-        self._xdotool('windowfocus', '--sync', self.window)
-        self._xdotool('mousemove', '--window', self.window, '320', '200')
-        return self
 
     def _xdotool(self, *arguments, check=True):
         result = subprocess.run(['xdotool'] + list(arguments), env=self.env, capture_output=True,
