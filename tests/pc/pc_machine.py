@@ -368,7 +368,6 @@ class Bochs(Machine):
             with open(output, 'w') as log:
                 self.process = subprocess.Popen(['bochs', '-q', '-f', configuration], stdin=self.commands,
                                                 stdout=log, stderr=subprocess.STDOUT, env=self.env)
-            self._command('c')
             found = wait_for(lambda: not self._running() or
                              self._xdotool('search', '--name', 'Bochs', check=False).split(),
                              30, 'the Bochs window')
@@ -379,6 +378,8 @@ class Bochs(Machine):
             self.stop()
             if attempt == 2 or not any('cannot connect to X server' in line for line in said):
                 raise Failure('Bochs ended as it started: %s' % (said[-1] if said else 'no message'))
+        # Only now, so that no start that ended leaves a command in the FIFO.
+        self._command('c')
         self.window = found[0]
         self._xdotool('windowfocus', '--sync', self.window)
         self._xdotool('mousemove', '--window', self.window, '320', '200')
