@@ -88,6 +88,10 @@ bool hasChanges(const Inventory& inventory, const EditorSetting& setting) {
 
 } // namespace
 
+bool askToStoreWithoutBackup() {
+    return askYesOrNo(messageBackupQuestion);
+}
+
 int16_t editInventory(const Inventory& inventory, EditorSetting& setting) {
     theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
     theScreen.present(theMouse);
