@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "gamedata/saved_game_files.h"
 #include "platform/attributes.h"
+#include "platform/files.h"
 #include "platform/glyph_codes.h"
 #include "platform/keyboard.h"
 #include "widgets/button.h"
@@ -15,6 +16,7 @@
 #include "widgets/list_box.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,6 +61,19 @@ void appendGames(ListText& text, int16_t count) {
     }
 }
 
+// In the directory that the user named, the message names it.
+[[noreturn]] void endForNoSavedGames() {
+    const char* directory = platform::namedDirectory();
+    if (directory == nullptr)
+        showFatalError(messageNoSavedGames);
+    size_t size = strlen(messageNoSavedGamesInFormat) + strlen(directory);
+    char* message = static_cast<char*>(malloc(size));
+    if (message == nullptr)
+        showFatalError(messageNoMemory);
+    snprintf(message, size, messageNoSavedGamesInFormat, directory);
+    showFatalError(message);
+}
+
 bool quitKey(uint16_t keystroke) {
     return typedKey(keystroke, platform::scanEscape) || typedKey(keystroke, platform::scanF10) ||
            typedCharacter(keystroke, 'q');
@@ -73,7 +88,7 @@ int16_t chooseSavedGame(int16_t selectedGame) {
     beginSavedGameScan();
     int16_t count = countSavedGames();
     if (count == 0)
-        showFatalError(messageNoSavedGames);
+        endForNoSavedGames();
     ListText text(static_cast<size_t>(count) * (longestShownDescription + 1));
     appendGames(text, count);
     endSavedGameScan();

@@ -15,6 +15,8 @@ constexpr const char* messageSaveTooShort = "Saved game file is too short or unr
 constexpr const char* messageSaveChangedElsewhere =
     "Saved game file was changed by another program.\n";
 constexpr const char* messageNoSavedGames = "No saved games present in current directory.\n";
+// The same where the user named the directory: the name as it is shown.
+constexpr const char* messageNoSavedGamesInFormat = "No saved games present in %s.\n";
 constexpr const char* messageReadOnly = " Read-only file ";
 constexpr const char* messageDiscardQuestion = "\nDo you really want to discard your changes?\n";
 constexpr const char* messagePressAKey = "\nPress a key...\n";

@@ -257,6 +257,7 @@ void identify(const struct stat& status, FileIdentity& identity) {
 }
 
 bool backups = true;
+const char* shownDirectoryName = nullptr;
 
 constexpr long retryNanoseconds = 50 * 1000 * 1000;
 
@@ -505,6 +506,14 @@ bool backupsWanted() {
 
 void setBackupsWanted(bool wanted) {
     backups = wanted;
+}
+
+const char* namedDirectory() {
+    return shownDirectoryName;
+}
+
+void setNamedDirectory(const char* shown) {
+    shownDirectoryName = shown;
 }
 
 bool commitFile(FILE* file) {

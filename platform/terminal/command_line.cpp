@@ -86,6 +86,29 @@ size_t printableUtf8Length(const unsigned char* text) {
     return length;
 }
 
+// A name from the command line as a message shows it, handed to add piece by
+// piece: a byte that a terminal could take for a control, and the backslash,
+// as a backslash and three octal digits, so that no name can change the
+// terminal it is shown on.
+template <typename Add> void forEachShownPiece(const char* name, Add add) {
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(name);
+    while (*at != 0) {
+        if (*at >= 0x20 && *at < 0x7F && *at != '\\') {
+            add(reinterpret_cast<const char*>(at++), 1);
+            continue;
+        }
+        size_t length = *at >= 0x80 ? printableUtf8Length(at) : 0;
+        if (length > 0) {
+            add(reinterpret_cast<const char*>(at), length);
+            at += length;
+            continue;
+        }
+        char escaped[8];
+        snprintf(escaped, sizeof escaped, "\\%03o", *at++);
+        add(escaped, strlen(escaped));
+    }
+}
+
 // An error message for standard error, which writes each piece at once: it is
 // gathered in a buffer of its own, so that it goes out in one write however
 // it is made up, and in several, whole, where a name makes it longer.
@@ -99,27 +122,9 @@ class ErrorMessage {
         addBytes(text, strlen(text));
         return *this;
     }
-    // A name from the command line as a message shows it: a byte that a
-    // terminal could take for a control, and the backslash, as a backslash
-    // and three octal digits, so that no name can change the terminal it is
-    // shown on.
     ErrorMessage& addShown(const char* name) {
-        const unsigned char* at = reinterpret_cast<const unsigned char*>(name);
-        while (*at != 0) {
-            if (*at >= 0x20 && *at < 0x7F && *at != '\\') {
-                addBytes(reinterpret_cast<const char*>(at++), 1);
-                continue;
-            }
-            size_t length = *at >= 0x80 ? printableUtf8Length(at) : 0;
-            if (length > 0) {
-                addBytes(reinterpret_cast<const char*>(at), length);
-                at += length;
-                continue;
-            }
-            char escaped[8];
-            snprintf(escaped, sizeof escaped, "\\%03o", *at++);
-            add(escaped);
-        }
+        forEachShownPiece(name,
+                          [this](const char* bytes, size_t count) { addBytes(bytes, count); });
         return *this;
     }
     void write() {
@@ -161,6 +166,22 @@ enum class Usage : bool { omitted, shown };
     endOnError(message, Usage::omitted);
 }
 
+// The directory's name as the messages of the screens show it, kept to the end.
+void nameDirectoryForMessages(const char* directory) {
+    size_t length = 0;
+    forEachShownPiece(directory, [&length](const char*, size_t count) { length += count; });
+    char* shown = static_cast<char*>(malloc(length + 1));
+    if (shown == nullptr)
+        return;
+    char* end = shown;
+    forEachShownPiece(directory, [&end](const char* bytes, size_t count) {
+        memcpy(end, bytes, count);
+        end += count;
+    });
+    *end = '\0';
+    platform::setNamedDirectory(shown);
+}
+
 void useDirectory(const char* directory) {
     if (*directory == '\0') {
         ErrorMessage message;
@@ -172,6 +193,7 @@ void useDirectory(const char* directory) {
     // searched would only show "No saved games" or fail later.
     if (access(".", R_OK | X_OK) != 0)
         endOnDirectoryError("cannot read", directory);
+    nameDirectoryForMessages(directory);
 }
 
 const char* const helpTexts[] = {usageLine, helpIntro, helpKeys, helpFilesAndStatus, nullptr};

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/screens.h"
+#include "platform/files.h"
 #include "screen_files_fixture.h"
 
 #include <cstring>
@@ -71,6 +72,16 @@ TEST_F(SavedGameChooserTest, WithoutSavedGameOneTheProgramEndsWithAMessage) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "No saved games present in current directory.\n\nPress a key...\n");
     EXPECT_EQ(scripted::characterAt(3, 10), ' ');
+}
+
+TEST_F(SavedGameChooserTest, InADirectoryTheUserNamedTheMessageNamesIt) {
+    writeSave(2, "Only the second");
+    platform::setNamedDirectory("/home/user/saves\\033");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(runsOutOfScript([] { chooseSavedGame(); }));
+    platform::setNamedDirectory(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "No saved games present in /home/user/saves\\033.\n\nPress a key...\n");
 }
 
 TEST_F(SavedGameChooserTest, MoreThanTwentyOneSavedGamesScroll) {
