@@ -6,7 +6,6 @@
 #include "platform/types.h"
 
 #include <cstdint>
-#include <string>
 
 namespace terminal {
 
@@ -69,27 +68,7 @@ class FrameWriter {
     // part rather than a row broken over two lines.
     void writeLines(const Cell* cells, int rows, int windowWidth, GlyphSet set, OutputBytes& out);
 
-    // The same, appended to a string.
-    void clearScreen(Cell blank, std::string& out) { clearScreen(blank, Appended{out}); }
-    void writeFrame(const Cell* frame, GlyphSet set, std::string& out) {
-        writeFrame(frame, set, Appended{out});
-    }
-    void moveCursor(int row, int column, std::string& out) {
-        moveCursor(row, column, Appended{out});
-    }
-    void setColours(uint8_t attribute, std::string& out) { setColours(attribute, Appended{out}); }
-    void writeLines(const Cell* cells, int rows, int windowWidth, GlyphSet set, std::string& out) {
-        writeLines(cells, rows, windowWidth, set, Appended{out});
-    }
-
   private:
-    // Bytes of output that join the end of a string once written.
-    struct Appended {
-        std::string& text;
-        OutputBytes bytes = {};
-        operator OutputBytes&() { return bytes; }
-        ~Appended() { text.append(bytes.data(), bytes.size()); }
-    };
     // What a cell shows: its glyph's code point, its background, and its
     // foreground unless the glyph is blank.
     using Look = uint32_t;
