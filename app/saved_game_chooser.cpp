@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "app/background.h"
 #include "app/globals.h"
 #include "app/key_help.h"
 #include "app/list_text.h"
@@ -11,8 +12,8 @@
 #include "platform/files.h"
 #include "platform/glyph_codes.h"
 #include "platform/keyboard.h"
+#include "widgets/bound_keys.h"
 #include "widgets/button.h"
-#include "widgets/keystroke.h"
 #include "widgets/list_box.h"
 
 #include <cstdint>
@@ -74,15 +75,10 @@ void appendGames(ListText& text, int16_t count) {
     showFatalError(message);
 }
 
-bool quitKey(uint16_t keystroke) {
-    return typedKey(keystroke, platform::scanEscape) || typedKey(keystroke, platform::scanF10) ||
-           typedCharacter(keystroke, 'q');
-}
-
 } // namespace
 
 int16_t chooseSavedGame(int16_t selectedGame) {
-    theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
+    drawBackground();
     theScreen.present(theMouse);
 
     beginSavedGameScan();
@@ -105,23 +101,21 @@ int16_t chooseSavedGame(int16_t selectedGame) {
 
     for (;;) {
         uint16_t keystroke = platform::readKeystrokeIfTyped();
-        if (asksForKeysHelp(keystroke)) {
-            showKeysHelp(chooserKeysHelp);
-            theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
+        if (answeredKeysHelp(keystroke, chooserKeysHelp)) {
+            drawBackground();
             games.needsRedraw = 1;
             quitEditor.needsRedraw = 1;
             editGame.needsRedraw = 1;
-            keystroke = noKeystroke;
         }
         games.poll();
         games.takeKey(keystroke);
         quitEditor.poll();
-        if (quitKey(keystroke))
+        if (isQuitEditorKey(keystroke))
             quitEditor.press();
         if (quitEditor.pressed && askYesOrNo(quitQuestionText))
             return 0;
         editGame.poll();
-        if (typedKey(keystroke, platform::scanEnter))
+        if (isEditGameKey(keystroke))
             editGame.press();
         if (editGame.pressed)
             break;

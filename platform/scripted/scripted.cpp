@@ -476,6 +476,11 @@ uint16_t readKeystrokeIfTyped() {
     return typed;
 }
 
+// The machine stands for a PC: the keys panels show the core's keys alone.
+const char* backendKeysHelp() {
+    return "";
+}
+
 void discardTypedKeys() {
     record("discardTypedKeys");
     auto& m = machine();
