@@ -12,7 +12,7 @@ each folder may include every folder below it, and all of them base/. Of
 platform/ the core sees only the headers of the folder itself: a backend's
 own headers (platform/terminal/, platform/scripted/ and so on) are included
 only from within that backend, or from a backend that BUILDS_ON names as
-building on it.
+building on it (platform/posix/ holds the Unix backends' shared files).
 """
 import pathlib
 import re
@@ -31,9 +31,15 @@ ALLOWED = {
     "base": set(),
 }
 
-# The Windows console backend builds on the terminal backend's pieces that no
-# terminal is needed for: the code page map, the key parser, the mouse queue.
-BUILDS_ON = {("platform", "windows"): {("platform", "terminal")}}
+# The backends that build on another's own files: the Unix backends on their
+# shared file operations; the Windows console backend on the terminal
+# backend's pieces that no terminal is needed for (the code page map, the key
+# parser, the mouse queue).
+BUILDS_ON = {
+    ("platform", "terminal"): {("platform", "posix")},
+    ("platform", "scripted"): {("platform", "posix")},
+    ("platform", "windows"): {("platform", "terminal")},
+}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SOURCE_SUFFIXES = {".h", ".cpp", ".S"}

@@ -6,6 +6,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/phase.h"
+#include "platform/posix/end_request.h"
 #include "platform/process.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminal_signals.h"
@@ -98,6 +99,8 @@ terminal::TerminalSession* startSession() {
     alignas(
         terminal::TerminalSession) static unsigned char storage[sizeof(terminal::TerminalSession)];
     terminal::installSignalHandlers();
+    // A terminating signal ends a long copy within a piece.
+    platform::setEndRequestCheck(terminal::terminateRequested);
     terminal::SessionPorts ports{openTerminal(),
                                  STDOUT_FILENO,
                                  isatty(STDOUT_FILENO) == 1,
