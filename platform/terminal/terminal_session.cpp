@@ -88,12 +88,21 @@ bool environmentSays(const char* name, const char* const* values) {
     return false;
 }
 
+bool containsIgnoringCase(const char* text, const char* part) {
+    size_t length = strlen(part);
+    for (; *text != '\0'; ++text) {
+        if (strncasecmp(text, part, length) == 0)
+            return true;
+    }
+    return false;
+}
+
 // The character encoding as the locale names it, by the variables' precedence.
 bool localeIsUtf8() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = getenv(name);
         if (value != nullptr && *value != '\0')
-            return strcasestr(value, "UTF-8") != nullptr || strcasestr(value, "UTF8") != nullptr;
+            return containsIgnoringCase(value, "UTF-8") || containsIgnoringCase(value, "UTF8");
     }
     return false;
 }
