@@ -664,8 +664,17 @@ uint8_t TerminalSession::readKey() {
     presentFrame();
     keyAwaited = messageShown;
     for (;;) {
+        bool covered = noticeShown;
         if (signalRequestsWaiting())
             serviceSignals(true);
+        // A message that the notice covers is answered by no key: only one
+        // typed once it is seen again.
+        if (covered && !noticeShown)
+            discardTypedKeys();
+        if (noticeShown) {
+            typed.clear();
+            keys.clear();
+        }
         if (keys.empty() && !typed.empty()) {
             const InputEvent& key = typed.front();
             if (key.kind == InputEvent::Kind::extendedKey)
@@ -699,13 +708,30 @@ uint16_t TerminalSession::readKeystrokeIfTyped() {
     return 0;
 }
 
+// Whatever signals come between: a signal served is no reason to leave what
+// the terminal sent unread, since a key among it would answer a later question.
 void TerminalSession::discardTypedKeys() {
     if (holding)
-        awaitInput(0, true);
+        readAllSentByNow();
     parser.flushPending(events);
     events.clear();
     typed.clear();
     keys.clear();
+}
+
+// A terminal that never stops sending still lets this return.
+void TerminalSession::readAllSentByNow() {
+    for (size_t round = 0; round < chunksPerRead; ++round) {
+        if (signalRequestsWaiting())
+            serviceSignals(true);
+        TerminalDevice::Wake wake = device.wait(0);
+        if (wake == TerminalDevice::Wake::hangUp)
+            ports.endProcess(1);
+        if (wake == TerminalDevice::Wake::input)
+            readInput(true);
+        else if (wake != TerminalDevice::Wake::signal)
+            return;
+    }
 }
 
 void TerminalSession::waitForNextTick() {
