@@ -498,6 +498,9 @@ void enterPhase(ProgramPhase phase) {
     record("enterPhase %s", names[static_cast<int>(phase)]);
 }
 
+// A scripted program is set up through the environment.
+void readCommandLine(int, char**) {}
+
 void endProcess(int status) {
     record("endProcess %d", status);
     exit(status);

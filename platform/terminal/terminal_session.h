@@ -103,6 +103,7 @@ class TerminalSession {
     void suspend();
     void awaitInput(int64_t timeoutNanoseconds, bool readingKey);
     void readInput(bool readingKey);
+    void readAllSentByNow();
     void parseAndDispatch(const uint8_t* bytes, size_t count, int64_t now, bool readingKey);
     void dispatch(bool readingKey);
     void keepMessage(const char* bytes, size_t size);
