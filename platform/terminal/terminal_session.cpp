@@ -699,6 +699,12 @@ void TerminalSession::discardTypedKeys() {
     keys.clear();
 }
 
+void TerminalSession::showFrameNow() {
+    if (signalRequestsWaiting())
+        serviceSignals(false);
+    presentFrame();
+}
+
 void TerminalSession::waitForNextTick() {
     presentFrame();
     uint32_t begun = tickCount();
