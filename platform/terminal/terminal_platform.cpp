@@ -187,6 +187,9 @@ void setCursorShape(uint16_t) {}
 Cell* displayMemory() {
     return session().displayMemory();
 }
+void showDisplayMemoryNow() {
+    session().showFrameNow();
+}
 
 // A terminal that sends no mouse reports still has its keyboard, by which the
 // program runs as well; the pointer then never moves and no button is pressed.

@@ -734,6 +734,12 @@ void TerminalSession::readAllSentByNow() {
     }
 }
 
+void TerminalSession::showFrameNow() {
+    if (signalRequestsWaiting())
+        serviceSignals(false);
+    presentFrame();
+}
+
 void TerminalSession::waitForNextTick() {
     presentFrame();
     uint32_t begun = tickCount();

@@ -734,6 +734,26 @@ TEST_F(TerminalSessionTest, EndsOnATerminateRequestWhileOutputIsBlocked) {
     tcflow(terminal.slave, TCOON);
 }
 
+// The chooser's count of the saved games it reads goes out while it reads no
+// input; a Ctrl-C meanwhile ends the program there.
+TEST_F(TerminalSessionTest, ShowsDisplayMemoryNowWhenTheCoreSaysSoAndServesASignalThen) {
+    start();
+    write(1, 9, "Reading saved games... 50");
+    session->hidePointer();
+    session->showPointer();
+    session->showFrameNow();
+    EXPECT_EQ(plainText(terminal.output()), "Reading saved games... 50");
+    terminal::noteSignal(SIGINT);
+    try {
+        session->showFrameNow();
+        ADD_FAILURE() << "Ctrl-C did not end the program";
+    } catch (const ProcessEnded& ended) {
+        EXPECT_EQ(ended.status, 1);
+    }
+    end();
+    expectGivenBack();
+}
+
 // A screen's loop as far as keys go: one keystroke read a round, then the
 // widgets' mouse reads; 0 once the session would sleep with no key typed.
 uint16_t nextKeystroke(TerminalSession& session) {
