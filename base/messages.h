@@ -22,6 +22,8 @@ constexpr const char* messageSaveChangedElsewhere =
 constexpr const char* messageSaveInUse = "Saved game file is in use by another program.\n";
 constexpr const char* messageReadOnlyGame = "This saved game file is read-only.\n";
 constexpr const char* messageNoSavedGames = "No saved games present in current directory.\n";
+// The same where the user named the directory: the name as it is shown.
+constexpr const char* messageNoSavedGamesInFormat = "No saved games present in %s.\n";
 constexpr const char* messageReadOnly = " Read-only file ";
 constexpr const char* messageDiscardQuestion = "\nDo you really want to discard your changes?\n";
 constexpr const char* messagePressAKey = "\nPress a key...\n";

@@ -141,6 +141,13 @@ bool removeFile(const char* name);
 bool backupsWanted();
 void setBackupsWanted(bool wanted);
 
+// The directory that the user named for the program to work in, as a message
+// shows it (every byte that could act on a terminal escaped), or null where
+// none was named and the program works in the current directory. Set where
+// the program reads its command line; the text must last until the end.
+const char* namedDirectory();
+void setNamedDirectory(const char* shown);
+
 // Puts what was written to the file on the disk: flushes the stream and asks the
 // system to write it through. False when either fails.
 bool commitFile(FILE* file);

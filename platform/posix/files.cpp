@@ -259,6 +259,7 @@ void identify(const struct stat& status, FileIdentity& identity) {
 }
 
 bool backups = true;
+const char* shownDirectoryName = nullptr;
 
 constexpr long retryNanoseconds = 50 * 1000 * 1000;
 
@@ -298,36 +299,8 @@ Opened openIfOrdinary(const char* name, FileAccess access, int& descriptor, stru
     return Opened::file;
 }
 
-// A file read in one or two small pieces is a stream of the descriptor's own
-// reads, seeks and close: fdopen would cost a call to check the mode, and a
-// buffer sized by the file's status another. Without a buffer of its own the
-// C library would read such a stream a byte at a time.
-ssize_t readPart(void* descriptor, char* bytes, size_t size) {
-    return read(static_cast<int>(reinterpret_cast<intptr_t>(descriptor)), bytes, size);
-}
-
-int seekTo(void* descriptor, off64_t* offset, int whence) {
-    off_t reached =
-        lseek(static_cast<int>(reinterpret_cast<intptr_t>(descriptor)), *offset, whence);
-    if (reached < 0)
-        return -1;
-    *offset = reached;
-    return 0;
-}
-
-int closeFile(void* descriptor) {
-    return close(static_cast<int>(reinterpret_cast<intptr_t>(descriptor)));
-}
-
 FILE* streamOf(int descriptor, FileAccess access) {
-    FILE* file = nullptr;
-    if (access == FileAccess::update) {
-        file = fdopen(descriptor, "r+b");
-    } else {
-        cookie_io_functions_t functions{readPart, nullptr, seekTo, closeFile};
-        file = fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(descriptor)), "rb",
-                           functions);
-    }
+    FILE* file = fdopen(descriptor, access == FileAccess::update ? "r+b" : "rb");
     if (file == nullptr)
         close(descriptor);
     return file;
@@ -698,6 +671,14 @@ bool backupsWanted() {
 
 void setBackupsWanted(bool wanted) {
     backups = wanted;
+}
+
+const char* namedDirectory() {
+    return shownDirectoryName;
+}
+
+void setNamedDirectory(const char* shown) {
+    shownDirectoryName = shown;
 }
 
 bool commitFile(FILE* file) {
