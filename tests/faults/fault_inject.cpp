@@ -356,10 +356,13 @@ FILE* openSaveStream(const char* path, const char* mode) {
     return file;
 }
 
-int openAny(const char* name, const char* path, int flags, va_list arguments) {
-    mode_t permissions = 0;
+mode_t permissionsOf(int flags, va_list arguments) {
     if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
-        permissions = static_cast<mode_t>(va_arg(arguments, int));
+        return static_cast<mode_t>(va_arg(arguments, int));
+    return 0;
+}
+
+int openAny(const char* name, const char* path, int flags, mode_t permissions) {
     if (!isSaveFileName(path)) {
         static auto realOpen = real<int (*)(const char*, int, ...)>(name);
         int fd = realOpen(path, flags, permissions);
@@ -418,7 +421,7 @@ DIR* opendir(const char* path) {
 int open(const char* path, int flags, ...) {
     va_list arguments;
     va_start(arguments, flags);
-    int fd = openAny("open", path, flags, arguments);
+    int fd = openAny("open", path, flags, permissionsOf(flags, arguments));
     va_end(arguments);
     return fd;
 }
@@ -426,9 +429,27 @@ int open(const char* path, int flags, ...) {
 int open64(const char* path, int flags, ...) {
     va_list arguments;
     va_start(arguments, flags);
-    int fd = openAny("open64", path, flags, arguments);
+    int fd = openAny("open64", path, flags, permissionsOf(flags, arguments));
     va_end(arguments);
     return fd;
+}
+
+// What a program built with _FORTIFY_SOURCE calls in place of open and read,
+// where the compiler cannot check the call itself: an open without a mode,
+// a read into a buffer of a size known only at run time. Each does what the
+// C library's does, checks first, then the same as the plain call.
+int __open_2(const char* path, int flags) {
+    return openAny("open", path, flags, 0);
+}
+
+int __open64_2(const char* path, int flags) {
+    return openAny("open64", path, flags, 0);
+}
+
+ssize_t __read_chk(int fd, void* buffer, size_t size, size_t bufferSize) {
+    if (size > bufferSize)
+        abort();
+    return read(fd, buffer, size);
 }
 
 FILE* fdopen(int fd, const char* mode) {
