@@ -360,6 +360,17 @@ bool replacementName(const char* name, char (&temporary)[NAME_MAX + 1]) {
     return true;
 }
 
+// The rename on the disk before the save is written, so that after a crash
+// the new backup, not an older one, stands beside the saved game. Where the
+// system cannot sync a folder, the rename is as safe as it gets.
+void syncCurrentFolder() {
+    int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    fsync(folder);
+    close(folder);
+}
+
 bool (*endRequestCheck)() = nullptr;
 
 bool endRequested() {
@@ -643,8 +654,10 @@ bool putReplacementInPlace(FILE* replacement, const char* name) {
     char temporary[NAME_MAX + 1];
     bool named = replacementName(name, temporary);
     bool closed = fclose(replacement) == 0;
-    if (named && closed && rename(temporary, name) == 0)
+    if (named && closed && rename(temporary, name) == 0) {
+        syncCurrentFolder();
         return true;
+    }
     if (named)
         unlink(temporary);
     return false;
