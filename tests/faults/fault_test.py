@@ -619,7 +619,8 @@ BACKUP_QUESTION = "The backup file could not be written. Save without a backup?"
 OLD_BACKUP = saved_game("An older backup", [7] * 20)
 # Four of the copy's pieces of 128 KiB: with a slow disk, time to act while
 # the copy runs.
-LARGE = SECOND + bytes(range(256)) * (4 * 512 - 6)
+PIECE = 128 << 10
+LARGE = (SECOND + bytes(range(256)) * (4 * PIECE // 256))[:4 * PIECE]
 LARGE_EDITED = SECOND_EDITED + LARGE[len(SECOND):]
 SLOW_MS = 400
 
@@ -740,14 +741,14 @@ def test_slow_copy(program, library):
 
     run = start_slow_copy("terminated-during-copy", program, library)
     try:
-        begun = time.monotonic()
         os.kill(run.pid(), signal.SIGTERM)
         status = wait_for_file(run.path("status"))
-        took = time.monotonic() - begun
         check(status == "1", f"exit status {status}, not 1")
         check(open(run.path("before")).read() == open(run.path("after")).read(),
               "terminal settings not restored")
-        check(took < 3 * SLOW_MS / 1000 + 1, f"the end took {took:.1f} s")
+        # Sent once the first piece was written: the end comes within the next.
+        pieces = run.log().count("backup write")
+        check(pieces <= 2, f"{pieces} of the copy's {len(LARGE) // PIECE} pieces were written")
         after = run.snapshot()
         check(after["DRAV_002.SAV"] == LARGE, "the save changed")
         check(after["DRAV_002.BAK"] == OLD_BACKUP, "the old backup changed")
