@@ -677,17 +677,25 @@ TEST_F(SavedGameFilesTest, aBackupIsWrittenAsideAndRenamedIntoPlace) {
 }
 
 // The backup is as private as the save, whatever the umask: made for the
-// owner alone, then given the save's own bits.
+// owner alone, then given the save's own bits; those of the file that a save
+// which is a symbolic link leads to.
 TEST_F(SavedGameFilesTest, aBackupHasTheSavesPermissionBits) {
-    for (mode_t mode : {0600, 0640, 0644}) {
-        SCOPED_TRACE(mode);
-        remove("DRAV_008.BAK");
-        writeFile("DRAV_008.SAV", patterned(blockEnd));
-        chmod("DRAV_008.SAV", mode);
-        mode_t previousMask = umask(0);
-        EXPECT_EXIT(runStoringSlotOne(8, {1}, true), testing::ExitedWithCode(0), "");
-        umask(previousMask);
-        EXPECT_EQ(statusOf("DRAV_008.BAK").st_mode & 07777, mode);
+    for (bool linked : {false, true}) {
+        for (mode_t mode : {0600, 0640, 0644}) {
+            SCOPED_TRACE(std::to_string(mode) + (linked ? " through a link" : ""));
+            remove("DRAV_008.BAK");
+            remove("DRAV_008.SAV");
+            const char* game = linked ? "private" : "DRAV_008.SAV";
+            writeFile(game, patterned(blockEnd));
+            chmod(game, mode);
+            if (linked) {
+                EXPECT_EQ(symlink("private", "DRAV_008.SAV"), 0);
+            }
+            mode_t previousMask = umask(0);
+            EXPECT_EXIT(runStoringSlotOne(8, {1}, true), testing::ExitedWithCode(0), "");
+            umask(previousMask);
+            EXPECT_EQ(statusOf("DRAV_008.BAK").st_mode & 07777, mode);
+        }
     }
 }
 
