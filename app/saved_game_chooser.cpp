@@ -120,7 +120,9 @@ void appendGames(ListText& text, int16_t count, Progress& progress) {
     if (directory == nullptr)
         showFatalError(messageNoSavedGames);
     size_t size = strlen(messageNoSavedGamesInFormat) + strlen(directory);
-    char* message = static_cast<char*>(malloc(size));
+    // Held by a static, since the program ends on it and nothing frees it.
+    static char* message = nullptr;
+    message = static_cast<char*>(malloc(size));
     if (message == nullptr)
         showFatalError(messageNoMemory);
     snprintf(message, size, messageNoSavedGamesInFormat, directory);
