@@ -642,17 +642,17 @@ struct StandingAtBackup {
 };
 
 const StandingAtBackup standingAtBackup[] = {
-    {"a hard link to the save", [] { link("DRAV_008.SAV", "DRAV_008.BAK"); }},
-    {"a hard link to another file", [] { link("other", "DRAV_008.BAK"); }},
-    {"a symbolic link to another file", [] { symlink("other", "DRAV_008.BAK"); }},
-    {"a symbolic link to nothing", [] { symlink("elsewhere", "DRAV_008.BAK"); }},
+    {"a hard link to the save", [] { EXPECT_EQ(link("DRAV_008.SAV", "DRAV_008.BAK"), 0); }},
+    {"a hard link to another file", [] { EXPECT_EQ(link("other", "DRAV_008.BAK"), 0); }},
+    {"a symbolic link to another file", [] { EXPECT_EQ(symlink("other", "DRAV_008.BAK"), 0); }},
+    {"a symbolic link to nothing", [] { EXPECT_EQ(symlink("elsewhere", "DRAV_008.BAK"), 0); }},
     {"a replacement left by a run that was killed, linked to another file",
      [] {
          writeFile("DRAV_008.BAK", patterned(20));
-         link("other", "DRAV_008.BAK.tmp");
+         EXPECT_EQ(link("other", "DRAV_008.BAK.tmp"), 0);
      }},
     {"a replacement left as a symbolic link to nothing",
-     [] { symlink("elsewhere", "DRAV_008.BAK.tmp"); }},
+     [] { EXPECT_EQ(symlink("elsewhere", "DRAV_008.BAK.tmp"), 0); }},
 };
 
 TEST_F(SavedGameFilesTest, aBackupIsWrittenAsideAndRenamedIntoPlace) {
@@ -775,7 +775,8 @@ constexpr size_t threePieces = 3 * platform::copyPieceBytes;
 
 const ChangeBetweenLoadAndStore changesDuringCopy[] = {
     {"another game renamed over it", [] { rename("DRAV_003.SAV", "DRAV_002.SAV"); }, true, nullptr},
-    {"cut short", [] { truncate("DRAV_002.SAV", off_t(platform::copyPieceBytes)); }, true, nullptr},
+    {"cut short", [] { EXPECT_EQ(truncate("DRAV_002.SAV", off_t(platform::copyPieceBytes)), 0); },
+     true, nullptr},
     {"written into beyond the block",
      [] {
          FILE* file = fopen("DRAV_002.SAV", "r+b");
