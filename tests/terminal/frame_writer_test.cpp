@@ -519,37 +519,71 @@ TEST(FrameWriter, UsesTheNearestFixedXtermColoursInTwoHundredFiftySix) {
     EXPECT_EQ(out, "\x1b[0;38;5;231;48;5;248m");
 }
 
+// The depth from NO_COLOR, COLORTERM, TMUX and what TERM's terminfo entry
+// says (none: not found).
 TEST(FrameWriter, ChoosesTheColourDepthFromTheEnvironment) {
+    using terminal::TerminfoColours;
+    const TerminfoColours none{};
+    const TerminfoColours fullWithErase{true, 256, true};
+    const TerminfoColours full{true, 256, false};
+    const TerminfoColours eightWithErase{true, 8, true};
+    const TerminfoColours eight{true, 8, false};
+    const TerminfoColours rxvt{true, 88, true};
+    const TerminfoColours noColours{true, -1, false};
     struct Case {
         const char* noColor;
         const char* colorTerm;
         const char* term;
+        const char* tmux;
+        TerminfoColours entry;
         ColourDepth depth;
+        bool backColourErase;
     } cases[] = {
-        {nullptr, "truecolor", "xterm-256color", ColourDepth::trueColour},
-        {nullptr, "24bit", "xterm", ColourDepth::trueColour},
-        {nullptr, "TrueColor", nullptr, ColourDepth::trueColour},
-        {nullptr, nullptr, "xterm-256color", ColourDepth::xterm256},
-        {nullptr, "", "screen-256color", ColourDepth::xterm256},
-        {nullptr, "rxvt-xpm", "rxvt-unicode-256color", ColourDepth::xterm256},
-        {nullptr, "rxvt-xpm", "rxvt-unicode", ColourDepth::ansi16},
-        {nullptr, "yes", "tmux-256color", ColourDepth::xterm256},
-        {nullptr, nullptr, "xterm", ColourDepth::ansi16},
-        {nullptr, nullptr, "xterm-256colour-ish", ColourDepth::ansi16},
-        {nullptr, nullptr, "linux", ColourDepth::ansi16},
-        {nullptr, nullptr, nullptr, ColourDepth::ansi16},
-        {nullptr, "truecolour", "xterm", ColourDepth::ansi16},
-        {"1", "truecolor", "xterm-256color", ColourDepth::monochrome},
-        {"yes", nullptr, "xterm-256color", ColourDepth::monochrome},
-        {"0", nullptr, "xterm", ColourDepth::monochrome},
-        {"1", nullptr, "linux", ColourDepth::monochrome},
-        {"", "truecolor", "xterm", ColourDepth::trueColour},
-        {"", nullptr, "xterm", ColourDepth::ansi16},
+        {nullptr, "truecolor", "xterm-256color", nullptr, fullWithErase, ColourDepth::trueColour,
+         true},
+        {nullptr, "24bit", "xterm", nullptr, eightWithErase, ColourDepth::trueColour, true},
+        {nullptr, "TrueColor", nullptr, nullptr, none, ColourDepth::trueColour, false},
+        {nullptr, nullptr, "xterm-256color", nullptr, fullWithErase, ColourDepth::xterm256, true},
+        {nullptr, "", "screen-256color", nullptr, full, ColourDepth::xterm256, false},
+        {nullptr, "rxvt-xpm", "rxvt-unicode-256color", nullptr, fullWithErase,
+         ColourDepth::xterm256, true},
+        {nullptr, "rxvt-xpm", "rxvt-unicode", nullptr, rxvt, ColourDepth::ansi16, true},
+        {nullptr, "yes", "tmux-256color", nullptr, full, ColourDepth::xterm256, false},
+        {nullptr, nullptr, "xterm", nullptr, eightWithErase, ColourDepth::ansi8, true},
+        {nullptr, nullptr, "xterm-256colour-ish", nullptr, none, ColourDepth::ansi8, false},
+        {nullptr, nullptr, "linux", nullptr, eightWithErase, ColourDepth::ansi8, true},
+        {nullptr, nullptr, nullptr, nullptr, none, ColourDepth::ansi8, false},
+        {nullptr, "truecolour", "xterm", nullptr, eightWithErase, ColourDepth::ansi8, true},
+        {"1", "truecolor", "xterm-256color", nullptr, fullWithErase, ColourDepth::monochrome, true},
+        {"yes", nullptr, "xterm-256color", nullptr, fullWithErase, ColourDepth::monochrome, true},
+        {"0", nullptr, "xterm", nullptr, eightWithErase, ColourDepth::monochrome, true},
+        {"1", nullptr, "linux", nullptr, eightWithErase, ColourDepth::monochrome, true},
+        {"", "truecolor", "xterm", nullptr, eightWithErase, ColourDepth::trueColour, true},
+        {"", nullptr, "xterm", nullptr, eightWithErase, ColourDepth::ansi8, true},
+        // GNU screen drops 24-bit colours; tmux, which may call itself
+        // screen, keeps them.
+        {nullptr, "truecolor", "screen", nullptr, eight, ColourDepth::ansi8, false},
+        {nullptr, "truecolor", "screen.xterm-256color", "", full, ColourDepth::xterm256, false},
+        {nullptr, "truecolor", "screen-256color", "/tmp/tmux-0/default,1,0", full,
+         ColourDepth::trueColour, false},
+        {nullptr, "truecolor", "tmux-256color", nullptr, full, ColourDepth::trueColour, false},
+        {nullptr, nullptr, "alacritty", nullptr, fullWithErase, ColourDepth::xterm256, true},
+        {nullptr, nullptr, "alacritty", nullptr, none, ColourDepth::xterm256, true},
+        {nullptr, nullptr, "xterm-kitty", nullptr, none, ColourDepth::xterm256, true},
+        {nullptr, nullptr, "foot-256color", nullptr, none, ColourDepth::xterm256, false},
+        {nullptr, nullptr, "vt100", nullptr, noColours, ColourDepth::monochrome, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(terminal::colourDepthOf(c.noColor, c.colorTerm, c.term), c.depth)
-            << (c.noColor ? c.noColor : "(unset)") << " " << (c.colorTerm ? c.colorTerm : "(unset)")
-            << " " << (c.term ? c.term : "(unset)");
+    for (const Case& c : cases) {
+        terminal::TerminalColours colours =
+            terminal::terminalColoursOf({c.noColor, c.colorTerm, c.term, c.tmux}, c.entry);
+        std::string what = std::string(c.noColor ? c.noColor : "(unset)") + " " +
+                           (c.colorTerm ? c.colorTerm : "(unset)") + " " +
+                           (c.term ? c.term : "(unset)") + " " + (c.tmux ? c.tmux : "(unset)");
+        EXPECT_EQ(colours.depth, c.depth) << what;
+        if (c.depth != ColourDepth::monochrome) {
+            EXPECT_EQ(colours.backColourErase, c.backColourErase) << what;
+        }
+    }
 }
 
 TEST(FrameWriter, DrawsTheProgramsGlyphsInUtf8AndAscii) {

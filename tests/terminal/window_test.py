@@ -103,12 +103,18 @@ def test_too_small(program):
 
 
 # The background's colours (white on light blue) as tmux keeps them, for each
-# environment. No text is bold in colour: with sixteen colours the buttons'
-# black is blue instead, since many terminals draw bold black as a grey.
-# NO_COLOR leaves no colour at all, whatever the depth: then the background's
-# dots are bold and the lists and buttons in reverse video.
+# environment: the depth is the one TERM's terminfo entry says, eight colours
+# drawing the bright foregrounds bold, and GNU screen (TERM screen without
+# TMUX) taking no 24-bit colour. No dark text is bold in colour: with sixteen
+# colours the buttons' black is blue instead, since many terminals draw bold
+# black as a grey. NO_COLOR leaves no colour at all, whatever the depth: then
+# the background's dots are bold and the lists and buttons in reverse video.
 COLOURS = [
-    ("TERM=xterm COLORTERM=", "\x1b[97m\x1b[104m"),
+    ("TERM=xterm-16color COLORTERM=", "\x1b[97m\x1b[104m"),
+    ("TERM=xterm COLORTERM=", "\x1b[1m\x1b[37m\x1b[44m"),
+    ("TERM=linux COLORTERM=", "\x1b[1m\x1b[37m\x1b[44m"),
+    ("TERM=alacritty COLORTERM=", "\x1b[38;5;231m\x1b[48;5;63m"),
+    ("TERM=screen COLORTERM=truecolor TMUX=", "\x1b[1m\x1b[37m\x1b[44m"),
     ("TERM=xterm-256color COLORTERM=", "\x1b[38;5;231m\x1b[48;5;63m"),
     ("TERM=xterm COLORTERM=truecolor", "\x1b[38;2;255;255;255m\x1b[48;2;85;85;255m"),
     ("TERM=screen-256color COLORTERM=24bit", "\x1b[38;2;255;255;255m\x1b[48;2;85;85;255m"),
@@ -138,7 +144,11 @@ def test_colours(program):
                 check(not found, f"colours set: {found[:5]}")
                 check("\x1b[7m" in button, f"no reverse video: {button!r}")
             else:
-                check("\x1b[1m" not in button, f"the button's text is bold: {button!r}")
+                # What the button's text is drawn in: tmux writes \x1b[0m
+                # before attributes that turn bold off.
+                before = button[:button.index("Edit")]
+                label = before[max(before.rfind("\x1b[0m"), 0):]
+                check("\x1b[1m" not in label, f"the button's text is bold: {button!r}")
         except Failure as failure:
             raise Failure(f"{environment}: {failure}")
         finally:
