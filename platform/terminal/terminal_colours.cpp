@@ -138,7 +138,7 @@ TerminalColours terminalColoursOf(const ColourEnvironment& environment,
         return TerminalColours{ColourDepth::monochrome, true};
     TerminfoColours described = entry.found ? entry : builtInEntry(environment.term);
     bool inScreen = environment.term != nullptr && startsWith(environment.term, "screen") &&
-                    !isSet(environment.tmux);
+                    (isSet(environment.sty) || !isSet(environment.tmux));
     const char* colorTerm = environment.colorTerm;
     if (!inScreen && colorTerm != nullptr &&
         (strcasecmp(colorTerm, "truecolor") == 0 || strcasecmp(colorTerm, "24bit") == 0))
@@ -152,6 +152,7 @@ TerminalColours terminalColoursOfProcess() {
     environment.colorTerm = getenv("COLORTERM");
     environment.term = getenv("TERM");
     environment.tmux = getenv("TMUX");
+    environment.sty = getenv("STY");
     if (isSet(environment.noColor))
         return terminalColoursOf(environment, TerminfoColours{});
     return terminalColoursOf(environment, readTerminfo(environment.term, getenv("TERMINFO"),

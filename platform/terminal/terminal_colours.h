@@ -28,13 +28,15 @@ struct ColourEnvironment {
     const char* colorTerm = nullptr;
     const char* term = nullptr;
     const char* tmux = nullptr;
+    const char* sty = nullptr; // GNU screen's name for its session
 };
 
 // The colours from the environment and TERM's terminfo entry: none where
 // NO_COLOR is set to anything but the empty string; 24-bit colour where
-// COLORTERM says so ("truecolor" or "24bit"), except in GNU screen (TERM
-// "screen..." without tmux in front, which sets TMUX), which drops such
-// colours; else 256, 16 or 8 colours as the entry's "colors" says, none where
+// COLORTERM says so ("truecolor" or "24bit"), except in GNU screen, which
+// drops such colours: TERM "screen..." in a window of screen's (STY set, even
+// with TMUX inherited from a tmux around screen), or without tmux in front
+// (TMUX unset); else 256, 16 or 8 colours as the entry's "colors" says, none where
 // it names fewer, and erase as its "bce" says. A terminal without an entry
 // is taken as its name says for the few that a remote machine often lacks
 // (kitty, alacritty, foot, WezTerm, Ghostty: 256 colours with bce), as a

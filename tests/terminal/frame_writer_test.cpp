@@ -535,50 +535,65 @@ TEST(FrameWriter, ChoosesTheColourDepthFromTheEnvironment) {
         const char* colorTerm;
         const char* term;
         const char* tmux;
+        const char* sty;
         TerminfoColours entry;
         ColourDepth depth;
         bool backColourErase;
     } cases[] = {
-        {nullptr, "truecolor", "xterm-256color", nullptr, fullWithErase, ColourDepth::trueColour,
+        {nullptr, "truecolor", "xterm-256color", nullptr, nullptr, fullWithErase,
+         ColourDepth::trueColour, true},
+        {nullptr, "24bit", "xterm", nullptr, nullptr, eightWithErase, ColourDepth::trueColour,
          true},
-        {nullptr, "24bit", "xterm", nullptr, eightWithErase, ColourDepth::trueColour, true},
-        {nullptr, "TrueColor", nullptr, nullptr, none, ColourDepth::trueColour, false},
-        {nullptr, nullptr, "xterm-256color", nullptr, fullWithErase, ColourDepth::xterm256, true},
-        {nullptr, "", "screen-256color", nullptr, full, ColourDepth::xterm256, false},
-        {nullptr, "rxvt-xpm", "rxvt-unicode-256color", nullptr, fullWithErase,
+        {nullptr, "TrueColor", nullptr, nullptr, nullptr, none, ColourDepth::trueColour, false},
+        {nullptr, nullptr, "xterm-256color", nullptr, nullptr, fullWithErase, ColourDepth::xterm256,
+         true},
+        {nullptr, "", "screen-256color", nullptr, nullptr, full, ColourDepth::xterm256, false},
+        {nullptr, "rxvt-xpm", "rxvt-unicode-256color", nullptr, nullptr, fullWithErase,
          ColourDepth::xterm256, true},
-        {nullptr, "rxvt-xpm", "rxvt-unicode", nullptr, rxvt, ColourDepth::ansi16, true},
-        {nullptr, "yes", "tmux-256color", nullptr, full, ColourDepth::xterm256, false},
-        {nullptr, nullptr, "xterm", nullptr, eightWithErase, ColourDepth::ansi8, true},
-        {nullptr, nullptr, "xterm-256colour-ish", nullptr, none, ColourDepth::ansi8, false},
-        {nullptr, nullptr, "linux", nullptr, eightWithErase, ColourDepth::ansi8, true},
-        {nullptr, nullptr, nullptr, nullptr, none, ColourDepth::ansi8, false},
-        {nullptr, "truecolour", "xterm", nullptr, eightWithErase, ColourDepth::ansi8, true},
-        {"1", "truecolor", "xterm-256color", nullptr, fullWithErase, ColourDepth::monochrome, true},
-        {"yes", nullptr, "xterm-256color", nullptr, fullWithErase, ColourDepth::monochrome, true},
-        {"0", nullptr, "xterm", nullptr, eightWithErase, ColourDepth::monochrome, true},
-        {"1", nullptr, "linux", nullptr, eightWithErase, ColourDepth::monochrome, true},
-        {"", "truecolor", "xterm", nullptr, eightWithErase, ColourDepth::trueColour, true},
-        {"", nullptr, "xterm", nullptr, eightWithErase, ColourDepth::ansi8, true},
-        // GNU screen drops 24-bit colours; tmux, which may call itself
-        // screen, keeps them.
-        {nullptr, "truecolor", "screen", nullptr, eight, ColourDepth::ansi8, false},
-        {nullptr, "truecolor", "screen.xterm-256color", "", full, ColourDepth::xterm256, false},
-        {nullptr, "truecolor", "screen-256color", "/tmp/tmux-0/default,1,0", full,
+        {nullptr, "rxvt-xpm", "rxvt-unicode", nullptr, nullptr, rxvt, ColourDepth::ansi16, true},
+        {nullptr, "yes", "tmux-256color", nullptr, nullptr, full, ColourDepth::xterm256, false},
+        {nullptr, nullptr, "xterm", nullptr, nullptr, eightWithErase, ColourDepth::ansi8, true},
+        {nullptr, nullptr, "xterm-256colour-ish", nullptr, nullptr, none, ColourDepth::ansi8,
+         false},
+        {nullptr, nullptr, "linux", nullptr, nullptr, eightWithErase, ColourDepth::ansi8, true},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, none, ColourDepth::ansi8, false},
+        {nullptr, "truecolour", "xterm", nullptr, nullptr, eightWithErase, ColourDepth::ansi8,
+         true},
+        {"1", "truecolor", "xterm-256color", nullptr, nullptr, fullWithErase,
+         ColourDepth::monochrome, true},
+        {"yes", nullptr, "xterm-256color", nullptr, nullptr, fullWithErase, ColourDepth::monochrome,
+         true},
+        {"0", nullptr, "xterm", nullptr, nullptr, eightWithErase, ColourDepth::monochrome, true},
+        {"1", nullptr, "linux", nullptr, nullptr, eightWithErase, ColourDepth::monochrome, true},
+        {"", "truecolor", "xterm", nullptr, nullptr, eightWithErase, ColourDepth::trueColour, true},
+        {"", nullptr, "xterm", nullptr, nullptr, eightWithErase, ColourDepth::ansi8, true},
+        // GNU screen drops 24-bit colours, also inside tmux; tmux, which may
+        // call itself screen, keeps them, also inside screen.
+        {nullptr, "truecolor", "screen", nullptr, nullptr, eight, ColourDepth::ansi8, false},
+        {nullptr, "truecolor", "screen.xterm-256color", "", nullptr, full, ColourDepth::xterm256,
+         false},
+        {nullptr, "truecolor", "screen-256color", "/tmp/tmux-0/default,1,0", nullptr, full,
          ColourDepth::trueColour, false},
-        {nullptr, "truecolor", "tmux-256color", nullptr, full, ColourDepth::trueColour, false},
-        {nullptr, nullptr, "alacritty", nullptr, fullWithErase, ColourDepth::xterm256, true},
-        {nullptr, nullptr, "alacritty", nullptr, none, ColourDepth::xterm256, true},
-        {nullptr, nullptr, "xterm-kitty", nullptr, none, ColourDepth::xterm256, true},
-        {nullptr, nullptr, "foot-256color", nullptr, none, ColourDepth::xterm256, false},
-        {nullptr, nullptr, "vt100", nullptr, noColours, ColourDepth::monochrome, false},
+        {nullptr, "truecolor", "tmux-256color", nullptr, nullptr, full, ColourDepth::trueColour,
+         false},
+        {nullptr, "truecolor", "screen", "/tmp/tmux-0/default,1,0", "1.pts-0.host", eight,
+         ColourDepth::ansi8, false},
+        {nullptr, "truecolor", "tmux-256color", "/tmp/tmux-0/default,1,0", "1.pts-0.host", full,
+         ColourDepth::trueColour, false},
+        {nullptr, nullptr, "alacritty", nullptr, nullptr, fullWithErase, ColourDepth::xterm256,
+         true},
+        {nullptr, nullptr, "alacritty", nullptr, nullptr, none, ColourDepth::xterm256, true},
+        {nullptr, nullptr, "xterm-kitty", nullptr, nullptr, none, ColourDepth::xterm256, true},
+        {nullptr, nullptr, "foot-256color", nullptr, nullptr, none, ColourDepth::xterm256, false},
+        {nullptr, nullptr, "vt100", nullptr, nullptr, noColours, ColourDepth::monochrome, false},
     };
     for (const Case& c : cases) {
         terminal::TerminalColours colours =
-            terminal::terminalColoursOf({c.noColor, c.colorTerm, c.term, c.tmux}, c.entry);
+            terminal::terminalColoursOf({c.noColor, c.colorTerm, c.term, c.tmux, c.sty}, c.entry);
         std::string what = std::string(c.noColor ? c.noColor : "(unset)") + " " +
                            (c.colorTerm ? c.colorTerm : "(unset)") + " " +
-                           (c.term ? c.term : "(unset)") + " " + (c.tmux ? c.tmux : "(unset)");
+                           (c.term ? c.term : "(unset)") + " " + (c.tmux ? c.tmux : "(unset)") +
+                           " " + (c.sty ? c.sty : "(unset)");
         EXPECT_EQ(colours.depth, c.depth) << what;
         if (c.depth != ColourDepth::monochrome) {
             EXPECT_EQ(colours.backColourErase, c.backColourErase) << what;
