@@ -75,6 +75,7 @@ constexpr int brightWhite = 15;
 constexpr int terminalDefault = 16;
 constexpr int monochromePlain = 7;
 constexpr int monochromeBold = 15;
+constexpr int monochromeUnderline = 14;
 constexpr int monochromeNormal = 0;
 constexpr int monochromeReverse = 7;
 
@@ -170,7 +171,8 @@ uint8_t shownAttribute(ColourDepth depth, uint8_t attribute) {
     case ColourDepth::monochrome: {
         bool reverse = luminance(vgaPalette[background]) > luminance(vgaPalette[foreground]);
         int lighter = reverse ? background : foreground;
-        return attributeOf(lighter >= firstBright ? monochromeBold : monochromePlain,
+        int marked = reverse ? monochromeUnderline : monochromeBold;
+        return attributeOf(lighter >= firstBright ? marked : monochromePlain,
                            reverse ? monochromeReverse : monochromeNormal);
     }
     case ColourDepth::ansi8:
@@ -221,8 +223,12 @@ size_t colourParameters(char* text, ColourDepth depth, int vgaColour, bool backg
     case ColourDepth::monochrome:
         if (background)
             add(vgaColour == monochromeReverse ? "7" : "27");
+        else if (vgaColour == monochromeBold)
+            add("1;24");
+        else if (vgaColour == monochromeUnderline)
+            add("4;22");
         else
-            add(vgaColour == monochromeBold ? "1" : "22");
+            add("22;24");
         break;
     case ColourDepth::ansi16:
         number((vgaColour < 8 ? (background ? 40 : 30) : (background ? 100 : 90)) +

@@ -52,9 +52,11 @@ TerminalColours terminalColoursOfProcess();
 // white and white, the buttons' and the lists' backgrounds, are nearly alike
 // in many palettes, and bold, the other way to tell them apart, turns black
 // into a grey in xterm and others. In monochrome the foreground is 15 for
-// bold text and 7 for plain, the background 7 for reverse video and 0 for
-// none: dark on light is reversed, and text is bold where the lighter of its
-// two colours is a bright one. Eight colours keep the foreground (bold shows
+// bold text, 14 for underlined and 7 for plain, the background 7 for reverse
+// video and 0 for none: dark on light is reversed, and text is marked where
+// the lighter of its two colours is a bright one, bold in normal video and
+// underlined in reverse video, where the Linux console's bold would turn
+// black into a grey on grey (3.2:1) and underline shows black on cyan. Eight colours keep the foreground (bold shows
 // the bright ones) and take the dark half's background, but for bright white,
 // the buttons', which shows cyan, apart from the lists' grey.
 uint8_t shownAttribute(ColourDepth depth, uint8_t attribute);
@@ -72,7 +74,8 @@ int xterm256Entry(int vgaColour);
 
 // Writes to text the SGR parameters that select a VGA colour (0 to 15), or in
 // monochrome the rendition that shownAttribute's foreground or background
-// stands for, and gives their length: at most colourParametersSize bytes.
+// stands for (each foreground turning the other two off), and gives their
+// length: at most colourParametersSize bytes.
 constexpr size_t colourParametersSize = 16; // "48;2;170;170;170"
 size_t colourParameters(char* text, ColourDepth depth, int vgaColour, bool background);
 inline void appendColourParameters(std::string& out, ColourDepth depth, int vgaColour,

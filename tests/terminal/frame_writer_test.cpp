@@ -47,12 +47,6 @@ struct Frame {
     }
 };
 
-std::string colourParameters(ColourDepth depth, int colour, bool background) {
-    std::string text;
-    terminal::appendColourParameters(text, depth, colour, background);
-    return text;
-}
-
 // Every cell of the window as the frame has it, the window around the screen
 // in the terminal's own colours. The frames checked hold no up arrow, so no
 // light shade in them is a scroll bar's track.
@@ -78,16 +72,13 @@ void expectShows(Emulator& terminal, const Frame& frame, ScreenPlacement place, 
             std::string text =
                 terminal::glyphText(static_cast<uint8_t>(wanted), GlyphSet::program, encoding);
             ASSERT_EQ(shown.text, text) << where;
-            bool monochrome = depth == ColourDepth::monochrome;
-            ASSERT_EQ(shown.background,
-                      monochrome ? "" : colourParameters(depth, attribute >> 4, true))
-                << where;
-            ASSERT_EQ(shown.reverse, monochrome && attribute >> 4 == 7) << where;
+            Emulator::Shown pen = terminal_test::penOf(depth, attribute);
+            ASSERT_EQ(shown.background, pen.background) << where;
+            ASSERT_EQ(shown.reverse, pen.reverse) << where;
             if (text != " ") {
-                ASSERT_EQ(shown.foreground,
-                          monochrome ? "" : colourParameters(depth, attribute & 0x0F, false))
-                    << where;
-                ASSERT_EQ(shown.bold, monochrome && (attribute & 0x0F) == 15) << where;
+                ASSERT_EQ(shown.foreground, pen.foreground) << where;
+                ASSERT_EQ(shown.bold, pen.bold) << where;
+                ASSERT_EQ(shown.underline, pen.underline) << where;
             }
         }
     }
@@ -465,11 +456,12 @@ TEST(FrameWriter, SixteenColoursShowNoBoldBlackAndDarkTextOnLightReadably) {
     EXPECT_NE(shown[0x70].foreground, shown[0xF0].foreground);
 }
 
-// Without colours the screens' parts are told apart by reverse video and bold:
+// Without colours the screens' parts are told apart by reverse video, bold
+// and underline:
 // a list from its selected line, from the buttons and from the background, a
 // button from its pressed look, the answers from the selected one, and the
 // pointer from what it stands on.
-TEST(FrameWriter, MonochromeTellsThePartsApartByReverseVideoAndBold) {
+TEST(FrameWriter, MonochromeTellsThePartsApartByReverseVideoBoldAndUnderline) {
     struct Pair {
         const char* what;
         uint8_t one, other;
@@ -492,7 +484,9 @@ TEST(FrameWriter, MonochromeTellsThePartsApartByReverseVideoAndBold) {
         for (const Pair& pair : pairs) {
             const Emulator::Shown& one = shown[pair.one];
             const Emulator::Shown& other = shown[pair.other];
-            EXPECT_TRUE(one.bold != other.bold || one.reverse != other.reverse) << pair.what;
+            EXPECT_TRUE(one.bold != other.bold || one.reverse != other.reverse ||
+                        one.underline != other.underline)
+                << pair.what;
         }
         EXPECT_TRUE(shown[0x70].reverse && !shown[0x07].reverse);
     }
