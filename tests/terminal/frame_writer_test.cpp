@@ -601,10 +601,25 @@ TEST(FrameWriter, DrawsTheProgramsGlyphsInUtf8AndAscii) {
         const char* utf8;
         const char* ascii;
     } cases[] = {
-        {0xC9, "\u256d", "+"}, {0xBB, "\u256e", "+"}, {0xC8, "\u2570", "+"}, {0xBC, "\u256f", "+"},
-        {0xBA, "\u2502", "|"}, {0xCD, "\u2500", "-"}, {0xCE, "\u253c", "+"}, {0xD8, "\u2573", "X"},
-        {0xB5, "\u2573", "X"}, {0xB0, "\u00b7", "."}, {0xDB, "\u2588", "#"}, {0x18, "\u2191", "^"},
-        {0x01, "\u263a", "o"}, {0x82, "\u00e9", "e"}, {'q', "q", "q"},       {0x7F, "\u22a0", "X"},
+        {0xC9, "\u256d", "+"},
+        {0xBB, "\u256e", "+"},
+        {0xC8, "\u2570", "+"},
+        {0xBC, "\u256f", "+"},
+        {0xBA, "\u2502", "|"},
+        {0xCD, "\u2500", "-"},
+        {0xCE, "\u253c", "+"},
+        {0xD8, "\u2573", "X"},
+        {0xB5, "\u2573", "X"},
+        {0xB0, "\u00b7", "."},
+        {0xDB, "\u2588", "#"},
+        {0x18, "\u2191", "^"},
+        {0x01, "\u263a", "o"},
+        {0x82, "\u00e9", "e"},
+        {'q', "q", "q"},
+        {0x7F, "\u22a0", "X"},
+        // The mark of a line feed in a description: without UTF-8 a
+        // character that a description hardly holds, not a letter.
+        {0x14, "\u00b6", "~"},
     };
     for (const Case& c : cases) {
         for (GlyphEncoding encoding : {GlyphEncoding::utf8, GlyphEncoding::ascii}) {
