@@ -149,7 +149,7 @@ size_t lengthWithoutPrompt(const char* text, size_t size) {
 
 TerminalSession::TerminalSession(const SessionPorts& ports)
     : ports(ports), device(ports.terminal, ports.wait),
-      writer(colourDepthOf(getenv("NO_COLOR"), getenv("COLORTERM"), getenv("TERM")),
+      writer(terminalColoursOfProcess(),
              localeIsUtf8() ? GlyphEncoding::utf8 : GlyphEncoding::ascii),
       parser(localeIsUtf8()), mouse(readsPerWidgetRound), start(ports.now()) {
     for (Cell& cell : display)
