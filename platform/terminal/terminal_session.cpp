@@ -28,11 +28,13 @@ constexpr int64_t timerInputHertz = 1193182;
 constexpr int64_t countsPerTick = 65536;
 constexpr int64_t nanosecondsPerSecond = 1000000000;
 
-// How long the end may wait for the terminal's answer behind the last mouse
-// reports in flight: a link's round trip, which over ssh and mobile links
-// can pass a second. A terminal that left the question of the start unanswered
-// this long does not answer it, and is not asked again.
-constexpr int64_t answerWaitNanoseconds = 2000 * 1000000LL;
+// How long the end waits for the terminal's answer behind the last mouse
+// reports in flight, from its question or from the last part of an answer or
+// report seen: a link's round trip, which over ssh and mobile links can pass
+// a second, and a terminal that answers its questions one after another. A
+// terminal that left the question of the start unanswered this long does not
+// answer it, and is not asked again.
+constexpr int64_t answerWaitNanoseconds = 3000 * 1000000LL;
 
 // What one read takes: more than a burst of reports and keys, little stack.
 constexpr size_t readChunk = 1024;
@@ -283,14 +285,15 @@ bool TerminalSession::terminalMayAnswer() const {
 // that it sent before the reports were turned off: what comes before the
 // last answer is dropped, so that no report and no answer reaches the shell.
 // A terminal that has answered before gets the whole wait; one that has not
-// yet, what is left of it since it was first asked. A signal meanwhile waits
-// for its turn, unless it asks to end.
+// yet, what is left of it since it was first asked. Each answer, report or
+// part of one that comes meanwhile says that the terminal is on its way
+// through what it was sent, and gives the whole wait again. A signal
+// meanwhile waits for its turn, unless it asks to end.
 void TerminalSession::drainMouseReports() {
     InputParser answers(false);
-    int64_t deadline =
-        (terminalAnswers ? nanosecondsSinceStart() : awaitedSince) + answerWaitNanoseconds;
+    int64_t waitingSince = terminalAnswers ? nanosecondsSinceStart() : awaitedSince;
     for (;;) {
-        int64_t left = deadline - nanosecondsSinceStart();
+        int64_t left = waitingSince + answerWaitNanoseconds - nanosecondsSinceStart();
         if (left <= 0 || terminateRequested() || answersAwaited == 0)
             return;
         TerminalDevice::Wake wake = device.wait(left);
@@ -302,15 +305,24 @@ void TerminalSession::drainMouseReports() {
         long count = device.read(buffer, sizeof buffer);
         if (count < 0)
             return;
-        for (size_t done = 0; done < static_cast<size_t>(count);) {
-            done += answers.feed(buffer + done, static_cast<size_t>(count) - done, events);
-            for (const InputEvent& event : events) {
-                if (event.kind == InputEvent::Kind::deviceAttributes)
-                    notedAnswer();
-            }
+        if (sawAnswerOrReport(answers, buffer, static_cast<size_t>(count)))
+            waitingSince = nanosecondsSinceStart();
+    }
+}
+
+bool TerminalSession::sawAnswerOrReport(InputParser& answers, const uint8_t* bytes, size_t count) {
+    bool seen = false;
+    for (size_t done = 0; done < count;) {
+        done += answers.feed(bytes + done, count - done, events);
+        for (const InputEvent& event : events) {
+            if (event.kind == InputEvent::Kind::deviceAttributes)
+                notedAnswer();
+            seen = seen || event.kind == InputEvent::Kind::deviceAttributes ||
+                   event.kind == InputEvent::Kind::mouse;
         }
         events.clear();
     }
+    return seen || answers.hasPending();
 }
 
 // A message goes to standard output, not into display memory, so a redraw of

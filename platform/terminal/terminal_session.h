@@ -86,6 +86,7 @@ class TerminalSession {
     void giveBack();
     void showOnTerminalBeforeTakingIt(const char* bytes, size_t size);
     void drainMouseReports();
+    bool sawAnswerOrReport(InputParser& answers, const uint8_t* bytes, size_t count);
     void notedAsked();
     void notedAnswer();
     bool terminalMayAnswer() const;
