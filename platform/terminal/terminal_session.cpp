@@ -150,7 +150,7 @@ size_t lengthWithoutPrompt(const char* text, size_t size) {
 } // namespace
 
 TerminalSession::TerminalSession(const SessionPorts& ports)
-    : ports(ports), device(ports.terminal, ports.wait),
+    : ports(ports), device(ports.terminal, ports.wait, ports.read),
       writer(colourDepthOf(getenv("NO_COLOR"), getenv("COLORTERM"), getenv("TERM")),
              localeIsUtf8() ? GlyphEncoding::utf8 : GlyphEncoding::ascii),
       parser(localeIsUtf8()), mouse(readsPerWidgetRound), start(ports.now()) {

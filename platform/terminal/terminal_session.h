@@ -29,6 +29,9 @@ struct SessionPorts {
     void (*installSignalHandlers)();
     void (*stopUntilContinued)();
     void (*endProcess)(int status); // does not return
+    // What the terminal sent, read from it; without it, the system's read. A
+    // harness that delivers input on its own clock reads it from memory.
+    ReadFunction read = nullptr;
 };
 
 // The machine of the platform layer in a terminal: display memory whose frames
