@@ -1159,7 +1159,12 @@ TEST_F(TerminalSessionTest, AwaitsEveryAnswerOfTheTerminalBeforeGivingItBack) {
          0,
          {1800 * millisecond, 1900 * millisecond},
          mouseOff + askAttributes + leaveModes},
-        {"a terminal that does not answer", false, 2000 * millisecond, {}, mouseOff + leaveModes},
+        {"a slow terminal that answers one question 2.5 s after the other",
+         false,
+         0,
+         {2500 * millisecond, 5000 * millisecond},
+         mouseOff + askAttributes + leaveModes},
+        {"a terminal that does not answer", false, 3000 * millisecond, {}, mouseOff + leaveModes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
