@@ -39,7 +39,6 @@ CONFIG = ("{CheckOptions: ["
 OVER_TODAY = {
     ("platform/terminal/frame_writer.cpp", "looksOf"),
     ("platform/terminal/frame_writer.cpp", "writeByColours"),
-    ("platform/terminal/input_parser.cpp", "feedByte"),
 }
 FINDING = re.compile(r"^(?P<file>[^:]+):(?P<line>\d+):\d+: warning: function '(?P<function>[^']+)' "
                      r"(?P<what>has cognitive complexity of (?P<complexity>\d+)|exceeds "
