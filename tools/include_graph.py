@@ -11,7 +11,8 @@ The layers: app -> widgets -> display, mouse -> platform; gamedata -> platform;
 each folder may include every folder below it, and all of them base/. Of
 platform/ the core sees only the headers of the folder itself: a backend's
 own headers (platform/terminal/, platform/scripted/ and so on) are included
-only from within that backend.
+only from within that backend, or from a backend that builds on it (the
+Windows console on the terminal's glyph tables, key parser and mouse queue).
 """
 import pathlib
 import re
@@ -30,6 +31,9 @@ ALLOWED = {
     "base": set(),
 }
 
+# Backends whose own headers another backend builds on.
+SHARED_BACKENDS = {("platform", "windows"): {("platform", "terminal")}}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SOURCE_SUFFIXES = {".h", ".cpp", ".S"}
 
@@ -41,6 +45,8 @@ def folder_of(relative):
 def private_header_of_another(source, target):
     """Whether target is a backend's own header and source lies outside it."""
     if len(target.parts) < 3 or target.parts[0] != "platform":
+        return False
+    if tuple(target.parts[:2]) in SHARED_BACKENDS.get(tuple(source.parts[:2]), set()):
         return False
     return source.parts[:2] != target.parts[:2]
 
