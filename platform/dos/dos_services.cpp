@@ -17,10 +17,10 @@ constexpr int findSizeOffset = 0x1A;
 // Offsets 0 to 14h belong to DOS between a find-first and its find-next.
 uint8_t diskTransferArea[128];
 
-// The longest start-up message is one line.
-char startUpOutput[160];
-uint32_t startUpOutputLength = 0;
-bool keepingStartUpOutput = true;
+// The longest message kept is one line.
+char keptOutput[160];
+uint32_t keptOutputLength = 0;
+bool keepingOutput = true;
 
 // INT 21h with DS:DX = the far address; DS is put back before anything of the
 // program's data is touched again. True when DOS reports no error (carry clear).
@@ -196,23 +196,28 @@ bool findNext(FoundFile& found) {
     return true;
 }
 
-void keepStartUpOutput(const char* bytes, uint32_t count) {
-    if (!keepingStartUpOutput || count > sizeof startUpOutput - startUpOutputLength)
+void keepOutput(const char* bytes, uint32_t count) {
+    if (!keepingOutput || count > sizeof keptOutput - keptOutputLength)
         return;
-    memcpy(startUpOutput + startUpOutputLength, bytes, count);
-    startUpOutputLength += count;
+    memcpy(keptOutput + keptOutputLength, bytes, count);
+    keptOutputLength += count;
 }
 
-void stopKeepingStartUpOutput() {
-    keepingStartUpOutput = false;
-    startUpOutputLength = 0;
+void startKeepingOutput() {
+    keepingOutput = true;
+    keptOutputLength = 0;
 }
 
-void writeStartUpOutputAgain() {
-    if (!keepingStartUpOutput)
+void stopKeepingOutput() {
+    keepingOutput = false;
+    keptOutputLength = 0;
+}
+
+void writeKeptOutputAgain() {
+    if (!keepingOutput)
         return;
-    keepingStartUpOutput = false;
-    writeFile(standardOutputHandle, startUpOutput, startUpOutputLength);
+    keepingOutput = false;
+    writeFile(standardOutputHandle, keptOutput, keptOutputLength);
 }
 
 int32_t deviceInformation(int handle) {
