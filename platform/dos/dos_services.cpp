@@ -178,6 +178,38 @@ bool deleteFile(const char* name) {
     return callWithDataAt(r, farAddress(name));
 }
 
+uint8_t currentDrive() {
+    Registers r{0x1900, 0, 0, 0};
+    call(r);
+    return static_cast<uint8_t>(r.ax);
+}
+
+void selectDrive(uint8_t drive) {
+    Registers r{0x0E00, 0, 0, drive};
+    call(r);
+}
+
+bool currentDirectory(uint8_t drive, char* directory) {
+    FarAddress address = farAddress(directory);
+    uint16_t ax = 0x4700;
+    uint32_t carry;
+    __asm__ volatile("pushw %%ds\n\t"
+                     "movw %w[segment], %%ds\n\t"
+                     "int $0x21\n\t"
+                     "popw %%ds\n\t"
+                     "sbbl %[carry], %[carry]"
+                     : "+a"(ax), [carry] "=&r"(carry)
+                     : [segment] "r"(address.segment), "d"(static_cast<uint16_t>(drive + 1)),
+                       "S"(static_cast<uint32_t>(address.offset))
+                     : "memory", "cc");
+    return carry == 0;
+}
+
+bool changeDirectory(const char* path) {
+    Registers r{0x3B00, 0, 0, 0};
+    return callWithDataAt(r, farAddress(path));
+}
+
 bool findFirst(const char* pattern, uint16_t attributes, FoundFile& found) {
     useOwnDiskTransferArea();
     Registers r{0x4E00, 0, attributes, 0};

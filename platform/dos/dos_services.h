@@ -52,6 +52,14 @@ int getFileAttributes(const char* name);                           // AX=4300h
 bool setFileAttributes(const char* name, uint8_t attributes);      // AX=4301h
 bool deleteFile(const char* name);                                 // AH=41h
 
+// Drives are numbered from 0 for A:.
+uint8_t currentDrive();          // AH=19h
+void selectDrive(uint8_t drive); // AH=0Eh
+// The drive's current directory without the drive and the first backslash,
+// into 64 bytes.
+bool currentDirectory(uint8_t drive, char* directory); // AH=47h
+bool changeDirectory(const char* path);                // AH=3Bh; a drive may lead
+
 struct FoundFile {
     uint8_t attributes;
     uint16_t time;

@@ -38,7 +38,7 @@ DRIVER = 'CTMOUSE.EXE'
 CYLINDERS, HEADS, SECTORS = 65, 16, 63
 PARTITION_OFFSET = 63 * 512
 # The groups that boot from the floppy on QEMU's TCG even where KVM works.
-TCG_GROUPS = ('faithful', 'many_saves', 'write_protected')
+TCG_GROUPS = ('faithful', 'many_saves', 'write_protected', 'directory')
 
 passed = failed = 0
 
@@ -248,9 +248,9 @@ class Group:
         self.machine = None
 
     def image(self, games_by_directory, run, resident=(), mouse=True, program='DRAVEDIT.EXE'):
-        """The boot image: GO.BAT NAME runs the program given in the current
-        directory, appends "STATUS n" (its ERRORLEVEL) to STATUS.TXT and writes
-        the display it left to NAME."""
+        """The boot image: GO.BAT NAME [ARGUMENT] runs the program given in the
+        current directory, appends "STATUS n" (its ERRORLEVEL) to STATUS.TXT
+        and writes the display it left to NAME."""
         image = Image(os.path.join(self.work, 'pc.img'), self.args.dos_pc, self.args.hard_disk)
         d = image.drive
         programs = [os.path.join(self.args.build, n)
@@ -266,7 +266,7 @@ class Group:
         ladder = ['IF ERRORLEVEL %d GOTO S%d' % (n, n) for n in range(9, -1, -1)]
         for n in range(9, -1, -1):
             ladder += [':S%d' % n, 'ECHO STATUS %d>>%s:\\STATUS.TXT' % (n, d), 'GOTO END']
-        image.batch('GO.BAT', ['@ECHO OFF', '%s:\\%s' % (d, program)] + ladder +
+        image.batch('GO.BAT', ['@ECHO OFF', '%s:\\%s %%2' % (d, program)] + ladder +
                     [':END', '%s:\\SHOWDISP.EXE %%1' % d], self.work)
         image.batch('AUTOEXEC.BAT', ['@ECHO OFF', 'PATH %s:\\' % d] + list(resident) +
                     (['%s:\\CTMOUSE.EXE' % d] if mouse else []) + list(run) +
@@ -584,7 +584,51 @@ def group_write_protected(group):
         check('write-protected: %s is as it was' % name, now == data)
 
 
+def group_directory(group):
+    """DRAVEDIT DIR works on the saves in DIR, a folder of another drive too,
+    and gives the current drive and folders back as they were; a DIR without
+    saves is named in the message; /? shows the usage; a DIR that cannot be
+    used ends with status 2 and says so."""
+    floppy = os.path.join(group.work, 'saves.img')
+    saves_floppy(floppy, TYPICAL, group.work)
+    image = group.image({'GAME': TYPICAL, 'EMPTY': {}},
+                        ['CD \\', 'CALL GO END1.BIN A:\\GAME', 'CD > CD1.TXT',
+                         'CALL GO END2.BIN B:\\GAME', 'CD > CD2.TXT', 'CD B: > CD3.TXT',
+                         'CALL GO END3.BIN EMPTY', 'CALL GO END4.BIN /?',
+                         'CALL GO END5.BIN A:\\NOWHERE'])
+    expected_end = group.native.end_screen()
+    group.boot(image, write_protected_b=floppy)
+    pc = group.machine
+    for where in ('A:\\GAME', 'B:\\GAME'):
+        pc.wait_text('Snow fields', 120)
+        check('directory: DRAVEDIT %s lists the saves there' % where, True)
+        pc.key('Escape')
+        pc.wait_text('Do you really want to quit?', 30)
+        pc.key('y')
+        pc.wait_for_screen(lambda lines: not any('Snow fields' in l for l in lines), 'the editor ended')
+    pc.wait_text('No saved games present in EMPTY.', 60)
+    check('directory: a DIR without saves is named in the message', True)
+    pc.key('space')
+    pc.wait_until_off(60)
+    check('directory: the runs ended with status 1, 1, 1, 0 (/?) and 2 (no such folder)',
+          image.lines('/STATUS.TXT') == ['STATUS %d' % n for n in (1, 1, 1, 0, 2)],
+          str(image.lines('/STATUS.TXT')))
+    check('directory: the drive and the folders as they were after each run',
+          [image.lines('/CD%d.TXT' % n) for n in (1, 2, 3)] == [['A:\\'], ['A:\\'], ['B:\\']],
+          str([image.lines('/CD%d.TXT' % n) for n in (1, 2, 3)]))
+    for end in ('END1.BIN', 'END2.BIN', 'END3.BIN'):
+        data = image.get('/' + end)
+        check('directory: %s, the display left as the native machine leaves it' % end,
+              data == expected_end, 'missing' if data is None else first_difference(data, expected_end))
+    shown = '\n'.join(text_of(image.get('/END4.BIN') or b' ' * 4000))
+    check('directory: /? shows the usage', 'Usage: DRAVEDIT [DIR]' in shown, shown)
+    shown = '\n'.join(text_of(image.get('/END5.BIN') or b' ' * 4000))
+    check('directory: a folder that is not there is named', "cannot work in the directory "
+          "'A:\\NOWHERE': no such folder" in shown, shown)
+
+
 GROUPS = {
+    'directory': group_directory,
     'many_saves': group_many_saves,
     'write_protected': group_write_protected,
     'breaks': group_breaks,
