@@ -37,12 +37,14 @@ bool callWithDataAt(Registers& r, FarAddress address) {
     return carry == 0;
 }
 
-bool call(Registers& r) {
+// si: for a call that takes DS:SI, an offset into the data segment (DS as the
+// program keeps it), so within its first 64 KB: static data.
+bool call(Registers& r, uint16_t si = 0) {
     uint32_t carry;
     __asm__ volatile("int $0x21\n\t"
                      "sbbl %[carry], %[carry]"
                      : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), [carry] "=r"(carry)
-                     :
+                     : "S"(static_cast<uint32_t>(si))
                      : "memory", "cc");
     return carry == 0;
 }
@@ -190,19 +192,8 @@ void selectDrive(uint8_t drive) {
 }
 
 bool currentDirectory(uint8_t drive, char* directory) {
-    FarAddress address = farAddress(directory);
-    uint16_t ax = 0x4700;
-    uint32_t carry;
-    __asm__ volatile("pushw %%ds\n\t"
-                     "movw %w[segment], %%ds\n\t"
-                     "int $0x21\n\t"
-                     "popw %%ds\n\t"
-                     "sbbl %[carry], %[carry]"
-                     : "+a"(ax), [carry] "=&r"(carry)
-                     : [segment] "r"(address.segment), "d"(static_cast<uint16_t>(drive + 1)),
-                       "S"(static_cast<uint32_t>(address.offset))
-                     : "memory", "cc");
-    return carry == 0;
+    Registers r{0x4700, 0, 0, static_cast<uint16_t>(drive + 1)};
+    return call(r, static_cast<uint16_t>(reinterpret_cast<uint32_t>(directory)));
 }
 
 bool changeDirectory(const char* path) {

@@ -56,7 +56,7 @@ bool deleteFile(const char* name);                                 // AH=41h
 uint8_t currentDrive();          // AH=19h
 void selectDrive(uint8_t drive); // AH=0Eh
 // The drive's current directory without the drive and the first backslash,
-// into 64 bytes.
+// into 64 bytes of static data.
 bool currentDirectory(uint8_t drive, char* directory); // AH=47h
 bool changeDirectory(const char* path);                // AH=3Bh; a drive may lead
 
