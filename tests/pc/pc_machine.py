@@ -66,6 +66,7 @@ class Machine:
         self.image = image
         self.work = work
         self.pointer = None           # the pointer's cell, (row, column) 0-based
+        self.write_protected_b = None  # a floppy image in drive B:, write-protected
 
     def wait_until_off(self, seconds):
         try:
@@ -257,6 +258,9 @@ class Qemu(Machine):
                    '-device', 'isa-debug-exit,iobase=0xf4,iosize=0x04',
                    '-qmp', 'unix:%s,server=on,wait=off' % path,
                    '-monitor', 'none', '-serial', 'none', '-parallel', 'none']
+        if self.write_protected_b:
+            command += ['-drive', 'file=%s,format=raw,if=floppy,index=1,readonly=on'
+                        % self.write_protected_b]
         if self.accel == 'kvm':
             command += ['-machine', 'pc,kernel-irqchip=off']
         self.log = open(os.path.join(self.work, 'qemu.log'), 'w')
@@ -339,6 +343,8 @@ class Bochs(Machine):
         disk = ('ata0-master: type=disk, path=%s, mode=flat, cylinders=65, heads=16, spt=63\nboot: disk'
                 % self.image if self.hard_disk else
                 'floppya: 1_44=%s, status=inserted\nboot: floppy' % self.image)
+        if self.write_protected_b:
+            disk += '\nfloppyb: 1_44=%s, status=inserted, write_protected=1' % self.write_protected_b
         return '\n'.join([
             'megs: 16',
             'romimage: file=/usr/share/bochs/BIOS-bochs-latest',
