@@ -120,7 +120,9 @@ void appendGames(ListText& text, int16_t count, Progress& progress) {
     if (directory == nullptr)
         showFatalError(messageNoSavedGames);
     size_t size = strlen(messageNoSavedGamesInFormat) + strlen(directory);
-    char* message = static_cast<char*>(malloc(size));
+    // Held by a static, since the program ends on it and nothing frees it.
+    static char* message = nullptr;
+    message = static_cast<char*>(malloc(size));
     if (message == nullptr)
         showFatalError(messageNoMemory);
     snprintf(message, size, messageNoSavedGamesInFormat, directory);
@@ -173,7 +175,7 @@ int16_t chooseSavedGame(int16_t selectedGame) {
             editGame.press();
         if (editGame.pressed)
             break;
-        theMouse.endRound(platform::Wake::onInput, keystroke != 0);
+        theMouse.waitIfIdle(platform::Wake::onInput, keystroke != 0);
     }
     return games.selection;
 }

@@ -22,6 +22,8 @@ import os
 import re
 import sys
 
+import generated_files
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 BOUND_KEYS = os.path.join(ROOT, "widgets", "bound_keys.h")
 HELP_KEYS = os.path.join(ROOT, "platform", "terminal", "help_keys.h")
@@ -355,21 +357,8 @@ def outputs():
 
 
 def main():
-    check = sys.argv[1:] == ["--check"]
-    stale = []
-    for path, text in outputs().items():
-        if check:
-            with open(path, encoding="utf-8") as current:
-                if current.read() != text:
-                    stale.append(os.path.relpath(path, ROOT))
-        else:
-            with open(path, "w", encoding="utf-8") as out:
-                out.write(text)
-    faults = unbound() if check else []
-    if stale:
-        faults.append(f"not what {sys.argv[0]} writes, regenerate: {', '.join(stale)}")
-    if faults:
-        sys.exit("\n".join(faults))
+    check = generated_files.checking()
+    generated_files.write_or_check(outputs(), check, unbound() if check else ())
 
 
 if __name__ == "__main__":

@@ -45,7 +45,9 @@
 // (looksOf) five rows, then a row, then eight cells at a time, and the looks
 // are worked out again only for the cells that changed. The first frame after
 // the window was cleared (clearFirst) starts with an erase in the colours of
-// most blanks, so that those cells need no output at all.
+// most blanks, so that those cells need no output at all, where the terminal
+// has back colour erase; without it, nothing relies on an erase to paint a
+// colour: the erase is in the terminal's own colours, and every cell written.
 #include "platform/terminal/frame_writer.h"
 #include "platform/attributes.h"
 #include "platform/glyph_codes.h"
@@ -207,8 +209,10 @@ bool lastRowLosesNothing(const Cell* screen) {
     return texture == 0 || blank;
 }
 
-FrameWriter::FrameWriter(ColourDepth colours, GlyphEncoding encoding)
-    : colours(colours), encoding(encoding), shown{}, written{} {
+FrameWriter::FrameWriter(TerminalColours terminalColours, GlyphEncoding encoding)
+    : colours(terminalColours.depth),
+      backColourErase(terminalColours.backColourErase || colours == ColourDepth::monochrome),
+      encoding(encoding), shown{}, written{} {
     for (int code = 0; code < 256; ++code)
         for (GlyphSet set : {GlyphSet::program, GlyphSet::standard})
             codePoints[static_cast<int>(set)][code] =
@@ -266,10 +270,19 @@ void FrameWriter::setColours(uint8_t attribute, OutputBytes& out) {
     colourChange(attribute & 0x0F, attribute >> 4, true, cursor.pen, &out);
 }
 
+// A blank shows no foreground, but in monochrome under reverse video, where
+// bold would light up the cell in some terminals: it is written plain.
 FrameWriter::Look FrameWriter::lookOf(Cell cell, int codePoint) const {
     uint8_t attribute = shownAttributes[attributeOf(cell)];
-    Look foreground = codePoint == ' ' ? noForeground : attribute & 0x0F;
-    return makeLook(static_cast<Look>(codePoint), foreground, attribute >> 4);
+    int background = attribute >> 4;
+    int foreground = attribute & 0x0F;
+    if (codePoint == ' ') {
+        bool reversed =
+            colours == ColourDepth::monochrome && background != resetBackground(colours);
+        foreground = reversed ? resetForeground(colours) : noForeground;
+    }
+    return makeLook(static_cast<Look>(codePoint), static_cast<Look>(foreground),
+                    static_cast<Look>(background));
 }
 
 void FrameWriter::setLook(int index, Look look, Span* rows) {
@@ -597,7 +610,26 @@ void FrameWriter::writeLook(int index, Look next, Trial& trial) {
         ++trial.cursor.column;
 }
 
+// An erase in the terminal's own colours, which leaves what each cell of the
+// window shows unknown to the writer.
+void FrameWriter::clearInOwnColours(Trial& trial) {
+    constexpr const char* reset = "\x1b[0m";
+    trial.cursor.pen = Pen{resetForeground(colours), resetBackground(colours)};
+    trial.cost += strlen(reset) + strlen(eraseWindow);
+    if (trial.out != nullptr) {
+        trial.out->append(reset);
+        trial.out->append(eraseWindow);
+    }
+    for (Look& look : shown)
+        look = unknownLook;
+}
+
 void FrameWriter::clearIn(uint8_t attribute, Trial& trial) {
+    if (!backColourErase) {
+        clearInOwnColours(trial);
+        screenKnown = true;
+        return;
+    }
     attribute = shownAttributes[attribute];
     // An erase fills in the background colour but not in reverse video.
     if (colours == ColourDepth::monochrome && attribute >> 4 != resetBackground(colours))
@@ -789,24 +821,17 @@ uint8_t FrameWriter::mostBlankAttribute(const Cell* frame) const {
 }
 
 // The first frame after the window was cleared. Where the screen fills the
-// window, the clear is in the colours of mostBlankAttribute; around a smaller
-// screen the window is cleared in the terminal's own colours.
+// window and an erase fills in the colour set, the clear is in the colours of
+// mostBlankAttribute; else the window is cleared in the terminal's own
+// colours and every cell of the screen written.
 FrameWriter::Trial FrameWriter::clearFirst(const Cell* frame, OutputBytes& out) {
-    Cursor start = cursor;
-    if (windowColumns > screenColumns || windowRows > place.rows) {
-        // The colours are unknown here: the screen was forgotten with the cursor.
-        start.pen = Pen{resetForeground(colours), resetBackground(colours)};
-        out += "\x1b[0m";
-        out += eraseWindow;
-        for (Look& look : shown)
-            look = unknownLook;
-    } else {
-        Trial cleared{cursor, &out};
+    Trial cleared{cursor, &out};
+    if (windowColumns > screenColumns || windowRows > place.rows || !backColourErase)
+        clearInOwnColours(cleared);
+    else
         clearIn(mostBlankAttribute(frame), cleared);
-        start = cleared.cursor;
-    }
     findChanges(nullptr);
-    return chooseOrder(start, out, Order::byColours);
+    return chooseOrder(cleared.cursor, out, Order::byColours);
 }
 
 void FrameWriter::writeFrame(const Cell* frame, GlyphSet set, OutputBytes& out) {

@@ -33,7 +33,10 @@ bool lastRowLosesNothing(const Cell* screen);
 // unchanged frame costs nothing. The head of frame_writer.cpp says how.
 class FrameWriter {
   public:
-    FrameWriter(ColourDepth colours, GlyphEncoding encoding);
+    FrameWriter(TerminalColours colours, GlyphEncoding encoding);
+    // A terminal with back colour erase.
+    FrameWriter(ColourDepth colours, GlyphEncoding encoding)
+        : FrameWriter(TerminalColours{colours, true}, encoding) {}
 
     // The window's size in cells; the screen stands in it as placeScreen
     // says. What the window shows is unknown after a change.
@@ -53,7 +56,8 @@ class FrameWriter {
     void forgetCursor() { cursor = Cursor{}; }
 
     // Appends the bytes that clear the terminal to blank cells, which the
-    // terminal fills in the blank's colours.
+    // terminal fills in the blank's colours; without back colour erase, in its
+    // own colours, each cell then written again by the next frame.
     void clearScreen(Cell blank, OutputBytes& out);
     // Appends the bytes that make the terminal show frame (2000 cells).
     void writeFrame(const Cell* frame, GlyphSet set, OutputBytes& out);
@@ -153,6 +157,7 @@ class FrameWriter {
     Trial clearFirst(const Cell* frame, OutputBytes& out);
     uint8_t mostBlankAttribute(const Cell* frame) const;
     void clearIn(uint8_t attribute, Trial& trial);
+    void clearInOwnColours(Trial& trial);
     Trial chooseOrder(const Cursor& start, OutputBytes& out, Order first);
     void writeInOrder(Order order, Trial& trial, size_t limit);
     void writeInScanOrder(Trial& trial, size_t limit);
@@ -174,6 +179,7 @@ class FrameWriter {
     void putMove(const Move& move, int row, int column, OutputBytes& out) const;
 
     ColourDepth colours;
+    bool backColourErase;
     GlyphEncoding encoding;
     bool lineFeedReturns = false;
     int windowColumns = screenColumns;

@@ -242,6 +242,7 @@ void ConsoleSession::enterPhase(platform::ProgramPhase phase) {
         if (messageShown) {
             // The message's key came: the screens draw over it again.
             messageShown = false;
+            keyAwaited = false;
             shownValid = false;
         }
         if (!holding && readDisplayCombination() != platform::displayCodeNone)
@@ -324,6 +325,7 @@ void ConsoleSession::takeOver() {
 
 void ConsoleSession::giveBack() {
     fflush(stdout);
+    keepMessage();
     if (savedStandardOutput >= 0) {
         _dup2(savedStandardOutput, _fileno(stdout));
         _close(savedStandardOutput);
@@ -580,6 +582,7 @@ void ConsoleSession::waitForInput(bool tickEnds) {
 
 uint8_t ConsoleSession::readKey() {
     presentFrame();
+    keyAwaited = messageShown;
     for (;;) {
         serviceEndRequest();
         if (keys.empty() && !typed.empty()) {
@@ -679,7 +682,45 @@ void ConsoleSession::writeExitScreen() {
         SetConsoleTextAttribute(shell, info.wAttributes);
         WriteConsoleW(shell, L"\r\n", 2, &written, nullptr);
     }
+    for (int line = 0; line < keptLines; ++line) {
+        WriteConsoleW(shell, kept[line].text, static_cast<DWORD>(kept[line].length), &written,
+                      nullptr);
+        WriteConsoleW(shell, L"\r\n", 2, &written, nullptr);
+    }
+    keptLines = 0;
     SetConsoleMode(shell, outputMode);
+}
+
+// A fatal message that the end follows stands in the program's screen
+// buffer, which goes: its lines are kept, to be written below the exit screen
+// so that the reason for the end stays on the console. The prompt that the
+// key answered, and the blank lines before it, are left out.
+void ConsoleSession::keepMessage() {
+    keptLines = 0;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!messageShown || !GetConsoleScreenBufferInfo(screen, &info))
+        return;
+    int end = info.dwCursorPosition.Y + (info.dwCursorPosition.X > 0 ? 1 : 0);
+    for (int row = messageStartRow; row < end && row < screenRows; ++row) {
+        CHAR_INFO cells[screenColumns];
+        SMALL_RECT region{0, static_cast<SHORT>(row), screenColumns - 1, static_cast<SHORT>(row)};
+        if (!ReadConsoleOutputW(screen, cells, COORD{screenColumns, 1}, COORD{0, 0}, &region))
+            break;
+        KeptLine& line = kept[keptLines++];
+        line.length = screenColumns;
+        while (line.length > 0 && cells[line.length - 1].Char.UnicodeChar == L' ')
+            --line.length;
+        for (int column = 0; column < line.length; ++column)
+            line.text[column] = cells[column].Char.UnicodeChar;
+    }
+    if (!keyAwaited)
+        return;
+    while (keptLines > 0 && kept[keptLines - 1].length == 0)
+        --keptLines;
+    if (keptLines > 0)
+        --keptLines;
+    while (keptLines > 0 && kept[keptLines - 1].length == 0)
+        --keptLines;
 }
 
 void ConsoleSession::giveBackAtExit() {

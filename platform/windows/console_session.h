@@ -67,6 +67,7 @@ class ConsoleSession {
     void takeKey(const KEY_EVENT_RECORD& key);
     void takeMouse(const MOUSE_EVENT_RECORD& event);
     void dispatch(bool readingKey);
+    void keepMessage();
     void writeExitScreen();
     int64_t nanosecondsSinceStart() const;
     DWORD millisecondsUntilNextTick() const;
@@ -96,8 +97,15 @@ class ConsoleSession {
     bool shownValid = false;
     CHAR_INFO beforeNotice[screenCells];
     bool beforeNoticeValid = false;
-    bool messageShown = false;
+    bool messageShown = false; // a message is being shown
+    bool keyAwaited = false;   // and the key that it asks for
     int messageStartRow = 0;
+    struct KeptLine {
+        wchar_t text[screenColumns];
+        int length;
+    };
+    KeptLine kept[screenRows];
+    int keptLines = 0;
 
     bool pointerVisible = false;
     bool wheelEnabled = false;
