@@ -132,11 +132,6 @@ bool putReplacementInPlace(FILE* replacement, const char* name);
 // Closes the replacement and removes it; the name stands as it was.
 void discardReplacement(FILE* replacement, const char* name);
 
-// Creates the file, or empties the ordinary file of that name, for writing in
-// binary mode; never through a symbolic link. Null when it cannot. Goes once
-// the backup is made by the replacement above.
-FILE* createFile(const char* name);
-
 // Removes the file of that name from the current directory.
 bool removeFile(const char* name);
 

@@ -30,7 +30,7 @@ constexpr const char* helpIntro =
     "\n"
     "Options:\n"
     "  -h, --help     print this help and exit\n"
-    "  -V, --version  print the version and the licence and exit\n"
+    "  -V, --version  print the version, the copyright and the licence and exit\n"
     "  --             end the options: a DIR that begins with a dash follows\n"
     "  --no-backup    make no DRAV_nnn.BAK copy before a game's first save\n"
     "\n";
@@ -54,6 +54,7 @@ constexpr const char* helpFilesAndStatus =
 
 constexpr const char* versionText =
     "dravedit " DRAV_VERSION "\n"
+    "Copyright (C) 2026 The dravedit developers.\n"
     "Licence GPL-2.0-or-later: GNU GPL version 2 or later.\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";

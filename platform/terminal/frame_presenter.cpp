@@ -26,8 +26,7 @@ constexpr const char* sizeWithoutLastRow = "It needs 80x24.";
 } // namespace
 
 FramePresenter::FramePresenter(TerminalDevice& device, GlyphEncoding encoding)
-    : device(device),
-      writer(colourDepthOf(getenv("NO_COLOR"), getenv("COLORTERM"), getenv("TERM")), encoding) {
+    : device(device), writer(terminalColoursOfProcess(), encoding) {
     for (Cell& cell : display)
         cell = blankCell;
 }

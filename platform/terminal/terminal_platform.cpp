@@ -6,6 +6,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/phase.h"
+#include "platform/posix/end_request.h"
 #include "platform/process.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminal_signals.h"
@@ -126,6 +127,8 @@ terminal::TerminalSession* startSession() {
     alignas(
         terminal::TerminalSession) static unsigned char storage[sizeof(terminal::TerminalSession)];
     terminal::installSignalHandlers();
+    // A terminating signal ends a long copy within a piece.
+    platform::setEndRequestCheck(terminal::terminateRequested);
     int standardOutput = keepStandardOutput();
     terminal::SessionPorts ports{openTerminal(),
                                  standardOutput,
@@ -183,6 +186,9 @@ void setCursorShape(uint16_t) {}
 
 Cell* displayMemory() {
     return session().displayMemory();
+}
+void showDisplayMemoryNow() {
+    session().showFrameNow();
 }
 
 // A terminal that sends no mouse reports still has its keyboard, by which the

@@ -366,6 +366,12 @@ void TerminalSession::discardTypedKeys() {
     input.dropAll();
 }
 
+void TerminalSession::showFrameNow() {
+    if (signalRequestsWaiting())
+        serviceSignals(InputFor::screens);
+    present();
+}
+
 void TerminalSession::waitForNextTick() {
     present();
     uint32_t begun = tickCount();

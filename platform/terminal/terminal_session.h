@@ -73,6 +73,11 @@ class TerminalSession {
     // tickEnds the tick count moves on. At once while input is queued.
     void waitForInput(bool tickEnds);
 
+    // The core's word that display memory is to be shown now, while it reads
+    // no input for a while: a signal that came meanwhile is served (Ctrl-C
+    // ends the program), and what waits is presented.
+    void showFrameNow();
+
     uint32_t tickCount() const;
     // Presents what waits, then sleeps until the tick count moves on; what
     // comes from the terminal meanwhile is taken in.

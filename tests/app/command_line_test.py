@@ -31,6 +31,7 @@ CASES = [
     (["-h"], 0, "Exit status:", ""),
     (["-V"], 0, "GPL-2.0-or-later", ""),
     (["--version"], 0, "GPL-2.0-or-later", ""),
+    (["--version"], 0, "\nCopyright (C) 2026 The dravedit developers.\n", ""),
     (["--frobnicate"], 2, "", "dravedit: unknown option '--frobnicate'"),
     (["-q"], 2, "", "unknown option '-q'"),
     ([MISSING], 2, "", f"cannot work in the directory '{MISSING}': No such file or directory"),
@@ -47,7 +48,7 @@ CASES = [
 ]
 
 HELP_SECTIONS = ("Options:", "-h, --help", "-V, --version", "--  ", "--no-backup", "Keys:",
-                 "Chooser", "Quit question", "Inventory", "Item picker", "F10", "F1, ?",
+                 "Chooser", "Quit question", "Inventory", "Item picker", "F10", "?, F1",
                  "Ctrl-L", "letters", "Backspace", "Files:", "DRAV_nnn.SAV", "DRAV_nnn.BAK",
                  "Exit status:")
 

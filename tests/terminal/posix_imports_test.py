@@ -12,7 +12,7 @@ the headers declare that name too.
 
 Besides those, the program may import what no header declares but the
 compiler and the C run-time's start-up put there (below), ioctl for the
-window's size, and the fortified forms of POSIX functions that the headers
+window's size, flock for the locks of programs that take no fcntl lock, and the fortified forms of POSIX functions that the headers
 substitute under _FORTIFY_SOURCE (__read_chk for read, __open_2 for open)."""
 
 import os
@@ -31,6 +31,8 @@ START_UP_AND_RUN_TIME = {
     "_ITM_registerTMCloneTable": "transactional memory's hook of the start-up files (weak)",
     "__stack_chk_fail": "the compiler's stack protector",
     "ioctl": "the window's size (TIOCGWINSZ), which POSIX.1-2008 does not name",
+    "flock": "another program's whole-file lock honoured at a store; POSIX.1-2008 names only "
+    "fcntl's, which flock's do not conflict with on Linux, and every BSD and macOS has it",
 }
 
 # The POSIX.1-2008 headers; those that a system lacks are left out.

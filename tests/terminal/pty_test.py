@@ -20,20 +20,14 @@ import tempfile
 import termios
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from driver import Failure, check, run_named  # noqa: E402
+
 TIMEOUT = 10.0
 NO_SAVES = "No saved games present in current directory."
 NO_MEMORY = "Insufficient memory to operate."
 PROMPT = "Press a key..."
 EXIT_SCREEN_SIGN = "DRAVEDIT"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def saved_game(description):
@@ -410,14 +404,7 @@ TESTS = {"stalled": test_stalled, "standard-output": test_standard_output, "memo
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in TESTS:
-        sys.exit(__doc__)
-    try:
-        TESTS[sys.argv[1]](os.path.abspath(sys.argv[2]))
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
-    print("passed")
+    run_named(TESTS, __doc__, 1)
 
 
 if __name__ == "__main__":

@@ -363,7 +363,8 @@ TEST_F(TerminalSessionTest, TheFirstFrameIsTheFirstScreen) {
     session->showPointer();
     readUntilIdle();
     std::string bytes = terminal.output();
-    EXPECT_EQ(bytes.substr(0, 15), "\x1b[0;97;104m\x1b[2J");
+    // xterm's terminfo entry says eight colours and back colour erase.
+    EXPECT_EQ(bytes.substr(0, 16), "\x1b[0;1;37;44m\x1b[2J");
     EXPECT_EQ(bytes.find("\x1b[2J", 1), bytes.find("\x1b[2J")) << "cleared twice";
     terminal_test::Emulator window(80, 25);
     window.feed(bytes);
@@ -734,6 +735,26 @@ TEST_F(TerminalSessionTest, EndsOnATerminateRequestWhileOutputIsBlocked) {
     tcflow(terminal.slave, TCOON);
 }
 
+// The chooser's count of the saved games it reads goes out while it reads no
+// input; a Ctrl-C meanwhile ends the program there.
+TEST_F(TerminalSessionTest, ShowsDisplayMemoryNowWhenTheCoreSaysSoAndServesASignalThen) {
+    start();
+    write(1, 9, "Reading saved games... 50");
+    session->hidePointer();
+    session->showPointer();
+    session->showFrameNow();
+    EXPECT_EQ(plainText(terminal.output()), "Reading saved games... 50");
+    terminal::noteSignal(SIGINT);
+    try {
+        session->showFrameNow();
+        ADD_FAILURE() << "Ctrl-C did not end the program";
+    } catch (const ProcessEnded& ended) {
+        EXPECT_EQ(ended.status, 1);
+    }
+    end();
+    expectGivenBack();
+}
+
 // A screen's loop as far as keys go: one keystroke read a round, then the
 // widgets' mouse reads; 0 once the session would sleep with no key typed.
 uint16_t nextKeystroke(TerminalSession& session) {
@@ -873,7 +894,7 @@ TEST_F(TerminalSessionTest, GivesTheWheelsTurnsOnceEnabled) {
 // pointer is drawn where it points and the wheel turns.
 TEST_F(TerminalSessionTest, ThePointerAndTheWheelComeWithTheFirstMouseReport) {
     const std::string pointerColours = "\x1b[37m\x1b[47m";
-    for (const char* term : {"linux", "xterm", "vt52"}) {
+    for (const char* term : {"linux", "xterm", "ansi"}) {
         SCOPED_TRACE(term);
         setenv("TERM", term, 1);
         session.reset();
