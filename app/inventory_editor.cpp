@@ -89,6 +89,10 @@ bool hasChanges(const Inventory& inventory, const EditorSetting& setting) {
 
 } // namespace
 
+bool askToStoreWithoutBackup() {
+    return askYesOrNo(messageBackupQuestion);
+}
+
 int16_t editInventory(const Inventory& inventory, EditorSetting& setting) {
     drawBackground();
     theScreen.present(theMouse);

@@ -252,6 +252,9 @@ def group_save_files(dos):
         'DRAV_004.SAV': saved_game('Read-only game', counted),
         'DRAV_005.SAV': b'Short\0' + b'x' * 34,
         'DRAV_006.SAV': saved_game('Changed game', counted),
+        # An older backup, and a copy left by a run that was stopped.
+        'DRAV_006.BAK': b'old backup',
+        'DRAV_006.$$$': b'left over',
     }
     write_files(directory, games)
     os.mkdir(os.path.join(directory, 'DRAV_003.SAV'))
@@ -283,6 +286,8 @@ def group_save_files(dos):
           now('DRAV_006.SAV') == saved_game('Changed game', [5] + list(range(2, 21))))
     check('SAVETEST: the first store of game 6 left the game as it was in DRAV_006.BAK',
           now('DRAV_006.BAK') == games['DRAV_006.SAV'])
+    check('SAVETEST: the copy beside the backup, DRAV_006.$$$, is gone',
+          not os.path.exists(os.path.join(directory, 'DRAV_006.$$$')))
     check('SAVETEST: the runs ended with the expected status',
           status_lines(directory) == ['STATUS0'] * 3)
 
@@ -383,8 +388,9 @@ def group_failed_store_under_x(dos):
     directory = dravedit_run(dos, 'failedstore', ('DRAVEDIT.EXE',), show_end=False)
     os.mkdir(os.path.join(directory, 'DRAV_002.BAK'))
     keys = TYPICAL_KEYS[:TYPICAL_KEYS.index('F2') + 1]
+    # The question whether to save without a backup, answered No.
     dos.play_under_x(directory, ['wait DRAVEDIT', 'drawn'] + ['key ' + key for key in keys] +
-                     ['host rmdir DRAV_002.BAK'] + ['key ' + key for key in ('x', 'F2',
+                     ['host rmdir DRAV_002.BAK'] + ['key ' + key for key in ('n', 'F2',
                                                                            'Escape', 'y')])
     check('failed save: the second save makes slot 5 of DRAV_002.SAV item 29, nothing else',
           read(os.path.join(directory, 'DRAV_002.SAV')) == second_game(29))
