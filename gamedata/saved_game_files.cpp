@@ -161,22 +161,22 @@ void readDescription(int16_t n, char (&description)[descriptionBytes + 1]) {
 
 // Opened for update when it can be, so that the editor can tell at once
 // whether the game can be stored.
-GameAccess loadInventory(int16_t n, Inventory& inventory) {
+LoadResult tryLoadInventory(int16_t n, Inventory& inventory) {
     loaded.number = 0;
     platform::FileIdentity identity;
-    GameAccess access = GameAccess::writable;
+    LoadResult access = LoadResult::writable;
     FILE* file = openSavedGame(n, platform::FileAccess::update, &identity);
     if (file == nullptr) {
-        access = GameAccess::readOnly;
+        access = LoadResult::readOnly;
         file = openSavedGame(n, platform::FileAccess::read, &identity);
     }
     if (file == nullptr)
-        showFatalError(messageErrorOpeningFile);
+        return LoadResult::cannotOpen;
     InventoryBlock block;
     bool read = readInventoryBlock(file, block);
     fclose(file);
     if (!read)
-        showFatalError(messageSaveTooShort);
+        return LoadResult::tooShort;
     decode(block, inventory);
     loaded.number = n;
     loaded.identity = identity;
@@ -184,41 +184,76 @@ GameAccess loadInventory(int16_t n, Inventory& inventory) {
     return access;
 }
 
+GameAccess loadInventory(int16_t n, Inventory& inventory) {
+    switch (tryLoadInventory(n, inventory)) {
+    case LoadResult::cannotOpen:
+        showFatalError(messageErrorOpeningFile);
+    case LoadResult::tooShort:
+        showFatalError(messageSaveTooShort);
+    case LoadResult::readOnly:
+        return GameAccess::readOnly;
+    case LoadResult::writable:
+        break;
+    }
+    return GameAccess::writable;
+}
+
 // The lock keeps a second editor from storing between this one's check and
 // its write.
-const char* storeInventory(int16_t n, const Inventory& inventory) {
+StoreResult tryStoreInventory(int16_t n, const Inventory& inventory) {
     platform::FileIdentity identity;
     FILE* file = openSavedGame(n, platform::FileAccess::update, &identity);
     if (file == nullptr)
-        return messageErrorOpeningFile;
+        return StoreResult::cannotOpen;
     InventoryBlock block;
-    const char* failure = nullptr;
+    StoreResult result = StoreResult::stored;
     if (!platform::lockForUpdate(file))
-        failure = messageSaveChangedElsewhere;
+        result = StoreResult::inUse;
     else if (!readInventoryBlock(file, block))
-        failure = messageSaveTooShort;
+        result = StoreResult::tooShort;
     else if (loaded.number != n || !platform::sameFile(identity, loaded.identity) ||
              memcmp(block, loaded.block, sizeof block) != 0)
-        failure = messageSaveChangedElsewhere;
+        result = StoreResult::changed;
     else if (!backUpOnce(n, file))
-        failure = messageErrorWritingBackup;
+        result = StoreResult::backupFailed;
     else {
         encode(inventory, block);
         if (!writeInventoryBlock(file, block)) {
             // What part of the block did reach the file is put back.
             writeInventoryBlock(file, loaded.block);
-            failure = messageErrorWritingFile;
+            result = StoreResult::writeFailed;
         }
     }
     bool closed = fclose(file) == 0;
-    if (failure != nullptr)
-        return failure;
+    if (result != StoreResult::stored)
+        return result;
     if (!closed) {
         // The block was on the disk before the close failed: a second try
         // stores over it.
         memcpy(loaded.block, block, sizeof block);
-        return messageErrorWritingFile;
+        return StoreResult::writeFailed;
     }
     loaded.number = 0;
-    return nullptr;
+    return StoreResult::stored;
+}
+
+// Another editor that holds the lock is storing into the file: to this one
+// the file has changed as well.
+const char* storeInventory(int16_t n, const Inventory& inventory) {
+    switch (tryStoreInventory(n, inventory)) {
+    case StoreResult::stored:
+        return nullptr;
+    case StoreResult::cannotOpen:
+        return messageErrorOpeningFile;
+    case StoreResult::tooShort:
+        return messageSaveTooShort;
+    case StoreResult::inUse:
+    case StoreResult::changed:
+        return messageSaveChangedElsewhere;
+    case StoreResult::backupFailed:
+        return messageErrorWritingBackup;
+    case StoreResult::writeFailed:
+        break;
+    }
+    return messageErrorWritingFile;
 }

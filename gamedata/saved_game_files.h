@@ -31,6 +31,10 @@ enum class GameAccess : bool { readOnly, writable };
 // whole block is refused before anything is taken from it. Which file it was
 // and the block as it stood are kept for the store.
 GameAccess loadInventory(int16_t n, Inventory& inventory);
+// The same load, which says why it failed instead of ending the program on
+// its message: a file that cannot be opened, or that cannot hold the block.
+enum class LoadResult { writable, readOnly, cannotOpen, tooShort };
+LoadResult tryLoadInventory(int16_t n, Inventory& inventory);
 // Writes the 20 slots into the inventory block in place and puts them on the
 // disk; no other byte and not the length of the file can change. Only over
 // what the last load of game n read: where the name now leads to another
@@ -41,5 +45,10 @@ GameAccess loadInventory(int16_t n, Inventory& inventory);
 // says why not, and the file is as it was: a write that fails part-way puts
 // the loaded bytes back before this returns.
 const char* storeInventory(int16_t n, const Inventory& inventory);
+// The same store, which tells its refusals apart: another program holding
+// the lock (inUse) from a file that is no longer the one loaded (changed),
+// and both from the failures of the disk.
+enum class StoreResult { stored, cannotOpen, inUse, tooShort, changed, backupFailed, writeFailed };
+StoreResult tryStoreInventory(int16_t n, const Inventory& inventory);
 // The backup's name for saved game n: "DRAV_%03i.BAK".
 void backupFileName(int16_t n, char (&name)[saveFileNameBytes]);
