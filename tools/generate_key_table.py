@@ -161,10 +161,13 @@ def man_keys():
     return lines
 
 
-def with_region(path, begin, end, lines):
-    """The file with the lines between its two marker lines replaced."""
-    with open(path, encoding="utf-8") as current:
-        text = current.read().split("\n")
+def with_region(path, begin, end, lines, text=None):
+    """The file (or its text as given) with the lines between its two marker
+    lines replaced."""
+    if text is None:
+        with open(path, encoding="utf-8") as current:
+            text = current.read()
+    text = text.split("\n")
     try:
         first, last = text.index(begin), text.index(end)
     except ValueError:
@@ -183,10 +186,11 @@ def outputs():
     }
 
 
-def main():
+def write_or_check(outputs):
+    """Writes each file its text, or with --check fails where one differs."""
     check = sys.argv[1:] == ["--check"]
     stale = []
-    for path, text in outputs().items():
+    for path, text in outputs.items():
         if check:
             with open(path, encoding="utf-8") as current:
                 if current.read() != text:
@@ -199,4 +203,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    write_or_check(outputs())

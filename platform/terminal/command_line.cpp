@@ -3,6 +3,8 @@
 // terminal while they are built, at static initialisation, so the command line
 // is read before them: from a function that the C library runs ahead of every
 // ordinary static constructor and hands the program's arguments.
+#include "commands/command_help.h"
+#include "commands/script_commands.h"
 #include "platform/files.h"
 #include "platform/terminal/help_keys.h"
 
@@ -174,10 +176,13 @@ void useDirectory(const char* directory) {
         endOnDirectoryError("cannot read", directory);
 }
 
-const char* const helpTexts[] = {usageLine, helpIntro, helpKeys, helpFilesAndStatus, nullptr};
+const char* const helpTexts[] = {usageLine,          helpIntro,    helpKeys,
+                                 helpFilesAndStatus, helpCommands, nullptr};
 const char* const versionTexts[] = {versionText, nullptr};
 
 void readCommandLine(int argc, char** argv) {
+    if (isScriptCommand(argc, argv))
+        exit(runScriptCommand(argc, argv));
     const char* directory = nullptr;
     bool optionsEnded = false;
     for (int index = 1; index < argc; ++index) {

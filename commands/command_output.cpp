@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "commands/command_output.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* programName = "dravedit";
+constexpr uint8_t firstPrintable = 0x20;
+constexpr uint8_t deleteCode = 0x7F;
+constexpr uint8_t firstHighCode = 0x80;
+
+const char* shownDirectory = nullptr;
+
+// Writes value's decimal digits before end, and returns where they begin.
+char* decimalBefore(char* end, long value) {
+    unsigned long magnitude =
+        value < 0 ? 0 - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        *--end = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--end = '-';
+    return end;
+}
+
+// The length of the UTF-8 sequence of a printable character at text, or 0:
+// control characters (C1 included), malformed and overlong sequences are 0.
+size_t printableUtf8Length(const unsigned char* text) {
+    unsigned char lead = text[0];
+    size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (lead >= 0xF5 || length == 0)
+        return 0;
+    for (size_t i = 1; i < length; ++i)
+        if ((text[i] & 0xC0) != 0x80)
+            return 0;
+    if (lead == 0xC2 && text[1] < 0xA0)
+        return 0; // U+0080 to U+009F, the C1 controls
+    if ((lead == 0xE0 && text[1] < 0xA0) || (lead == 0xF0 && text[1] < 0x90) ||
+        (lead == 0xED && text[1] >= 0xA0) || (lead == 0xF4 && text[1] >= 0x90))
+        return 0;
+    return length;
+}
+
+} // namespace
+
+void setShownDirectory(const char* directory) {
+    shownDirectory = directory;
+}
+
+void CommandOutput::flush() {
+    if (length > 0 && fwrite(buffer, 1, length, stdout) != length)
+        failed = true;
+    length = 0;
+}
+
+void CommandOutput::bytes(const char* from, size_t count) {
+    if (count > sizeof buffer - length) {
+        flush();
+        if (count > sizeof buffer) {
+            failed = fwrite(from, 1, count, stdout) != count || failed;
+            return;
+        }
+    }
+    memcpy(buffer + length, from, count);
+    length += count;
+}
+
+CommandOutput& CommandOutput::text(const char* text) {
+    bytes(text, strlen(text));
+    return *this;
+}
+
+CommandOutput& CommandOutput::character(char c) {
+    if (length == sizeof buffer)
+        flush();
+    buffer[length++] = c;
+    return *this;
+}
+
+CommandOutput& CommandOutput::number(long value) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* begin = decimalBefore(end, value);
+    bytes(begin, static_cast<size_t>(end - begin));
+    return *this;
+}
+
+// In JSON as \u00XX, else as a backslash and three octal digits.
+void CommandOutput::escapedByte(uint8_t byte, bool json) {
+    constexpr const char* hexDigits = "0123456789abcdef";
+    char escaped[6] = {'\\', 'u', '0', '0', hexDigits[byte >> 4], hexDigits[byte & 0xF]};
+    if (!json) {
+        escaped[1] = static_cast<char>('0' + (byte >> 6));
+        escaped[2] = static_cast<char>('0' + (byte >> 3 & 7));
+        escaped[3] = static_cast<char>('0' + (byte & 7));
+    }
+    bytes(escaped, json ? 6 : 4);
+}
+
+CommandOutput& CommandOutput::shownDescription(const uint8_t* from, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t byte = from[i];
+        if (byte >= firstHighCode)
+            text(cp437HighUtf8[byte - firstHighCode]);
+        else if (byte < firstPrintable || byte == deleteCode || byte == '\\')
+            escapedByte(byte, false);
+        else
+            character(static_cast<char>(byte));
+    }
+    return *this;
+}
+
+CommandOutput& CommandOutput::jsonText(const char* from) {
+    return jsonDescription(reinterpret_cast<const uint8_t*>(from), strlen(from));
+}
+
+CommandOutput& CommandOutput::jsonDescription(const uint8_t* from, size_t count) {
+    character('"');
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t byte = from[i];
+        if (byte >= firstHighCode)
+            text(cp437HighUtf8[byte - firstHighCode]);
+        else if (byte < firstPrintable || byte == deleteCode)
+            escapedByte(byte, true);
+        else if (byte == '"' || byte == '\\')
+            character('\\').character(static_cast<char>(byte));
+        else
+            character(static_cast<char>(byte));
+    }
+    return character('"');
+}
+
+CommandOutput& CommandOutput::jsonBytes(const uint8_t* from, size_t count) {
+    // Each value in at most three digits and a comma, written backwards
+    // into a piece of its own.
+    char piece[4 * 256 + 2];
+    char* end = piece + sizeof piece;
+    char* at = end;
+    *--at = ']';
+    for (size_t i = count; i > 0; --i) {
+        if (at - piece < 5) {
+            bytes(at, static_cast<size_t>(end - at));
+            end = at = piece + sizeof piece;
+        }
+        at = decimalBefore(at, from[i - 1]);
+        if (i > 1)
+            *--at = ',';
+    }
+    *--at = '[';
+    bytes(at, static_cast<size_t>(end - at));
+    return *this;
+}
+
+bool CommandOutput::finish() {
+    flush();
+    return fflush(stdout) == 0 && !failed && ferror(stdout) == 0;
+}
+
+ErrorLine::ErrorLine() {
+    text(programName).text(": ");
+}
+
+void ErrorLine::bytes(const char* from, size_t count) {
+    while (count > 0) {
+        if (length == sizeof buffer) {
+            fwrite(buffer, 1, length, stderr);
+            length = 0;
+        }
+        size_t piece = count < sizeof buffer - length ? count : sizeof buffer - length;
+        memcpy(buffer + length, from, piece);
+        length += piece;
+        from += piece;
+        count -= piece;
+    }
+}
+
+ErrorLine& ErrorLine::text(const char* text) {
+    bytes(text, strlen(text));
+    return *this;
+}
+
+ErrorLine& ErrorLine::number(long value) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* begin = decimalBefore(end, value);
+    bytes(begin, static_cast<size_t>(end - begin));
+    return *this;
+}
+
+ErrorLine& ErrorLine::shown(const char* name) {
+    return shownBytes(name, strlen(name));
+}
+
+ErrorLine& ErrorLine::shownBytes(const char* name, size_t count) {
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(name);
+    const unsigned char* end = at + count;
+    while (at < end) {
+        if (*at >= firstPrintable && *at < deleteCode && *at != '\\') {
+            bytes(reinterpret_cast<const char*>(at++), 1);
+            continue;
+        }
+        // A sequence cut by the end of the piece is escaped byte by byte.
+        size_t length = *at >= firstHighCode ? printableUtf8Length(at) : 0;
+        if (length > 0 && length <= static_cast<size_t>(end - at)) {
+            bytes(reinterpret_cast<const char*>(at), length);
+            at += length;
+            continue;
+        }
+        char escaped[8];
+        snprintf(escaped, sizeof escaped, "\\%03o", *at++);
+        text(escaped);
+    }
+    return *this;
+}
+
+ErrorLine& ErrorLine::file(const char* name) {
+    if (shownDirectory != nullptr) {
+        shown(shownDirectory);
+        size_t length = strlen(shownDirectory);
+        if (length > 0 && shownDirectory[length - 1] != '/')
+            text("/");
+    }
+    return shown(name);
+}
+
+void ErrorLine::end() {
+    text("\n");
+    fwrite(buffer, 1, length, stderr);
+    fflush(stderr);
+    length = 0;
+}
