@@ -455,7 +455,8 @@ int runSet(const CommandLine& line) {
             shown.shown(strcmp(line.from, fromStandardInput) == 0 ? "standard input" : line.from);
             if (error.line > 0)
                 shown.text(":").number(error.line);
-            shown.text(": ").text(error.why).text("; nothing written").end();
+            // The reason quotes the text, as the file has it.
+            shown.text(": ").shown(error.why).text("; nothing written").end();
             status = statusUnknownItem;
         }
     }

@@ -396,7 +396,8 @@ def test_errors(program):
     ]
     texts = [("{}", "JSON is not read here"), ("1 0\n", "slot 2 is missing"),
              ("1 0\n1 0\n", ":2: the slot is given twice"), ("21 0\n", ":1: the line does not"),
-             ("1 500\n", ":1: no item has the number 500"), ("1 onion Food\n2\n", ":2: no item")]
+             ("1 500\n", ":1: no item has the number 500"), ("1 onion Food\n2\n", ":2: no item"),
+             ("1 0 \x1b[2Jx\n", "is 'onion', not '\\033[2Jx'")]
     try:
         with open(bad_text, "w") as file:
             file.write("# slot\titem\n1\t0\tcheese\tFood\n")
