@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "commands/command_output.h"
+#include "base/printable_utf8.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,24 +25,6 @@ char* decimalBefore(char* end, long value) {
     if (value < 0)
         *--end = '-';
     return end;
-}
-
-// The length of the UTF-8 sequence of a printable character at text, or 0:
-// control characters (C1 included), malformed and overlong sequences are 0.
-size_t printableUtf8Length(const unsigned char* text) {
-    unsigned char lead = text[0];
-    size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (lead >= 0xF5 || length == 0)
-        return 0;
-    for (size_t i = 1; i < length; ++i)
-        if ((text[i] & 0xC0) != 0x80)
-            return 0;
-    if (lead == 0xC2 && text[1] < 0xA0)
-        return 0; // U+0080 to U+009F, the C1 controls
-    if ((lead == 0xE0 && text[1] < 0xA0) || (lead == 0xF0 && text[1] < 0x90) ||
-        (lead == 0xED && text[1] >= 0xA0) || (lead == 0xF4 && text[1] >= 0x90))
-        return 0;
-    return length;
 }
 
 } // namespace
@@ -191,20 +174,14 @@ ErrorLine& ErrorLine::number(long value) {
 }
 
 ErrorLine& ErrorLine::shown(const char* name) {
-    return shownBytes(name, strlen(name));
-}
-
-ErrorLine& ErrorLine::shownBytes(const char* name, size_t count) {
     const unsigned char* at = reinterpret_cast<const unsigned char*>(name);
-    const unsigned char* end = at + count;
-    while (at < end) {
+    while (*at != 0) {
         if (*at >= firstPrintable && *at < deleteCode && *at != '\\') {
             bytes(reinterpret_cast<const char*>(at++), 1);
             continue;
         }
-        // A sequence cut by the end of the piece is escaped byte by byte.
         size_t length = *at >= firstHighCode ? printableUtf8Length(at) : 0;
-        if (length > 0 && length <= static_cast<size_t>(end - at)) {
+        if (length > 0) {
             bytes(reinterpret_cast<const char*>(at), length);
             at += length;
             continue;

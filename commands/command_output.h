@@ -50,7 +50,6 @@ class ErrorLine {
     // could take for a control, a byte that is no printable UTF-8, and the
     // backslash, as a backslash and three octal digits.
     ErrorLine& shown(const char* name);
-    ErrorLine& shownBytes(const char* name, size_t count);
     // A file of the directory the command works in, by the path the user gave.
     ErrorLine& file(const char* name);
     void end();

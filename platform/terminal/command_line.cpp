@@ -3,6 +3,7 @@
 // terminal while they are built, at static initialisation, so the command line
 // is read before them: from a function that the C library runs ahead of every
 // ordinary static constructor and hands the program's arguments.
+#include "base/printable_utf8.h"
 #include "commands/command_help.h"
 #include "commands/script_commands.h"
 #include "platform/files.h"
@@ -68,24 +69,6 @@ constexpr const char* versionText =
         exit(statusCommandLineError);
     }
     exit(statusShown);
-}
-
-// The length of the UTF-8 sequence of a printable character at text, or 0:
-// control characters (C1 included), malformed and overlong sequences are 0.
-size_t printableUtf8Length(const unsigned char* text) {
-    unsigned char lead = text[0];
-    size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (lead >= 0xF5 || length == 0)
-        return 0;
-    for (size_t i = 1; i < length; ++i)
-        if ((text[i] & 0xC0) != 0x80)
-            return 0;
-    if (lead == 0xC2 && text[1] < 0xA0)
-        return 0; // U+0080 to U+009F, the C1 controls
-    if ((lead == 0xE0 && text[1] < 0xA0) || (lead == 0xF0 && text[1] < 0x90) ||
-        (lead == 0xED && text[1] >= 0xA0) || (lead == 0xF4 && text[1] >= 0x90))
-        return 0;
-    return length;
 }
 
 // An error message for standard error, which writes each piece at once: it is
