@@ -83,16 +83,30 @@ void CommandOutput::escapedByte(uint8_t byte, bool json) {
     bytes(escaped, json ? 6 : 4);
 }
 
-CommandOutput& CommandOutput::shownDescription(const uint8_t* from, size_t count) {
+// Runs of the bytes that stand as themselves are copied whole: most of a
+// description is one run.
+void CommandOutput::description(const uint8_t* from, size_t count, bool json) {
+    size_t run = 0;
     for (size_t i = 0; i < count; ++i) {
         uint8_t byte = from[i];
+        bool plain =
+            byte >= firstPrintable && byte < deleteCode && byte != '\\' && (byte != '"' || !json);
+        if (plain)
+            continue;
+        bytes(reinterpret_cast<const char*>(from + run), i - run);
+        run = i + 1;
         if (byte >= firstHighCode)
             text(cp437HighUtf8[byte - firstHighCode]);
-        else if (byte < firstPrintable || byte == deleteCode || byte == '\\')
-            escapedByte(byte, false);
+        else if (json && (byte == '"' || byte == '\\'))
+            character('\\').character(static_cast<char>(byte));
         else
-            character(static_cast<char>(byte));
+            escapedByte(byte, json);
     }
+    bytes(reinterpret_cast<const char*>(from + run), count - run);
+}
+
+CommandOutput& CommandOutput::shownDescription(const uint8_t* from, size_t count) {
+    description(from, count, false);
     return *this;
 }
 
@@ -102,39 +116,55 @@ CommandOutput& CommandOutput::jsonText(const char* from) {
 
 CommandOutput& CommandOutput::jsonDescription(const uint8_t* from, size_t count) {
     character('"');
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t byte = from[i];
-        if (byte >= firstHighCode)
-            text(cp437HighUtf8[byte - firstHighCode]);
-        else if (byte < firstPrintable || byte == deleteCode)
-            escapedByte(byte, true);
-        else if (byte == '"' || byte == '\\')
-            character('\\').character(static_cast<char>(byte));
-        else
-            character(static_cast<char>(byte));
-    }
+    description(from, count, true);
     return character('"');
 }
 
-CommandOutput& CommandOutput::jsonBytes(const uint8_t* from, size_t count) {
-    // Each value in at most three digits and a comma, written backwards
-    // into a piece of its own.
-    char piece[4 * 256 + 2];
-    char* end = piece + sizeof piece;
-    char* at = end;
-    *--at = ']';
-    for (size_t i = count; i > 0; --i) {
-        if (at - piece < 5) {
-            bytes(at, static_cast<size_t>(end - at));
-            end = at = piece + sizeof piece;
-        }
-        at = decimalBefore(at, from[i - 1]);
-        if (i > 1)
-            *--at = ',';
+// Each byte's value in decimal and a comma, made at compile time: a list of
+// 999 descriptions writes 80,000 of them.
+struct ValueText {
+    char text[4];
+    uint8_t length;
+};
+struct ValueTexts {
+    ValueText values[256];
+};
+constexpr ValueTexts valueTexts = [] {
+    ValueTexts texts{};
+    for (int value = 0; value < 256; ++value) {
+        ValueText& shown = texts.values[value];
+        if (value >= 100)
+            shown.text[shown.length++] = static_cast<char>('0' + value / 100);
+        if (value >= 10)
+            shown.text[shown.length++] = static_cast<char>('0' + value / 10 % 10);
+        shown.text[shown.length++] = static_cast<char>('0' + value % 10);
+        shown.text[shown.length++] = ',';
     }
-    *--at = '[';
-    bytes(at, static_cast<size_t>(end - at));
-    return *this;
+    return texts;
+}();
+
+// Written straight into the buffer, each value's text copied as its four
+// bytes and the end moved on by its length.
+CommandOutput& CommandOutput::jsonBytes(const uint8_t* from, size_t count) {
+    constexpr size_t valuesAtOnce = 1024;
+    character('[');
+    while (count > 0) {
+        size_t piece = count < valuesAtOnce ? count : valuesAtOnce;
+        if (sizeof buffer - length < piece * sizeof(ValueText::text))
+            flush();
+        char* at = buffer + length;
+        for (size_t i = 0; i < piece; ++i) {
+            const ValueText& shown = valueTexts.values[from[i]];
+            memcpy(at, shown.text, sizeof shown.text);
+            at += shown.length;
+        }
+        length = static_cast<size_t>(at - buffer);
+        from += piece;
+        count -= piece;
+    }
+    if (buffer[length - 1] == ',')
+        --length; // the last value's comma
+    return character(']');
 }
 
 bool CommandOutput::finish() {

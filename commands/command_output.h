@@ -32,6 +32,7 @@ class CommandOutput {
   private:
     void bytes(const char* bytes, size_t count);
     void escapedByte(uint8_t byte, bool json);
+    void description(const uint8_t* bytes, size_t count, bool json);
     void flush();
 
     char buffer[1 << 16];
