@@ -96,7 +96,9 @@ class Program:
     def run(self, arguments, cwd, stdin=None, environment=None, faults=None):
         env = dict(os.environ, **(environment or {}))
         if faults is not None:
-            env.update(faults, LD_PRELOAD=self.fault_library)
+            # A sanitized program takes the library before its run-time.
+            env.update(faults, LD_PRELOAD=self.fault_library,
+                       ASAN_OPTIONS="verify_asan_link_order=0")
         return subprocess.run([self.path, *arguments], cwd=cwd, input=stdin,
                               capture_output=True, env=env, timeout=30,
                               stdin=None if stdin is not None else subprocess.DEVNULL)
@@ -197,6 +199,9 @@ def test_output(program):
             check(len(program.ok(["list"], many.path).splitlines()) == 999, "list of 999 games")
             check(show_json(program, 999, many.path)["slots"][0]["item"] == 999 % 176,
                   "show 999")
+            before = many.read(999)
+            program.ok(["set", "999", "20=onion", "--no-backup"], many.path)
+            check(many.read(999) == with_slots(before, slots_of(before)[:19] + [0]), "set 999")
         finally:
             many.remove()
         check(json.loads(program.ok(["list", "--json"], named + "/..//list/..")) is not None,
