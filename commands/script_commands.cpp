@@ -40,6 +40,10 @@ struct CommandLine {
     int operandCount = 0;
 };
 
+// What the steps of a command return while it goes on; any other value is
+// the exit status it ends with.
+constexpr int goesOn = -1;
+
 CommandOutput output;
 char inventoryText[longestInventoryText + 1];
 
@@ -70,8 +74,8 @@ int usageError(ErrorLine& line) {
 }
 
 // The options, wherever they stand before "--", and the operands after the
-// command's name; -1 once read, else the exit status.
-int readCommandLine(int argc, char** argv, CommandLine& line) {
+// command's name.
+int readCommand(int argc, char** argv, CommandLine& line) {
     bool optionsEnded = false;
     bool commandSeen = false;
     for (int index = 1; index < argc; ++index) {
@@ -109,7 +113,7 @@ int readCommandLine(int argc, char** argv, CommandLine& line) {
         }
         line.operands[line.operandCount++] = argument;
     }
-    return -1;
+    return goesOn;
 }
 
 int optionsError(const CommandLine& line) {
@@ -122,7 +126,7 @@ int optionsError(const CommandLine& line) {
     else if (line.from != nullptr && line.command != Command::set)
         option = "--from";
     if (option == nullptr)
-        return -1;
+        return goesOn;
     ErrorLine error;
     error.text(nameOf(line.command)).text(": takes no option '").text(option).text("'");
     return usageError(error);
@@ -130,7 +134,7 @@ int optionsError(const CommandLine& line) {
 
 int operandsError(const CommandLine& line, int least, int most, const char* form) {
     if (line.operandCount >= least && line.operandCount <= most)
-        return -1;
+        return goesOn;
     ErrorLine error;
     error.text(line.operandCount < least ? "too few operands: " : "too many operands: ");
     return usageError(error.text("dravedit ").text(form));
@@ -157,7 +161,7 @@ int readGameNumber(const char* text, int16_t& n) {
         return usageError(error);
     }
     n = static_cast<int16_t>(value);
-    return -1;
+    return goesOn;
 }
 
 // SLOT=ITEM: "3=onion", "12=-1"; a slot in digits before the first '='.
@@ -168,7 +172,7 @@ bool isAssignment(const char* operand) {
 
 int enterDirectory(const char* directory) {
     if (directory == nullptr)
-        return -1;
+        return goesOn;
     if (*directory == '\0') {
         ErrorLine error;
         error.text("the directory name is empty").end();
@@ -180,14 +184,14 @@ int enterDirectory(const char* directory) {
         return statusUsage;
     }
     setShownDirectory(directory);
-    return -1;
+    return goesOn;
 }
 
 // Game n's file, by the name to show; the exit status where there is none.
 int findGame(int16_t n, char (&name)[saveFileNameBytes], char (&found)[saveFileNameBytes]) {
     saveFileName(n, name);
     if (platform::findOrdinaryFile(name, found, sizeof found))
-        return -1;
+        return goesOn;
     ErrorLine error;
     error.file(name).text(": no such saved game").end();
     return statusMissingGame;
@@ -229,7 +233,7 @@ int readGameDescription(const char* name, Description& description) {
     description.length = nul == nullptr
                              ? description.count
                              : size_t(static_cast<const uint8_t*>(nul) - description.bytes);
-    return -1;
+    return goesOn;
 }
 
 int loadGame(int16_t n, const char* name, Inventory& inventory, bool forWriting) {
@@ -245,7 +249,7 @@ int loadGame(int16_t n, const char* name, Inventory& inventory, bool forWriting)
     case LoadResult::writable:
         break;
     }
-    return -1;
+    return goesOn;
 }
 
 void jsonGame(int16_t n, const char* found, const Description& description) {
@@ -257,8 +261,8 @@ void jsonGame(int16_t n, const char* found, const Description& description) {
 int runList(const CommandLine& line) {
     beginSavedGameScan();
     int16_t n = firstGameNumber;
-    int status = -1;
-    for (; n <= lastGameNumber && status < 0; ++n) {
+    int status = goesOn;
+    for (; n <= lastGameNumber; ++n) {
         char name[saveFileNameBytes];
         char found[saveFileNameBytes];
         saveFileName(n, name);
@@ -266,7 +270,7 @@ int runList(const CommandLine& line) {
             break;
         Description description;
         status = readGameDescription(name, description);
-        if (status >= 0)
+        if (status != goesOn)
             break;
         if (line.json) {
             output.text(n == firstGameNumber ? "[\n  " : ",\n  ");
@@ -279,7 +283,7 @@ int runList(const CommandLine& line) {
         }
     }
     endSavedGameScan();
-    if (status >= 0)
+    if (status != goesOn)
         return status;
     if (line.json)
         output.text(n == firstGameNumber ? "[]\n" : "\n]\n");
@@ -293,13 +297,13 @@ int runShow(const CommandLine& line) {
     Description description;
     Inventory inventory;
     int status = readGameNumber(line.operands[0], n);
-    if (status < 0)
+    if (status == goesOn)
         status = findGame(n, name, found);
-    if (status < 0)
+    if (status == goesOn)
         status = readGameDescription(name, description);
-    if (status < 0)
+    if (status == goesOn)
         status = loadGame(n, name, inventory, false);
-    if (status >= 0)
+    if (status != goesOn)
         return status;
     if (line.json) {
         jsonGame(n, found, description);
@@ -350,7 +354,7 @@ int readFromText(const char* path, size_t& length) {
         return statusUnknownItem;
     }
     inventoryText[length] = '\0';
-    return -1;
+    return goesOn;
 }
 
 // The slots that SLOT=ITEM operands give, over the game as loaded.
@@ -378,7 +382,7 @@ int assignSlots(const char* name, const char* const* assignments, int count, Inv
         }
         inventory.slots[slot - 1] = choice.item;
     }
-    return -1;
+    return goesOn;
 }
 
 // Stores over the game as last loaded, unless nothing would change.
@@ -435,15 +439,15 @@ int runSet(const CommandLine& line) {
     char found[saveFileNameBytes];
     Inventory loaded;
     int status = readGameNumber(line.operands[0], n);
-    if (status < 0 && line.from != nullptr)
+    if (status == goesOn && line.from != nullptr)
         status = readFromText(line.from, textLength);
-    if (status < 0)
+    if (status == goesOn)
         status = enterDirectory(directory);
-    if (status < 0)
+    if (status == goesOn)
         status = findGame(n, name, found);
-    if (status < 0)
+    if (status == goesOn)
         status = loadGame(n, name, loaded, true);
-    if (status >= 0)
+    if (status != goesOn)
         return status;
     Inventory inventory = loaded;
     if (line.from == nullptr) {
@@ -460,7 +464,7 @@ int runSet(const CommandLine& line) {
             status = statusUnknownItem;
         }
     }
-    return status >= 0 ? status : storeGame(n, name, loaded, inventory, line.noBackup);
+    return status != goesOn ? status : storeGame(n, name, loaded, inventory, line.noBackup);
 }
 
 int runCopy(const CommandLine& line) {
@@ -472,20 +476,20 @@ int runCopy(const CommandLine& line) {
     Inventory copied;
     Inventory loaded;
     int status = readGameNumber(line.operands[0], from);
-    if (status < 0)
+    if (status == goesOn)
         status = readGameNumber(line.operands[1], to);
-    if (status < 0)
+    if (status == goesOn)
         status = enterDirectory(line.operandCount > 2 ? line.operands[2] : nullptr);
-    if (status < 0)
+    if (status == goesOn)
         status = findGame(from, fromName, found);
-    if (status < 0)
+    if (status == goesOn)
         status = findGame(to, toName, found);
     // The game stored into is loaded last: the store is over its load.
-    if (status < 0)
+    if (status == goesOn)
         status = loadGame(from, fromName, copied, false);
-    if (status < 0)
+    if (status == goesOn)
         status = loadGame(to, toName, loaded, true);
-    return status >= 0 ? status : storeGame(to, toName, loaded, copied, line.noBackup);
+    return status != goesOn ? status : storeGame(to, toName, loaded, copied, line.noBackup);
 }
 
 int runItems(const CommandLine& line) {
@@ -525,31 +529,31 @@ bool isScriptCommand(int argc, char** argv) {
 
 int runScriptCommand(int argc, char** argv) {
     CommandLine line;
-    int status = readCommandLine(argc, argv, line);
-    if (status < 0)
+    int status = readCommand(argc, argv, line);
+    if (status == goesOn)
         status = optionsError(line);
-    if (status >= 0)
+    if (status != goesOn)
         return status;
     switch (line.command) {
     case Command::list:
         status = operandsError(line, 0, 1, "list [--json] [DIR]");
-        if (status < 0)
+        if (status == goesOn)
             status = enterDirectory(line.operandCount > 0 ? line.operands[0] : nullptr);
-        return status >= 0 ? status : runList(line);
+        return status != goesOn ? status : runList(line);
     case Command::show:
         status = operandsError(line, 1, 2, "show N [--json] [DIR]");
-        if (status < 0)
+        if (status == goesOn)
             status = enterDirectory(line.operandCount > 1 ? line.operands[1] : nullptr);
-        return status >= 0 ? status : runShow(line);
+        return status != goesOn ? status : runShow(line);
     case Command::set:
         status = operandsError(line, 1, mostOperands, "set N SLOT=ITEM... [DIR]");
-        return status >= 0 ? status : runSet(line);
+        return status != goesOn ? status : runSet(line);
     case Command::copy:
         status = operandsError(line, 2, 3, "copy FROM TO [DIR]");
-        return status >= 0 ? status : runCopy(line);
+        return status != goesOn ? status : runCopy(line);
     case Command::items:
         status = operandsError(line, 0, 0, "items [--json]");
-        return status >= 0 ? status : runItems(line);
+        return status != goesOn ? status : runItems(line);
     }
     return statusUsage;
 }
