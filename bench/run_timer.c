@@ -15,18 +15,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "turn_times.h"
+
 enum { maxPrograms = 4, maxTurns = 400 };
-
-static double now(void) {
-    struct timespec moment;
-    clock_gettime(CLOCK_MONOTONIC, &moment);
-    return (double)moment.tv_sec * 1e3 + (double)moment.tv_nsec / 1e6;
-}
-
-static int byValue(const void* a, const void* b) {
-    double x = *(const double*)a, y = *(const double*)b;
-    return (x > y) - (x < y);
-}
 
 /* Milliseconds to the exit, or a negative number on failure. */
 static double runOnce(const char* directory, char** command) {
@@ -77,16 +68,6 @@ int main(int argc, char** argv) {
             }
         }
     }
-    for (int p = 0; p < programs; ++p) {
-        double sorted[maxTurns];
-        memcpy(sorted, times[p], sizeof(double) * (size_t)turns);
-        qsort(sorted, (size_t)turns, sizeof(double), byValue);
-        double median =
-            turns % 2 ? sorted[turns / 2] : (sorted[turns / 2 - 1] + sorted[turns / 2]) / 2;
-        printf("%.3f", median);
-        for (int turn = 0; turn < turns; ++turn)
-            printf(" %.3f", times[p][turn]);
-        printf("\n");
-    }
+    printTurnTimes(&times[0][0], programs, turns, maxTurns);
     return 0;
 }
