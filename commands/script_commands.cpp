@@ -203,9 +203,11 @@ int fileError(const char* name, const char* cause, const char* more = "") {
     return statusInputOutput;
 }
 
-int ioError(const char* name, const char* what) {
+// The system's words for the cause stand between what failed and what after.
+int ioError(const char* name, const char* what, const char* after = "") {
     ErrorLine error;
-    error.file(name).text(": ").text(what).text(": ").text(platform::lastFileErrorText()).end();
+    error.file(name).text(": ").text(what).text(": ").text(platform::lastFileErrorText());
+    error.text(after).end();
     return statusInputOutput;
 }
 
@@ -395,7 +397,7 @@ int storeGame(int16_t n, const char* name, const Inventory& loaded, const Invent
     case StoreResult::stored:
         return statusSuccess;
     case StoreResult::cannotOpen:
-        return ioError(name, "cannot be opened for writing; nothing written");
+        return ioError(name, "cannot be opened for writing", "; nothing written");
     case StoreResult::tooShort:
         return fileError(name, "too short to hold an inventory, or unreadable; nothing written");
     case StoreResult::inUse:
@@ -410,10 +412,13 @@ int storeGame(int16_t n, const char* name, const Inventory& loaded, const Invent
         return fileError(backup, "the backup cannot be written; nothing written",
                          " (--no-backup stores without one)");
     }
+    case StoreResult::closeFailed:
+        return ioError(name, "the close after the write failed",
+                       "; the new inventory may stand in the file");
     case StoreResult::writeFailed:
         break;
     }
-    return ioError(name, "the write failed, and the inventory as it was is put back");
+    return ioError(name, "the write failed", "; the inventory as it was is put back");
 }
 
 int runSet(const CommandLine& line) {

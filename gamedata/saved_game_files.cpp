@@ -231,7 +231,7 @@ StoreResult tryStoreInventory(int16_t n, const Inventory& inventory) {
         // The block was on the disk before the close failed: a second try
         // stores over it.
         memcpy(loaded.block, block, sizeof block);
-        return StoreResult::writeFailed;
+        return StoreResult::closeFailed;
     }
     loaded.number = 0;
     return StoreResult::stored;
@@ -253,6 +253,7 @@ const char* storeInventory(int16_t n, const Inventory& inventory) {
     case StoreResult::backupFailed:
         return messageErrorWritingBackup;
     case StoreResult::writeFailed:
+    case StoreResult::closeFailed:
         break;
     }
     return messageErrorWritingFile;

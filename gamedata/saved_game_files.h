@@ -47,8 +47,18 @@ LoadResult tryLoadInventory(int16_t n, Inventory& inventory);
 const char* storeInventory(int16_t n, const Inventory& inventory);
 // The same store, which tells its refusals apart: another program holding
 // the lock (inUse) from a file that is no longer the one loaded (changed),
-// and both from the failures of the disk.
-enum class StoreResult { stored, cannotOpen, inUse, tooShort, changed, backupFailed, writeFailed };
+// and both from the failures of the disk. After writeFailed the loaded bytes
+// are put back; closeFailed comes once the block was on the disk.
+enum class StoreResult {
+    stored,
+    cannotOpen,
+    inUse,
+    tooShort,
+    changed,
+    backupFailed,
+    writeFailed,
+    closeFailed
+};
 StoreResult tryStoreInventory(int16_t n, const Inventory& inventory);
 // The backup's name for saved game n: "DRAV_%03i.BAK".
 void backupFileName(int16_t n, char (&name)[saveFileNameBytes]);
