@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "commands/command_output.h"
-#include "base/printable_utf8.h"
+#include "base/shown_text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -204,22 +204,7 @@ ErrorLine& ErrorLine::number(long value) {
 }
 
 ErrorLine& ErrorLine::shown(const char* name) {
-    const unsigned char* at = reinterpret_cast<const unsigned char*>(name);
-    while (*at != 0) {
-        if (*at >= firstPrintable && *at < deleteCode && *at != '\\') {
-            bytes(reinterpret_cast<const char*>(at++), 1);
-            continue;
-        }
-        size_t length = *at >= firstHighCode ? printableUtf8Length(at) : 0;
-        if (length > 0) {
-            bytes(reinterpret_cast<const char*>(at), length);
-            at += length;
-            continue;
-        }
-        char escaped[8];
-        snprintf(escaped, sizeof escaped, "\\%03o", *at++);
-        text(escaped);
-    }
+    forEachShownPiece(name, [this](const char* piece, size_t count) { bytes(piece, count); });
     return *this;
 }
 

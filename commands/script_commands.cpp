@@ -392,8 +392,7 @@ int storeGame(int16_t n, const char* name, const Inventory& loaded, const Invent
               bool noBackup) {
     if (memcmp(&loaded, &inventory, sizeof loaded) == 0)
         return statusSuccess;
-    platform::setBackupsWanted(!noBackup);
-    switch (tryStoreInventory(n, inventory)) {
+    switch (tryStoreInventory(n, inventory, !noBackup)) {
     case StoreResult::stored:
         return statusSuccess;
     case StoreResult::cannotOpen:
@@ -413,8 +412,8 @@ int storeGame(int16_t n, const char* name, const Inventory& loaded, const Invent
                          " (--no-backup stores without one)");
     }
     case StoreResult::closeFailed:
-        return ioError(name, "the close after the write failed",
-                       "; the new inventory may stand in the file");
+        // The block was on the disk, synced, before the close.
+        return ioError(name, "stored, but closing the file failed");
     case StoreResult::writeFailed:
         break;
     }

@@ -10,10 +10,11 @@ base/.
 
 The layers: app -> widgets -> display, mouse -> platform; commands -> gamedata;
 gamedata -> platform; each folder may include every folder below it, and all
-of them base/. Of
-platform/ the core sees only the headers of the folder itself: a backend's
-own headers (platform/terminal/, platform/scripted/ and so on) are included
-only from within that backend.
+of them base/. Of platform/ the core sees only the headers of the folder
+itself: a backend's own headers (platform/terminal/, platform/scripted/ and so
+on) are included only from within that backend, or from a backend that
+BUILDS_ON names as building on it (platform/posix/ holds the Unix backends'
+shared files).
 """
 import pathlib
 import re
@@ -33,8 +34,19 @@ ALLOWED = {
     "base": set(),
 }
 
-# The terminal program's command line is an object of the program, not of its
-# backend (see CMakeLists.txt): it hands a command for scripts to commands/.
+# The backends that build on another's own files: the Unix backends on their
+# shared file operations; the Windows console backend on the terminal
+# backend's pieces that no terminal is needed for (the code page map, the key
+# parser, the mouse queue).
+BUILDS_ON = {
+    ("platform", "terminal"): {("platform", "posix")},
+    ("platform", "scripted"): {("platform", "posix")},
+    ("platform", "windows"): {("platform", "terminal")},
+}
+
+# The terminal program's command line (the Windows program's too) is an object
+# of the program, not of its backend (see CMakeLists.txt): it hands a command
+# for scripts to commands/.
 PROGRAM_OBJECTS = {pathlib.PurePosixPath("platform/terminal/command_line.cpp"): {"commands"}}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
@@ -49,7 +61,9 @@ def private_header_of_another(source, target):
     """Whether target is a backend's own header and source lies outside it."""
     if len(target.parts) < 3 or target.parts[0] != "platform":
         return False
-    return source.parts[:2] != target.parts[:2]
+    if source.parts[:2] == target.parts[:2]:
+        return False
+    return tuple(target.parts[:2]) not in BUILDS_ON.get(tuple(source.parts[:2]), set())
 
 
 def includes():

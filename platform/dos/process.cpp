@@ -19,6 +19,9 @@ void enterPhase(ProgramPhase phase) {
         dos::writeStartUpOutputAgain();
 }
 
+// main has no arguments here (startup.S): what DOS passes is in the PSP.
+void readCommandLine(int, char**) {}
+
 void endProcess(int status) {
     exit(status);
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/files.h"
+#include "platform/posix/end_request.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -257,6 +259,7 @@ void identify(const struct stat& status, FileIdentity& identity) {
 }
 
 bool backups = true;
+const char* shownDirectoryName = nullptr;
 
 constexpr long retryNanoseconds = 50 * 1000 * 1000;
 
@@ -296,36 +299,8 @@ Opened openIfOrdinary(const char* name, FileAccess access, int& descriptor, stru
     return Opened::file;
 }
 
-// A file read in one or two small pieces is a stream of the descriptor's own
-// reads, seeks and close: fdopen would cost a call to check the mode, and a
-// buffer sized by the file's status another. Without a buffer of its own the
-// C library would read such a stream a byte at a time.
-ssize_t readPart(void* descriptor, char* bytes, size_t size) {
-    return read(static_cast<int>(reinterpret_cast<intptr_t>(descriptor)), bytes, size);
-}
-
-int seekTo(void* descriptor, off64_t* offset, int whence) {
-    off_t reached =
-        lseek(static_cast<int>(reinterpret_cast<intptr_t>(descriptor)), *offset, whence);
-    if (reached < 0)
-        return -1;
-    *offset = reached;
-    return 0;
-}
-
-int closeFile(void* descriptor) {
-    return close(static_cast<int>(reinterpret_cast<intptr_t>(descriptor)));
-}
-
 FILE* streamOf(int descriptor, FileAccess access) {
-    FILE* file = nullptr;
-    if (access == FileAccess::update) {
-        file = fdopen(descriptor, "r+b");
-    } else {
-        cookie_io_functions_t functions{readPart, nullptr, seekTo, closeFile};
-        file = fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(descriptor)), "rb",
-                           functions);
-    }
+    FILE* file = fdopen(descriptor, access == FileAccess::update ? "r+b" : "rb");
     if (file == nullptr)
         close(descriptor);
     return file;
@@ -353,6 +328,106 @@ bool openOrdinaryDescriptor(const char* name, FileAccess access, int& descriptor
             takeOtherCasesByReading(name, take);
     }
     return opened == Opened::file;
+}
+
+// Whether another program holds a flock lock that a store must wait for: an
+// exclusive one. A reader's shared one lets a shared test lock in. Whatever
+// the test takes is given up at once.
+bool flockHeldForWritingElsewhere(int descriptor) {
+    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+        flock(descriptor, LOCK_UN);
+        return false;
+    }
+    if (errno != EWOULDBLOCK)
+        return false;
+    if (flock(descriptor, LOCK_SH | LOCK_NB) == 0) {
+        flock(descriptor, LOCK_UN);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
+}
+
+constexpr mode_t permissionBits = S_IRWXU | S_IRWXG | S_IRWXO;
+constexpr char replacementSuffix[] = ".tmp";
+
+// The replacement of a file is the name with replacementSuffix added.
+bool replacementName(const char* name, char (&temporary)[NAME_MAX + 1]) {
+    size_t length = strlen(name);
+    if (length + sizeof replacementSuffix > sizeof temporary)
+        return false;
+    memcpy(temporary, name, length);
+    memcpy(temporary + length, replacementSuffix, sizeof replacementSuffix);
+    return true;
+}
+
+bool (*endRequestCheck)() = nullptr;
+
+bool endRequested() {
+    return endRequestCheck != nullptr && endRequestCheck();
+}
+
+// A copy's piece, mapped for the copy alone, so that its pages go back to
+// the system as soon as it ends.
+struct PieceBuffer {
+    unsigned char* bytes = nullptr;
+    PieceBuffer() {
+        void* mapping = mmap(nullptr, copyPieceBytes, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping != MAP_FAILED)
+            bytes = static_cast<unsigned char*>(mapping);
+    }
+    ~PieceBuffer() {
+        if (bytes != nullptr)
+            munmap(bytes, copyPieceBytes);
+    }
+    PieceBuffer(const PieceBuffer&) = delete;
+    PieceBuffer& operator=(const PieceBuffer&) = delete;
+};
+
+// The region of data at or after at: [dataAt, holeAt). No data left gives
+// dataAt end; a file system that tells no holes, holesKnown false and the
+// region [at, end).
+void findDataRegion(int descriptor, off_t at, off_t end, off_t& dataAt, off_t& holeAt,
+                    bool& holesKnown) {
+#if defined(SEEK_DATA) && defined(SEEK_HOLE)
+    dataAt = lseek(descriptor, at, SEEK_DATA);
+    if (dataAt < 0) {
+        dataAt = errno == ENXIO ? end : at;
+        holesKnown = errno == ENXIO;
+        holeAt = end;
+        return;
+    }
+    holeAt = lseek(descriptor, dataAt, SEEK_HOLE);
+    if (holeAt < 0 || holeAt > end)
+        holeAt = end;
+#else
+    (void)descriptor;
+    (void)end;
+    dataAt = at;
+    holeAt = end;
+    holesKnown = false;
+#endif
+}
+
+ssize_t readSome(int descriptor, void* bytes, size_t size) {
+    for (;;) {
+        ssize_t got = read(descriptor, bytes, size);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+bool writeAll(int descriptor, const unsigned char* bytes, size_t size) {
+    while (size > 0) {
+        ssize_t written = write(descriptor, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
 }
 
 } // namespace
@@ -459,6 +534,15 @@ long readFileStart(const char* name, void* bytes, size_t size) {
     return static_cast<long>(got);
 }
 
+bool mayUpdateOrdinaryFile(const char* name) {
+    char found[NAME_MAX + 1];
+    return findOrdinaryFile(name, found, sizeof found) &&
+           faccessat(AT_FDCWD, found, W_OK, AT_EACCESS) == 0;
+}
+
+// A flock lock of another program is only tested for, and given up again at
+// once: where flock is made of record locks (NFS), a flock lock of this
+// program's own would stand in the way of its fcntl lock.
 bool lockForUpdate(FILE* file) {
     int descriptor = fileno(file);
     struct flock lock {};
@@ -466,12 +550,13 @@ bool lockForUpdate(FILE* file) {
     lock.l_whence = SEEK_SET;
     int64_t giveUpAt = monotonicNanoseconds() + int64_t(writeLockPatienceMilliseconds) * 1000000;
     for (;;) {
-        if (fcntl(descriptor, F_SETLK, &lock) == 0)
+        if (flockHeldForWritingElsewhere(descriptor)) {
+            // Tried again below.
+        } else if (fcntl(descriptor, F_SETLK, &lock) == 0) {
             return true;
-        if (errno != EACCES && errno != EAGAIN)
+        } else if ((errno != EACCES && errno != EAGAIN) || !writeLockHeldElsewhere(descriptor)) {
             return true;
-        if (!writeLockHeldElsewhere(descriptor))
-            return true;
+        }
         if (monotonicNanoseconds() >= giveUpAt)
             return false;
         timespec pause{0, retryNanoseconds};
@@ -479,20 +564,101 @@ bool lockForUpdate(FILE* file) {
     }
 }
 
-FILE* createFile(const char* name) {
-    int descriptor = open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+FILE* createReplacement(const char* name, FILE* model) {
+    char temporary[NAME_MAX + 1];
+    struct stat modelStatus;
+    if (!replacementName(name, temporary) || fstat(fileno(model), &modelStatus) != 0)
+        return nullptr;
+    // Whatever stands there is only unnamed; the exclusive create then finds
+    // the name free, or fails.
+    unlink(temporary);
+    int descriptor =
+        open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+             S_IRUSR | S_IWUSR);
     if (descriptor < 0)
         return nullptr;
-    struct stat status;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-        ftruncate(descriptor, 0) != 0) {
-        close(descriptor);
-        return nullptr;
-    }
+    // Where the bits cannot be set the file stays the owner's alone: narrower.
+    fchmod(descriptor, modelStatus.st_mode & permissionBits);
     FILE* file = fdopen(descriptor, "wb");
-    if (file == nullptr)
+    if (file == nullptr) {
         close(descriptor);
+        unlink(temporary);
+    }
     return file;
+}
+
+// The copy goes by the descriptors, a region of data at a time: where the
+// file system tells the holes (SEEK_DATA, SEEK_HOLE), only the data is read
+// and written, each at its own offset, and the length set at the end leaves
+// the rest a hole as in the source. Elsewhere the whole file is one region.
+// Between pieces the end request is looked at; the source's length and time
+// of change, the same at the end as at the start, say that nothing wrote to
+// it meanwhile.
+CopyResult copyFileContents(FILE* from, FILE* to) {
+    int in = fileno(from);
+    int out = fileno(to);
+    struct stat before;
+    if (fflush(to) != 0 || fstat(in, &before) != 0)
+        return CopyResult::failed;
+    PieceBuffer piece;
+    if (piece.bytes == nullptr)
+        return CopyResult::failed;
+    off_t end = before.st_size;
+    bool holesKnown = true;
+    for (off_t at = 0; at < end;) {
+        off_t dataAt = at;
+        off_t holeAt = end;
+        if (holesKnown)
+            findDataRegion(in, at, end, dataAt, holeAt, holesKnown);
+        if (dataAt >= end)
+            break;
+        if (lseek(in, dataAt, SEEK_SET) != dataAt || lseek(out, dataAt, SEEK_SET) != dataAt)
+            return CopyResult::failed;
+        for (off_t p = dataAt; p < holeAt;) {
+            if (endRequested())
+                return CopyResult::endRequested;
+            size_t want = static_cast<size_t>(
+                holeAt - p < off_t(copyPieceBytes) ? holeAt - p : off_t(copyPieceBytes));
+            ssize_t got = readSome(in, piece.bytes, want);
+            if (got < 0)
+                return CopyResult::failed;
+            if (got == 0)
+                return CopyResult::sourceChanged;
+            if (!writeAll(out, piece.bytes, static_cast<size_t>(got)))
+                return CopyResult::failed;
+            p += got;
+        }
+        at = holeAt;
+    }
+    struct stat after;
+    if (ftruncate(out, end) != 0 || fstat(in, &after) != 0)
+        return CopyResult::failed;
+    bool unchanged = after.st_size == before.st_size &&
+                     after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                     after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+    return unchanged ? CopyResult::copied : CopyResult::sourceChanged;
+}
+
+bool putReplacementInPlace(FILE* replacement, const char* name) {
+    char temporary[NAME_MAX + 1];
+    bool named = replacementName(name, temporary);
+    bool closed = fclose(replacement) == 0;
+    if (named && closed && rename(temporary, name) == 0)
+        return true;
+    if (named)
+        unlink(temporary);
+    return false;
+}
+
+void discardReplacement(FILE* replacement, const char* name) {
+    fclose(replacement);
+    char temporary[NAME_MAX + 1];
+    if (replacementName(name, temporary))
+        unlink(temporary);
+}
+
+void setEndRequestCheck(bool (*check)()) {
+    endRequestCheck = check;
 }
 
 bool removeFile(const char* name) {
@@ -505,6 +671,14 @@ bool backupsWanted() {
 
 void setBackupsWanted(bool wanted) {
     backups = wanted;
+}
+
+const char* namedDirectory() {
+    return shownDirectoryName;
+}
+
+void setNamedDirectory(const char* shown) {
+    shownDirectoryName = shown;
 }
 
 bool commitFile(FILE* file) {

@@ -88,12 +88,21 @@ bool environmentSays(const char* name, const char* const* values) {
     return false;
 }
 
+bool containsIgnoringCase(const char* text, const char* part) {
+    size_t length = strlen(part);
+    for (; *text != '\0'; ++text) {
+        if (strncasecmp(text, part, length) == 0)
+            return true;
+    }
+    return false;
+}
+
 // The character encoding as the locale names it, by the variables' precedence.
 bool localeIsUtf8() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = getenv(name);
         if (value != nullptr && *value != '\0')
-            return strcasestr(value, "UTF-8") != nullptr || strcasestr(value, "UTF8") != nullptr;
+            return containsIgnoringCase(value, "UTF-8") || containsIgnoringCase(value, "UTF8");
     }
     return false;
 }
@@ -655,8 +664,17 @@ uint8_t TerminalSession::readKey() {
     presentFrame();
     keyAwaited = messageShown;
     for (;;) {
+        bool covered = noticeShown;
         if (signalRequestsWaiting())
             serviceSignals(true);
+        // A message that the notice covers is answered by no key: only one
+        // typed once it is seen again.
+        if (covered && !noticeShown)
+            discardTypedKeys();
+        if (noticeShown) {
+            typed.clear();
+            keys.clear();
+        }
         if (keys.empty() && !typed.empty()) {
             const InputEvent& key = typed.front();
             if (key.kind == InputEvent::Kind::extendedKey)
@@ -690,13 +708,36 @@ uint16_t TerminalSession::readKeystrokeIfTyped() {
     return 0;
 }
 
+// Whatever signals come between: a signal served is no reason to leave what
+// the terminal sent unread, since a key among it would answer a later question.
 void TerminalSession::discardTypedKeys() {
     if (holding)
-        awaitInput(0, true);
+        readAllSentByNow();
     parser.flushPending(events);
     events.clear();
     typed.clear();
     keys.clear();
+}
+
+// A terminal that never stops sending still lets this return.
+void TerminalSession::readAllSentByNow() {
+    for (size_t round = 0; round < chunksPerRead; ++round) {
+        if (signalRequestsWaiting())
+            serviceSignals(true);
+        TerminalDevice::Wake wake = device.wait(0);
+        if (wake == TerminalDevice::Wake::hangUp)
+            ports.endProcess(1);
+        if (wake == TerminalDevice::Wake::input)
+            readInput(true);
+        else if (wake != TerminalDevice::Wake::signal)
+            return;
+    }
+}
+
+void TerminalSession::showFrameNow() {
+    if (signalRequestsWaiting())
+        serviceSignals(false);
+    presentFrame();
 }
 
 void TerminalSession::waitForNextTick() {

@@ -59,6 +59,11 @@ class TerminalSession {
     // tickEnds the tick count moves on. At once while input is queued.
     void waitForInput(bool tickEnds);
 
+    // The core's word that display memory is to be shown now, while it reads
+    // no input for a while: a signal that came meanwhile is served (Ctrl-C
+    // ends the program), and what waits is presented.
+    void showFrameNow();
+
     uint32_t tickCount() const;
     // Presents what waits, then sleeps until the tick count moves on; what
     // comes from the terminal meanwhile is taken in.
@@ -103,6 +108,7 @@ class TerminalSession {
     void suspend();
     void awaitInput(int64_t timeoutNanoseconds, bool readingKey);
     void readInput(bool readingKey);
+    void readAllSentByNow();
     void parseAndDispatch(const uint8_t* bytes, size_t count, int64_t now, bool readingKey);
     void dispatch(bool readingKey);
     void keepMessage(const char* bytes, size_t size);

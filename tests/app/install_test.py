@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """`cmake --install` into a temporary prefix puts the program, its manual page
 and its documents where they belong, and the manual page renders with the
-version and the date of the release that CHANGELOG.md names first.
+version and the date of the release that CHANGELOG.md names first, below its
+Unreleased section; the page's DIAGNOSTICS tell the messages before any screen,
+and the README says that the folders it names are not installed.
 
     install_test.py BUILD_DIR
 """
@@ -17,7 +19,13 @@ FILES = ["bin/dravedit", "share/man/man1/dravedit.1", "share/doc/dravedit/README
          "share/doc/dravedit/LICENSE", "share/doc/dravedit/docs/pictures/chooser.png",
          "share/doc/dravedit/CHANGELOG.md"]
 MANUAL_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "SCREENS", "KEYS", "FILES", "EXIT STATUS",
-                   "ENVIRONMENT"]
+                   "ENVIRONMENT", "DIAGNOSTICS"]
+# What the manual page's DIAGNOSTICS must tell: the messages that come before
+# any screen, and where a message that ended the program stands afterwards.
+DIAGNOSTICS = ["This program requires a system with a VGA compatible monitor.",
+               "This program requires a mouse to be installed in the system.",
+               "Insufficient memory to operate.", "Insufficient memory.",
+               "No saved games present in current directory.", "below the sign-off screen"]
 
 
 def fail(message):
@@ -53,10 +61,21 @@ def main():
         absent = [section for section in MANUAL_SECTIONS if section not in lines]
         if absent:
             fail(f"the manual page lacks the sections {absent}")
+        diagnostics = " ".join(" ".join(lines[lines.index("DIAGNOSTICS"):]).split())
+        untold = [text for text in DIAGNOSTICS if text not in diagnostics.replace("\u2010 ", "")]
+        if untold:
+            fail(f"the manual page's DIAGNOSTICS do not tell {untold}")
         if version.stdout.split()[1] not in page.stdout:
             fail("the manual page does not show the program's version")
         release = re.search(r"^## ([0-9.]+) - ([0-9-]+)$",
                             open(os.path.join(prefix, FILES[5])).read(), re.MULTILINE)
+        readme = open(os.path.join(prefix, FILES[2])).read()
+        first = min(readme.find(folder) for folder in ("`tools/", "`demo/"))
+        if "not installed" not in readme[:readme.find("\n\n", first)]:
+            fail("the installed README names tools/ and demo/ before it says they are not installed")
+        changes = open(os.path.join(prefix, FILES[5])).read()
+        if re.search(r"^## .*", changes, re.MULTILINE).group(0) != "## Unreleased":
+            fail("CHANGELOG.md has no \"## Unreleased\" above its releases")
         if not release or release.group(1) != version.stdout.split()[1]:
             fail("CHANGELOG.md's first release is not the program's version")
         if release.group(2) not in lines[-1]:

@@ -341,12 +341,12 @@ def test_store(program):
                                "cannot be opened")):
             program.fails(["set", "1", "1=5", "--no-backup"], folder.path, failed, cause,
                           folder, faults=faults)
-        # A close that fails after the block reached the disk says that it may
-        # stand there, not that the game is as it was.
-        closing = {"DRAV_FAULT_OP": "close", "DRAV_FAULT_AT": "2", "DRAV_FAULT_STREAMS": "update"}
+        # A close that fails after the block reached the disk says that the
+        # game is stored, not that it is as it was.
+        closing = {"DRAV_FAULT_OP": "close", "DRAV_FAULT_STREAMS": "update"}
         program.fails(["set", "1", "1=5", "--no-backup"], folder.path, failed,
-                      "the close after the write failed: Input/output error; the new inventory "
-                      "may stand in the file", faults=closing)
+                      "DRAV_001.SAV: stored, but closing the file failed: Input/output error",
+                      faults=closing)
         folder.write(1, data)
         # A backup that cannot be made: nothing stored; --no-backup stores.
         os.mkdir(os.path.join(folder.path, "DRAV_001.BAK"))

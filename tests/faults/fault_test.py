@@ -33,6 +33,9 @@ WRITING = "Error writing file."
 TOO_SHORT = "Saved game file is too short or unreadable."
 NO_SAVES = "No saved games present in current directory."
 CHANGED = "Saved game file was changed by another program."
+IN_USE = "Saved game file is in use by another program."
+READ_ONLY = "This saved game file is read-only."
+STORED_NOT_CLOSED = "The saved game was stored, but closing its file failed."
 
 FIRST = saved_game("At the old mill", [0, 2, 3] + [-1] * 17)
 SECOND_SLOTS = [4, 9, 30] + [-1] * 17
@@ -95,18 +98,20 @@ STAGES = {
 INJECTED = {
     "open": [
         ("scan", {"DRAV_FAULT_AT": 1}, OPENING),
-        # The load opens the game for update, then for reading.
-        ("load", {"DRAV_FAULT_AT": 3, "DRAV_FAULT_ONWARD": 1}, OPENING),
-        ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 2}, OPENING),
+        # The load opens the game for reading only, after the scan's two.
+        ("load", {"DRAV_FAULT_AT": 3}, OPENING),
+        ("store", {"DRAV_FAULT_STREAMS": "update"}, OPENING),
     ],
     "seek": [
         # A block that cannot be reached is as good as missing.
-        ("load", {"DRAV_FAULT_STREAMS": "update"}, TOO_SHORT),
-        ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 2}, TOO_SHORT),
-        ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 3}, WRITING),
+        ("load", {"DRAV_FAULT_STREAMS": "read"}, TOO_SHORT),
+        ("store", {"DRAV_FAULT_STREAMS": "update"}, TOO_SHORT),
+        ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 2}, WRITING),
     ],
     "read": [
-        ("load", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_ONWARD": 1}, TOO_SHORT),
+        # After the scan's reads of the two descriptions.
+        ("load", {"DRAV_FAULT_STREAMS": "read", "DRAV_FAULT_AT": 3, "DRAV_FAULT_ONWARD": 1},
+         TOO_SHORT),
     ],
     "write": [
         ("store", {"DRAV_FAULT_STREAMS": "update"}, WRITING),
@@ -118,8 +123,9 @@ INJECTED = {
         ("store", {}, WRITING),
     ],
     "close": [
-        # After the block is on the disk: the file is stored all the same.
-        ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 2}, WRITING),
+        # After the block is on the disk: the file is stored all the same, and
+        # the message says so.
+        ("store", {"DRAV_FAULT_STREAMS": "update"}, STORED_NOT_CLOSED),
         # What was read is in hand when a reading close fails.
         ("store", {"DRAV_FAULT_STREAMS": "read"}, None),
         ("store", {"DRAV_FAULT_STREAMS": "read", "DRAV_FAULT_AT": 3}, None),
@@ -148,7 +154,15 @@ def injected_case(program, library, op, stage, settings, message, error, number)
     run.start(f"{program} --no-backup", environment)
     try:
         STAGES[stage](run)
-        if message is not None and stage in ("store", "second store"):
+        if message == STORED_NOT_CLOSED:
+            run.pane.wait_for_text(message)
+            run.pane.tmux("send-keys", "-l", "x")
+            run.pane.wait_for_text("Quit editor")
+            check(f"FAULT {op} {error}" in run.log(), f"the {op} fault was never made")
+            check(run.snapshot()["DRAV_002.SAV"] == SECOND_EDITED, "the edit is not on the disk")
+            run.quit_from_chooser()
+            run.check_files({"DRAV_002.SAV": SECOND_EDITED})
+        elif message is not None and stage in ("store", "second store"):
             recover_from_message(run, message)
             check(f"FAULT {op} {error}" in run.log(), f"the {op} fault was never made")
             check(run.snapshot()["DRAV_002.SAV"] in (SECOND, SECOND_EDITED),
@@ -345,8 +359,9 @@ def test_names_in_small_letters(program, library):
         check(run.chooser_lines() == [f"Game {n}" for n in range(1, 6)],
               f"the list is {run.chooser_lines()} after the discard")
         readings = run.log().count("opendir")
-        # One for the load of game 3 by its name in small letters, one for the new scan.
-        check(readings == 3, f"the directory was read {readings} times by two scans and a load")
+        # Two for the load of game 3 by its name in small letters (to open it,
+        # then to ask whether it may be written), one for the new scan.
+        check(readings == 4, f"the directory was read {readings} times by two scans and a load")
         run.quit_from_chooser()
         run.check_files()
     except Failure as failure:
@@ -364,9 +379,10 @@ def test_real_files(program, library):
 
 
 def test_read_only(program, _library):
-    """A read-only save is listed, loaded with its mark, and its store fails
-    back to the editor; once the file may be written the save goes through.
-    As root the program runs as nobody, for whom the mode counts."""
+    """A read-only save is listed and loaded with its mark; an edit is refused
+    at once with the reason, and Save leaves with nothing written. Once the
+    file may be written, the game is edited and stored. As root the program
+    runs as nobody, for whom the mode counts."""
     files = {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND}
     run = Run("read-only", files)
     os.chmod(run.path("DRAV_002.SAV"), 0o444)
@@ -385,15 +401,19 @@ def test_read_only(program, _library):
     try:
         open_game(run, 2)
         run.pane.wait_for_text("Read-only file")
-        edit_first_slot(run)
-        check(run.pane.lines()[LIST_ROW - 1][LIST_COLUMN - 5] == "*", "slot 1 is not marked")
+        run.pane.click_text("Edit item", 2)
+        recover_from_message(run, READ_ONLY)
+        check(run.pane.lines()[LIST_ROW - 1][LIST_COLUMN - 5] != "*", "slot 1 is marked")
         run.pane.click_text("Save changes", 2)
-        recover_from_message(run, OPENING)
-        check(run.pane.lines()[LIST_ROW - 1][LIST_COLUMN - 5] == "*", "the edit is not kept")
+        run.pane.wait_for_text("Quit editor")
         after = run.saves()
         after.pop("dravedit", None)
         check(after == run.before, "a file changed")
         os.chmod(run.path("DRAV_002.SAV"), 0o644)
+        open_game(run, 2)
+        run.pane.wait_for_text("Edit item")
+        check("Read-only file" not in "".join(run.pane.lines()), "still shown read-only")
+        edit_first_slot(run)
         run.pane.click_text("Save changes", 2)
         run.pane.wait_for_text("Quit editor")
         check(run.saves()["DRAV_002.SAV"] == SECOND_EDITED, "the save did not store the edit")
@@ -493,6 +513,17 @@ def hold_shared_lock(run):
     fcntl.lockf(run.held, fcntl.LOCK_SH | fcntl.LOCK_NB)
 
 
+def hold_flock(run):
+    """Another program that keeps game 2 to itself by flock."""
+    run.held = open(run.path("DRAV_002.SAV"), "r+b")
+    fcntl.flock(run.held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+
+
+def hold_shared_flock(run):
+    run.held = open(run.path("DRAV_002.SAV"), "rb")
+    fcntl.flock(run.held, fcntl.LOCK_SH | fcntl.LOCK_NB)
+
+
 def touch(run):
     os.utime(run.path("DRAV_002.SAV"))
 
@@ -504,22 +535,26 @@ def same_mode(run):
 TWO_GAMES = {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND}
 
 # What another program does between the load of game 2 and its store, and
-# whether the store is then refused.
+# what the store then says: None where it goes through. A lock that is only
+# held keeps the store waiting, then refused; once it is given up, the next
+# Save stores.
 CHANGES = {
-    "renamed over": (TWO_GAMES, rename_first_over_second, True),
+    "renamed over": (TWO_GAMES, rename_first_over_second, CHANGED),
     "exact name removed": (
         {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND, "drav_002.sav": saved_game("Other", [8] * 20)},
-        remove_exact_name, True),
-    "locked": (TWO_GAMES, hold_lock, True),
-    "touched": (TWO_GAMES, touch, False),
-    "mode set again": (TWO_GAMES, same_mode, False),
-    "read with a shared lock": (TWO_GAMES, hold_shared_lock, False),
+        remove_exact_name, CHANGED),
+    "locked": (TWO_GAMES, hold_lock, IN_USE),
+    "locked by flock": (TWO_GAMES, hold_flock, IN_USE),
+    "touched": (TWO_GAMES, touch, None),
+    "mode set again": (TWO_GAMES, same_mode, None),
+    "read with a shared lock": (TWO_GAMES, hold_shared_lock, None),
+    "read with a shared flock": (TWO_GAMES, hold_shared_flock, None),
 }
 
 
 def test_changed(program, _library):
     test_two_editors(program)
-    for what, (files, change, refused) in CHANGES.items():
+    for what, (files, change, message) in CHANGES.items():
         run = Run(what.replace(" ", "-"), files).start(program)
         try:
             open_game(run, 2)
@@ -527,7 +562,7 @@ def test_changed(program, _library):
             change(run)
             edit_first_slot(run)
             run.pane.click_text("Save changes", 2)
-            if refused:
+            if message == CHANGED:
                 recover_from_message(run, CHANGED)
                 run.check_files()
                 run.pane.click_text("Discard changes", 2)
@@ -537,10 +572,15 @@ def test_changed(program, _library):
                 else:
                     run.end_on_message(NO_SAVES)
                 run.check_files()
-            else:
-                run.pane.wait_for_text("Quit editor")
-                check(run.saves()["DRAV_002.SAV"] == SECOND_EDITED, "the edit was not stored")
-                run.quit_from_chooser()
+                continue
+            if message == IN_USE:
+                recover_from_message(run, IN_USE)
+                run.check_files()
+                run.held.close()
+                run.pane.click_text("Save changes", 2)
+            run.pane.wait_for_text("Quit editor")
+            check(run.saves()["DRAV_002.SAV"] == SECOND_EDITED, "the edit was not stored")
+            run.quit_from_chooser()
         except Failure as failure:
             raise Failure(f"{what}: {failure}")
         finally:

@@ -2,6 +2,7 @@
 #include "platform/glyph_codes.h"
 #include "platform/terminal/frame_writer.h"
 #include "tests/terminal/terminal_emulator.h"
+#include "tests/terminal/text_frame_writer.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -9,7 +10,7 @@
 #include <vector>
 
 using terminal::ColourDepth;
-using terminal::FrameWriter;
+using FrameWriter = terminal_test::TextFrameWriter;
 using terminal::GlyphEncoding;
 using terminal::GlyphSet;
 using terminal_test::Emulator;

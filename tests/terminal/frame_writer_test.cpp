@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/frame_writer.h"
 #include "tests/terminal/terminal_emulator.h"
+#include "tests/terminal/text_frame_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@
 #include <vector>
 
 using terminal::ColourDepth;
-using terminal::FrameWriter;
+using FrameWriter = terminal_test::TextFrameWriter;
 using terminal::GlyphEncoding;
 using terminal::GlyphSet;
 using terminal::ScreenPlacement;
