@@ -48,6 +48,6 @@ constexpr const char* helpCommands =
     "     that does not give the 20 slots\n"
     "  5  the store refused: another program changed the game\n"
     "     since it was read, or keeps it locked for writing\n"
-    "  6  a file that cannot be read or written; the game\n"
-    "     is as it was\n";
+    "  6  a file that cannot be read or written; nothing is\n"
+    "     stored unless the message says so\n";
 // clang-format on
