@@ -119,7 +119,10 @@ void appendGames(ListText& text, int16_t count, Progress& progress) {
     if (directory == nullptr)
         showFatalError(messageNoSavedGames);
     size_t size = strlen(messageNoSavedGamesInFormat) + strlen(directory);
-    char* message = static_cast<char*>(malloc(size));
+    // Held until the end that the message brings.
+    static char* message = nullptr;
+    free(message);
+    message = static_cast<char*>(malloc(size));
     if (message == nullptr)
         showFatalError(messageNoMemory);
     snprintf(message, size, messageNoSavedGamesInFormat, directory);
