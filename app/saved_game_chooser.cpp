@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "app/background.h"
 #include "app/globals.h"
 #include "app/key_help.h"
 #include "app/list_text.h"
@@ -13,8 +14,8 @@
 #include "platform/glyph_codes.h"
 #include "platform/keyboard.h"
 #include "platform/timer.h"
+#include "widgets/bound_keys.h"
 #include "widgets/button.h"
-#include "widgets/keystroke.h"
 #include "widgets/list_box.h"
 
 #include <cstdint>
@@ -119,9 +120,8 @@ void appendGames(ListText& text, int16_t count, Progress& progress) {
     if (directory == nullptr)
         showFatalError(messageNoSavedGames);
     size_t size = strlen(messageNoSavedGamesInFormat) + strlen(directory);
-    // Held until the end that the message brings.
+    // Held by a static, since the program ends on it and nothing frees it.
     static char* message = nullptr;
-    free(message);
     message = static_cast<char*>(malloc(size));
     if (message == nullptr)
         showFatalError(messageNoMemory);
@@ -129,15 +129,10 @@ void appendGames(ListText& text, int16_t count, Progress& progress) {
     showFatalError(message);
 }
 
-bool quitKey(uint16_t keystroke) {
-    return typedKey(keystroke, platform::scanEscape) || typedKey(keystroke, platform::scanF10) ||
-           typedCharacter(keystroke, 'q');
-}
-
 } // namespace
 
 int16_t chooseSavedGame(int16_t selectedGame) {
-    theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
+    drawBackground();
     theScreen.present(theMouse);
 
     beginSavedGameScan();
@@ -162,27 +157,25 @@ int16_t chooseSavedGame(int16_t selectedGame) {
 
     for (;;) {
         uint16_t keystroke = platform::readKeystrokeIfTyped();
-        if (asksForKeysHelp(keystroke)) {
-            showKeysHelp(chooserKeysHelp);
-            theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
+        if (answeredKeysHelp(keystroke, chooserKeysHelp)) {
+            drawBackground();
             games.needsRedraw = 1;
             quitEditor.needsRedraw = 1;
             editGame.needsRedraw = 1;
-            keystroke = noKeystroke;
         }
         games.poll();
         games.takeKey(keystroke);
         quitEditor.poll();
-        if (quitKey(keystroke))
+        if (isQuitEditorKey(keystroke))
             quitEditor.press();
         if (quitEditor.pressed && askYesOrNo(quitQuestionText))
             return 0;
         editGame.poll();
-        if (typedKey(keystroke, platform::scanEnter))
+        if (isEditGameKey(keystroke))
             editGame.press();
         if (editGame.pressed)
             break;
-        theMouse.endRound(platform::Wake::onInput, keystroke != 0);
+        theMouse.waitIfIdle(platform::Wake::onInput, keystroke != 0);
     }
     return games.selection;
 }

@@ -11,7 +11,8 @@ The layers: app -> widgets -> display, mouse -> platform; gamedata -> platform;
 each folder may include every folder below it, and all of them base/. Of
 platform/ the core sees only the headers of the folder itself: a backend's
 own headers (platform/terminal/, platform/scripted/ and so on) are included
-only from within that backend.
+only from within that backend, or from a backend that BUILDS_ON names as
+building on it (platform/posix/ holds the Unix backends' shared files).
 """
 import pathlib
 import re
@@ -30,6 +31,16 @@ ALLOWED = {
     "base": set(),
 }
 
+# The backends that build on another's own files: the Unix backends on their
+# shared file operations; the Windows console backend on the terminal
+# backend's pieces that no terminal is needed for (the code page map, the key
+# parser, the mouse queue).
+BUILDS_ON = {
+    ("platform", "terminal"): {("platform", "posix")},
+    ("platform", "scripted"): {("platform", "posix")},
+    ("platform", "windows"): {("platform", "terminal")},
+}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SOURCE_SUFFIXES = {".h", ".cpp", ".S"}
 
@@ -42,7 +53,9 @@ def private_header_of_another(source, target):
     """Whether target is a backend's own header and source lies outside it."""
     if len(target.parts) < 3 or target.parts[0] != "platform":
         return False
-    return source.parts[:2] != target.parts[:2]
+    if source.parts[:2] == target.parts[:2]:
+        return False
+    return tuple(target.parts[:2]) not in BUILDS_ON.get(tuple(source.parts[:2]), set())
 
 
 def includes():

@@ -97,6 +97,11 @@ int createFile(const char* name) {
     return callWithDataAt(r, farAddress(name)) ? r.ax : -1;
 }
 
+int createNewFile(const char* name) {
+    Registers r{0x5B00, 0, 0, 0};
+    return callWithDataAt(r, farAddress(name)) ? r.ax : -1;
+}
+
 namespace {
 
 // DOS moves at most 64 KB at a time from one segment:offset, so a longer block
@@ -178,6 +183,27 @@ bool setFileAttributes(const char* name, uint8_t attributes) {
 bool deleteFile(const char* name) {
     Registers r{0x4100, 0, 0, 0};
     return callWithDataAt(r, farAddress(name));
+}
+
+// DS:DX the old name, ES:DI the new one.
+bool renameFile(const char* from, const char* to) {
+    FarAddress source = farAddress(from);
+    FarAddress target = farAddress(to);
+    uint32_t ax = 0x5600;
+    uint32_t carry;
+    __asm__ volatile("pushw %%ds\n\t"
+                     "pushw %%es\n\t"
+                     "movw %w[targetSegment], %%es\n\t"
+                     "movw %w[sourceSegment], %%ds\n\t"
+                     "int $0x21\n\t"
+                     "popw %%es\n\t"
+                     "popw %%ds\n\t"
+                     "sbbl %[carry], %[carry]"
+                     : "+a"(ax), [carry] "=&r"(carry)
+                     : [sourceSegment] "r"(source.segment), [targetSegment] "r"(target.segment),
+                       "d"(source.offset), "D"(static_cast<uint32_t>(target.offset))
+                     : "memory", "cc");
+    return carry == 0;
 }
 
 uint8_t currentDrive() {

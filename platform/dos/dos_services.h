@@ -41,8 +41,9 @@ constexpr uint8_t attributeDirectory = 0x10;
 constexpr int standardOutputHandle = 1;
 
 // Each gives -1 on failure.
-int openFile(const char* name, uint8_t mode);                      // AH=3Dh
-int createFile(const char* name);                                  // AH=3Ch, attribute 0
+int openFile(const char* name, uint8_t mode); // AH=3Dh
+int createFile(const char* name);             // AH=3Ch, attribute 0
+int createNewFile(const char* name);          // AH=5Bh, attribute 0: fails where the name exists
 int32_t readFile(int handle, void* buffer, uint32_t count);        // AH=3Fh
 int32_t writeFile(int handle, const void* buffer, uint32_t count); // AH=40h
 int32_t seekFile(int handle, int32_t offset, uint8_t origin);      // AH=42h
@@ -51,6 +52,7 @@ bool commitFile(int handle);                                       // AH=68h
 int getFileAttributes(const char* name);                           // AX=4300h
 bool setFileAttributes(const char* name, uint8_t attributes);      // AX=4301h
 bool deleteFile(const char* name);                                 // AH=41h
+bool renameFile(const char* from, const char* to);                 // AH=56h: fails where to exists
 
 // Drives are numbered from 0 for A:.
 uint8_t currentDrive();          // AH=19h

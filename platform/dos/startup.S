@@ -125,7 +125,10 @@ refuse:
     calll *(%esi)
     addl $4, %esi
     jmp 3b
-4:  calll main
+    # main(argc, argv) with no arguments: the command tail is the PSP's.
+4:  pushl $0
+    pushl $0
+    calll main
     pushl %eax
     calll exit
 

@@ -493,6 +493,11 @@ uint16_t readKeystrokeIfTyped() {
     return typed;
 }
 
+// The machine stands for a PC: the keys panels show the core's keys alone.
+const char* backendKeysHelp() {
+    return "";
+}
+
 void discardTypedKeys() {
     record("discardTypedKeys");
     auto& m = machine();
@@ -509,6 +514,9 @@ void enterPhase(ProgramPhase phase) {
     static const char* const names[] = {"running", "showingMessage", "ending"};
     record("enterPhase %s", names[static_cast<int>(phase)]);
 }
+
+// A scripted program is set up through the environment.
+void readCommandLine(int, char**) {}
 
 void endProcess(int status) {
     record("endProcess %d", status);

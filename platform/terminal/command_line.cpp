@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The terminal program's command line. The two global objects take over the
-// terminal while they are built, at static initialisation, so the command line
-// is read before them: from a function that the C library runs ahead of every
-// ordinary static constructor and hands the program's arguments.
+// The terminal program's command line, which main hands over before it builds
+// the program's globals: an option that only prints, and a DIR that cannot be
+// used, end the program before anything of the terminal is taken.
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/terminal/help_keys.h"
 
 #include <cerrno>
@@ -200,7 +200,9 @@ void useDirectory(const char* directory) {
 const char* const helpTexts[] = {usageLine, helpIntro, helpKeys, helpFilesAndStatus, nullptr};
 const char* const versionTexts[] = {versionText, nullptr};
 
-void readCommandLine(int argc, char** argv) {
+} // namespace
+
+void platform::readCommandLine(int argc, char** argv) {
     const char* directory = nullptr;
     bool optionsEnded = false;
     for (int index = 1; index < argc; ++index) {
@@ -231,16 +233,3 @@ void readCommandLine(int argc, char** argv) {
     if (directory != nullptr)
         useDirectory(directory);
 }
-
-// glibc, FreeBSD's and Apple's C libraries hand the arguments to the functions
-// they run at initialisation; priority 101 is the first that the program's own
-// may take, ahead of the ordinary static constructors (65535).
-#if !defined(__GLIBC__) && !defined(__FreeBSD__) && !defined(__APPLE__)
-#error "this C library does not pass the arguments to initialisation functions"
-#endif
-__attribute__((constructor(101))) void readCommandLineBeforeStaticObjects(int argc, char** argv,
-                                                                          char**) {
-    readCommandLine(argc, argv);
-}
-
-} // namespace

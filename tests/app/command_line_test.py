@@ -48,7 +48,7 @@ CASES = [
 ]
 
 HELP_SECTIONS = ("Options:", "-h, --help", "-V, --version", "--  ", "--no-backup", "Keys:",
-                 "Chooser", "Quit question", "Inventory", "Item picker", "F10", "F1, ?",
+                 "Chooser", "Quit question", "Inventory", "Item picker", "F10", "?, F1",
                  "Ctrl-L", "letters", "Backspace", "Files:", "DRAV_nnn.SAV", "DRAV_nnn.BAK",
                  "Exit status:")
 

@@ -19,8 +19,12 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import driver  # noqa: E402
 
 COLUMNS, ROWS = 80, 25
 SCREEN_BYTES = COLUMNS * ROWS * 2
@@ -31,8 +35,7 @@ KEYBOARD_HEAD = 0x41A
 TICK_COUNT = 0x46C
 
 
-class Failure(Exception):
-    pass
+Failure = driver.Failure
 
 
 def text_of(screen):

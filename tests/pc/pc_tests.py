@@ -26,11 +26,12 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import driver  # noqa: E402
 import pc_machine  # noqa: E402
 from pc_machine import Failure, text_of  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-SKIPPED = 77
 FLOPPY = 'freedos-boot-1440k.img'
 DRIVER = 'CTMOUSE.EXE'
 # A hard disk of 65 cylinders, 16 heads, 63 sectors, one FAT16 partition at
@@ -40,33 +41,13 @@ PARTITION_OFFSET = 63 * 512
 # The groups that boot from the floppy on QEMU's TCG even where KVM works.
 TCG_GROUPS = ('faithful', 'many_saves', 'write_protected', 'directory')
 
-passed = failed = 0
-
-
-def check(name, ok, detail=''):
-    global passed, failed
-    if ok:
-        passed += 1
-        print('PASS ' + name)
-    else:
-        failed += 1
-        print('FAIL ' + name + (': ' + detail if detail else ''))
-    sys.stdout.flush()
-    return ok
-
-
-def note(text):
-    print('NOTE ' + text)
-    sys.stdout.flush()
+tally = driver.Tally()
+check = tally.check
+note = tally.note
 
 
 def missing(what, hint):
-    if os.environ.get('CI') == 'true':
-        print('%s is missing (%s): the PC tests cannot run' % (what, hint))
-        print('0 passed, 1 failed')
-        sys.exit(1)
-    print('skipped: %s is missing (%s)' % (what, hint))
-    sys.exit(SKIPPED)
+    driver.missing('%s is missing (%s): the PC tests cannot run' % (what, hint))
 
 
 # Saved games ----------------------------------------------------------------
@@ -690,8 +671,7 @@ def main():
         if group.machine is not None:
             group.machine.stop()
         shutil.rmtree(work, ignore_errors=True)
-    print('%d passed, %d failed' % (passed, failed))
-    sys.exit(1 if failed or not passed else 0)
+    tally.end()
 
 
 if __name__ == '__main__':

@@ -363,7 +363,8 @@ TEST_F(TerminalSessionTest, TheFirstFrameIsTheFirstScreen) {
     session->showPointer();
     readUntilIdle();
     std::string bytes = terminal.output();
-    EXPECT_EQ(bytes.substr(0, 15), "\x1b[0;97;104m\x1b[2J");
+    // xterm's terminfo entry says eight colours and back colour erase.
+    EXPECT_EQ(bytes.substr(0, 16), "\x1b[0;1;37;44m\x1b[2J");
     EXPECT_EQ(bytes.find("\x1b[2J", 1), bytes.find("\x1b[2J")) << "cleared twice";
     terminal_test::Emulator window(80, 25);
     window.feed(bytes);
@@ -805,6 +806,65 @@ TEST_F(TerminalSessionTest, DropsTheKeysTypedBeforeAFatalMessage) {
     EXPECT_EQ(session->readKey(), 'x');
 }
 
+// A key typed while the program is busy (a slow save) before the message that
+// the work ends on stands answers nothing, whatever comes between; nor does a
+// key typed while the too-small notice covers the message: the key that
+// answers is one typed once the message is seen.
+TEST_F(TerminalSessionTest, OnlyAKeyTypedOnceTheMessageIsSeenAnswersIt) {
+    struct Case {
+        const char* name;
+        std::function<void(PseudoTerminal&)> between;
+    };
+    const Case cases[] = {
+        {"nothing", [](PseudoTerminal&) {}},
+        {"a resize",
+         [](PseudoTerminal& t) {
+             t.resize(100, 30);
+             terminal::noteSignal(SIGWINCH);
+         }},
+        {"a resize that keeps the screen in place",
+         [](PseudoTerminal& t) {
+             t.resize(81, 26);
+             terminal::noteSignal(SIGWINCH);
+         }},
+        {"a stop and the continue", [](PseudoTerminal&) { terminal::noteSignal(SIGTSTP); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        terminal.resize(80, 25);
+        session.reset();
+        start();
+        terminal.type("q");
+        terminal.awaitDelivery(1);
+        c.between(terminal);
+        showFatalMessage();
+        session->discardTypedKeys();
+        EXPECT_THROW(session->readKey(), WaitsForInput);
+        terminal.type("x");
+        EXPECT_EQ(session->readKey(), 'x');
+    }
+
+    SCOPED_TRACE("a key typed while the notice covers the message");
+    terminal.resize(80, 25);
+    session.reset();
+    start();
+    showFatalMessage();
+    session->discardTypedKeys();
+    terminal.resize(40, 10);
+    terminal::noteSignal(SIGWINCH);
+    terminal.type("q");
+    terminal.awaitDelivery(1);
+    EXPECT_THROW(session->readKey(), WaitsForInput);
+    terminal.type("r");
+    terminal.awaitDelivery(1);
+    terminal.resize(80, 25);
+    terminal::noteSignal(SIGWINCH);
+    EXPECT_THROW(session->readKey(), WaitsForInput);
+    EXPECT_NE(terminal.output().find("No saved games"), std::string::npos);
+    terminal.type("x");
+    EXPECT_EQ(session->readKey(), 'x');
+}
+
 TEST_F(TerminalSessionTest, GivesTheWheelsTurnsOnceEnabled) {
     start();
     terminal.type(mouseReport(65, 10, 5, false));
@@ -834,7 +894,7 @@ TEST_F(TerminalSessionTest, GivesTheWheelsTurnsOnceEnabled) {
 // pointer is drawn where it points and the wheel turns.
 TEST_F(TerminalSessionTest, ThePointerAndTheWheelComeWithTheFirstMouseReport) {
     const std::string pointerColours = "\x1b[37m\x1b[47m";
-    for (const char* term : {"linux", "xterm", "vt52"}) {
+    for (const char* term : {"linux", "xterm", "ansi"}) {
         SCOPED_TRACE(term);
         setenv("TERM", term, 1);
         session.reset();
@@ -1099,7 +1159,12 @@ TEST_F(TerminalSessionTest, AwaitsEveryAnswerOfTheTerminalBeforeGivingItBack) {
          0,
          {1800 * millisecond, 1900 * millisecond},
          mouseOff + askAttributes + leaveModes},
-        {"a terminal that does not answer", false, 2000 * millisecond, {}, mouseOff + leaveModes},
+        {"a slow terminal that answers one question 2.5 s after the other",
+         false,
+         0,
+         {2500 * millisecond, 5000 * millisecond},
+         mouseOff + askAttributes + leaveModes},
+        {"a terminal that does not answer", false, 3000 * millisecond, {}, mouseOff + leaveModes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

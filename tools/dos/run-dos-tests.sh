@@ -190,6 +190,9 @@ test_save_files() {
     { printf 'Short\0'; yes x | tr -d '\n' | head -c 34; } >"$dir/DRAV_005.SAV"
     make_save "$dir/DRAV_006.SAV" "Changed game" $(seq 1 20)
     cp "$dir/DRAV_006.SAV" "$work/savefiles/game6-before"
+    # An older backup, and a copy left by a run that was stopped.
+    printf 'old backup' >"$dir/DRAV_006.BAK"
+    printf 'left over' >"$dir/DRAV_006.\$\$\$"
     make_save "$work/savefiles/game6" "Changed game" 5 $(seq 2 20)
     cp "$dir/DRAV_001.SAV" "$work/savefiles/game1"
     cp "$dir/DRAV_004.SAV" "$work/savefiles/game4"
@@ -215,6 +218,8 @@ test_save_files() {
         cmp -s "$dir/DRAV_006.SAV" "$work/savefiles/game6"
     expect "SAVETEST: the first store of game 6 left the game as it was in DRAV_006.BAK" \
         cmp -s "$dir/DRAV_006.BAK" "$work/savefiles/game6-before"
+    expect "SAVETEST: the copy beside the backup, DRAV_006.\$\$\$, is gone" \
+        test ! -e "$dir/DRAV_006.\$\$\$"
     expect "SAVETEST: the runs ended with the expected status" \
         diff <(tr -d '\r ' <"$dir/STATUS.TXT") <(printf 'STATUS0\nSTATUS0\nSTATUS0\n')
 }
@@ -354,8 +359,9 @@ test_failed_store_under_x() {
         printf '%s\n' "wait DRAVEDIT" drawn
         printf 'key %s\n' Down Return Down Down Down Down Return 1 Down Down Down Down Down \
             Return F2
+        # The question whether to save without a backup, answered No.
         echo "host rmdir DRAV_002.BAK"
-        printf 'key %s\n' x F2 Escape y
+        printf 'key %s\n' n F2 Escape y
     } >"$work/failedstore/actions"
     play_under_x failedstore "$dir"
     expect "failed save: the second save makes slot 5 of DRAV_002.SAV item 29, nothing else" \
