@@ -184,71 +184,106 @@ void readDescription(int16_t n, char (&description)[descriptionBytes + 1]) {
 
 // Opened for reading only: a game that is only looked at is never opened
 // for writing. Whether it could be stored is asked of the name.
-GameAccess loadInventory(int16_t n, Inventory& inventory) {
+LoadResult tryLoadInventory(int16_t n, Inventory& inventory) {
     loaded.number = 0;
     platform::FileIdentity identity;
     FILE* file = openSavedGame(n, platform::FileAccess::read, &identity);
     if (file == nullptr)
-        showFatalError(messageErrorOpeningFile);
+        return LoadResult::cannotOpen;
     InventoryBlock block;
     bool read = readInventoryBlock(file, block);
     fclose(file);
     if (!read)
-        showFatalError(messageSaveTooShort);
+        return LoadResult::tooShort;
     decode(block, inventory);
     loaded.number = n;
     loaded.identity = identity;
     memcpy(loaded.block, block, sizeof block);
     char name[saveFileNameBytes];
     saveFileName(n, name);
-    return platform::mayUpdateOrdinaryFile(name) ? GameAccess::writable : GameAccess::readOnly;
+    return platform::mayUpdateOrdinaryFile(name) ? LoadResult::writable : LoadResult::readOnly;
 }
 
-namespace {
+GameAccess loadInventory(int16_t n, Inventory& inventory) {
+    switch (tryLoadInventory(n, inventory)) {
+    case LoadResult::cannotOpen:
+        showFatalError(messageErrorOpeningFile);
+    case LoadResult::tooShort:
+        showFatalError(messageSaveTooShort);
+    case LoadResult::readOnly:
+        return GameAccess::readOnly;
+    case LoadResult::writable:
+        break;
+    }
+    return GameAccess::writable;
+}
 
 // The lock keeps a second editor from storing between this one's check and
 // its write.
-const char* store(int16_t n, const Inventory& inventory, bool backupWanted) {
+StoreResult tryStoreInventory(int16_t n, const Inventory& inventory, bool backupWanted) {
     platform::FileIdentity identity;
     FILE* file = openSavedGame(n, platform::FileAccess::update, &identity);
     if (file == nullptr)
-        return messageErrorOpeningFile;
+        return StoreResult::cannotOpen;
     InventoryBlock block;
-    const char* failure = nullptr;
+    StoreResult result = StoreResult::stored;
     Backup backup = Backup::made;
     if (!platform::lockForUpdate(file))
-        failure = messageSaveInUse;
+        result = StoreResult::inUse;
     else if (!readInventoryBlock(file, block))
-        failure = messageSaveTooShort;
+        result = StoreResult::tooShort;
     else if (!isAsLoaded(n, identity, block))
-        failure = messageSaveChangedElsewhere;
+        result = StoreResult::changed;
     else if (backupWanted && (backup = backUpOnce(n, file)) != Backup::made)
-        failure =
-            backup == Backup::saveChanged ? messageSaveChangedElsewhere : messageBackupQuestion;
+        result = backup == Backup::saveChanged ? StoreResult::changed : StoreResult::backupFailed;
     else {
         encode(inventory, block);
         if (!writeInventoryBlock(file, block)) {
             // What part of the block did reach the file is put back.
             writeInventoryBlock(file, loaded.block);
-            failure = messageErrorWritingFile;
+            result = StoreResult::writeFailed;
         }
     }
     bool closed = fclose(file) == 0;
-    if (failure != nullptr)
-        return failure;
+    if (result != StoreResult::stored)
+        return result;
     // The block was on the disk before the close failed: the game is stored.
     loaded.number = 0;
     if (!backupWanted)
         markBackedUp(n);
-    return closed ? nullptr : messageWrittenButNotClosed;
+    return closed ? StoreResult::stored : StoreResult::closeFailed;
+}
+
+namespace {
+
+const char* storeMessage(StoreResult result) {
+    switch (result) {
+    case StoreResult::stored:
+        return nullptr;
+    case StoreResult::cannotOpen:
+        return messageErrorOpeningFile;
+    case StoreResult::inUse:
+        return messageSaveInUse;
+    case StoreResult::tooShort:
+        return messageSaveTooShort;
+    case StoreResult::changed:
+        return messageSaveChangedElsewhere;
+    case StoreResult::backupFailed:
+        return messageBackupQuestion;
+    case StoreResult::closeFailed:
+        return messageWrittenButNotClosed;
+    case StoreResult::writeFailed:
+        break;
+    }
+    return messageErrorWritingFile;
 }
 
 } // namespace
 
 const char* storeInventory(int16_t n, const Inventory& inventory) {
-    return store(n, inventory, true);
+    return storeMessage(tryStoreInventory(n, inventory, true));
 }
 
 const char* storeInventoryWithoutBackup(int16_t n, const Inventory& inventory) {
-    return store(n, inventory, false);
+    return storeMessage(tryStoreInventory(n, inventory, false));
 }

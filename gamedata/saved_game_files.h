@@ -32,6 +32,10 @@ enum class GameAccess : bool { readOnly, writable };
 // and the block as it stood are kept for the store. The file is only read:
 // whether it could be written is learned without opening it for writing.
 GameAccess loadInventory(int16_t n, Inventory& inventory);
+// The same load, which says why it failed instead of ending the program on
+// its message: a file that cannot be opened, or that cannot hold the block.
+enum class LoadResult { writable, readOnly, cannotOpen, tooShort };
+LoadResult tryLoadInventory(int16_t n, Inventory& inventory);
 // Writes the 20 slots into the inventory block in place and puts them on the
 // disk; no other byte and not the length of the file can change. Only over
 // what the last load of game n read: where the name now leads to another
@@ -50,5 +54,20 @@ const char* storeInventory(int16_t n, const Inventory& inventory);
 // The same store without the backup, once the user agreed to it; the game
 // then counts as backed up for the rest of the run.
 const char* storeInventoryWithoutBackup(int16_t n, const Inventory& inventory);
+// The store as both of those make it, which says what became of it rather
+// than the message to show: each of their messages stands for one result
+// (backupFailed for messageBackupQuestion, closeFailed for
+// messageWrittenButNotClosed, after which the game is stored).
+enum class StoreResult {
+    stored,
+    cannotOpen,
+    inUse,
+    tooShort,
+    changed,
+    backupFailed,
+    writeFailed,
+    closeFailed
+};
+StoreResult tryStoreInventory(int16_t n, const Inventory& inventory, bool backupWanted);
 // The backup's name for saved game n: "DRAV_%03i.BAK".
 void backupFileName(int16_t n, char (&name)[saveFileNameBytes]);

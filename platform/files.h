@@ -153,4 +153,14 @@ void setNamedDirectory(const char* shown);
 // system to write it through. False when either fails.
 bool commitFile(FILE* file);
 
+// For the command lines that name a directory: makes it the current one and
+// checks that it can be read and searched, since the saves are looked up and
+// opened in it. Null once it is; otherwise the system's words for why not.
+// The terminal backends' alone: the DOS program reads no command line.
+const char* enterDirectory(const char* path);
+
+// The system's words for why the last file operation of the C library, or
+// of this header, failed ("No such file or directory").
+const char* lastFileErrorText();
+
 } // namespace platform

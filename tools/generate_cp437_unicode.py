@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """Writes platform/terminal/cp437_unicode_table.cpp: for every code page 437
 character code its UTF-8 text in the program's own glyph set, in the standard
-glyph set, and a plain ASCII stand-in for terminals without UTF-8.
+glyph set, and a plain ASCII stand-in for terminals without UTF-8. Writes
+commands/cp437_utf8_table.cpp too: the UTF-8 text of the codes from 0x80 up,
+by which the commands show a description (0xFF the no-break space).
 
     tools/generate_cp437_unicode.py            writes it
     tools/generate_cp437_unicode.py --check    fails when the file is not what
@@ -14,8 +16,10 @@ import unicodedata
 
 import generated_files
 
-OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "platform", "terminal",
-                      "cp437_unicode_table.cpp")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+OUTPUT = os.path.join(ROOT, "platform", "terminal", "cp437_unicode_table.cpp")
+COMMANDS_OUTPUT = os.path.join(ROOT, "commands", "cp437_utf8_table.cpp")
+FIRST_HIGH_CODE = 0x80
 
 # Codes 1 to 31 and 127 are symbols on the display, not control codes.
 CONTROL_SYMBOLS = ("\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640"
@@ -175,7 +179,15 @@ def main():
     lines.append("// clang-format on")
     lines.append("")
     lines.append("} // namespace terminal")
-    generated_files.write_or_check({OUTPUT: "\n".join(lines) + "\n"}, check)
+    terminal_table = "\n".join(lines) + "\n"
+    lines = lines[:3] + ['#include "commands/command_output.h"', "", "// clang-format off",
+                         "const char cp437HighUtf8[128][cp437Utf8Bytes] = {"]
+    for code in range(FIRST_HIGH_CODE, 256):
+        character = bytes([code]).decode("cp437")
+        lines.append(f"    {c_glyph(character)}, // {code:3d} U+{ord(character):04X}")
+    lines += ["};", "// clang-format on"]
+    generated_files.write_or_check({OUTPUT: terminal_table, COMMANDS_OUTPUT: "\n".join(lines) + "\n"},
+                                   check)
 
 
 if __name__ == "__main__":

@@ -333,10 +333,13 @@ def man_keys():
     return lines
 
 
-def with_region(path, begin, end, lines):
-    """The file with the lines between its two marker lines replaced."""
-    with open(path, encoding="utf-8") as current:
-        text = current.read().split("\n")
+def with_region(path, begin, end, lines, text=None):
+    """The file (or its text as given) with the lines between its two marker
+    lines replaced."""
+    if text is None:
+        with open(path, encoding="utf-8") as current:
+            text = current.read()
+    text = text.split("\n")
     try:
         first, last = text.index(begin), text.index(end)
     except ValueError:

@@ -26,18 +26,8 @@ constexpr char commandTailEnd = '\r';
 constexpr const char* usageText = "Usage: DRAVEDIT [DIR]\r\n"
                                   "       DRAVEDIT /?\r\n";
 constexpr const char* helpText =
-    "\r\n"
-    "Edits the inventories of the saved games DRAV_001.SAV to DRAV_999.SAV in DIR,\r\n"
-    "a drive, a folder or both (A:\\GAME), or in the current folder when no DIR is\r\n"
-    "given, with the mouse or the keys (F1 shows them). The current drive and its\r\n"
-    "folder are as they were once it ends. Exit status: 1 for every run of the\r\n"
-    "editor, 0 for /?, 2 for an unknown option, more than one DIR or a DIR that\r\n"
-    "cannot be used.\r\n";
-
-const char* shownDirectoryName = nullptr;
-
-// A control byte of a name shown as a backslash and three octal digits.
-char shownDirectory[commandTailBytes * 4 + 1];
+    "Edits the saved games DRAV_nnn.SAV in DIR (A:\\GAME), else in the current\r\n"
+    "folder; the drive and folder are as they were after it.\r\n";
 
 uint8_t driveBefore;
 // DIR's drive and its folder before, as "X:\FOLDER".
@@ -61,8 +51,15 @@ void giveBackDriveAndFolder() {
     exit(statusCommandLineError);
 }
 
+// A control byte of the name shown as a backslash and three octal digits;
+// the name as it is where there is no memory for that.
 void showName(const char* name) {
-    char* end = shownDirectory;
+    auto* shown = static_cast<char*>(malloc(strlen(name) * 4 + 1));
+    if (shown == nullptr) {
+        setNamedDirectory(name);
+        return;
+    }
+    char* end = shown;
     for (const unsigned char* at = reinterpret_cast<const unsigned char*>(name); *at != 0; ++at) {
         if (*at >= 0x20 && *at != 0x7F)
             *end++ = static_cast<char>(*at);
@@ -70,7 +67,7 @@ void showName(const char* name) {
             end += snprintf(end, 5, "\\%03o", *at);
     }
     *end = '\0';
-    shownDirectoryName = shownDirectory;
+    setNamedDirectory(shown);
 }
 
 bool isLetter(char c) {
@@ -88,16 +85,16 @@ void useDirectory(const char* directory) {
     }
     snprintf(folderBefore, 4, "%c:\\", 'A' + drive);
     if (!dos::currentDirectory(drive, folderBefore + 3))
-        endOnError("cannot work in the directory", shownDirectoryName, ": no such drive");
+        endOnError("cannot work in the directory", namedDirectory(), ": no such drive");
     if (*folder != '\0' && !dos::changeDirectory(directory))
-        endOnError("cannot work in the directory", shownDirectoryName, ": no such folder");
+        endOnError("cannot work in the directory", namedDirectory(), ": no such folder");
     dos::selectDrive(drive);
     atexit(giveBackDriveAndFolder);
 }
 
-// The command tail as DOS gives it: a length, then the text up to a CR.
-char* takeCommandTail() {
-    static char tail[commandTailBytes + 1];
+// The command tail as DOS gives it, a length and the text up to a CR, into
+// tail (commandTailBytes + 1).
+void takeCommandTail(char* tail) {
     const auto* psp = static_cast<const char*>(
         dos::pointerToLinear(static_cast<uint32_t>(dos::dosProgramSegmentPrefix) * 16));
     size_t length = static_cast<uint8_t>(psp[commandTailOffset]);
@@ -107,7 +104,6 @@ char* takeCommandTail() {
     tail[length] = '\0';
     if (char* end = strchr(tail, commandTailEnd))
         *end = '\0';
-    return tail;
 }
 
 char* nextWord(char*& at) {
@@ -124,7 +120,9 @@ char* nextWord(char*& at) {
 }
 
 void readCommandLine() {
-    char* at = takeCommandTail();
+    char tail[commandTailBytes + 1];
+    takeCommandTail(tail);
+    char* at = tail;
     const char* directory = nullptr;
     while (char* word = nextWord(at)) {
         if (word[0] == '/') {
@@ -152,13 +150,5 @@ __attribute__((constructor(101))) void readCommandLineBeforeStaticObjects() {
 }
 
 } // namespace
-
-const char* namedDirectory() {
-    return shownDirectoryName;
-}
-
-void setNamedDirectory(const char* shown) {
-    shownDirectoryName = shown;
-}
 
 } // namespace platform

@@ -699,4 +699,14 @@ bool commitFile(FILE* file) {
     return fsync(fileno(file)) == 0;
 }
 
+const char* enterDirectory(const char* path) {
+    if (chdir(path) != 0 || access(".", R_OK | X_OK) != 0)
+        return strerror(errno);
+    return nullptr;
+}
+
+const char* lastFileErrorText() {
+    return strerror(errno);
+}
+
 } // namespace platform

@@ -155,9 +155,11 @@ struct ColourGroup {
     }
 };
 
+} // namespace
+
 // The changed cells in groups, each group's in screen order, and the groups
 // left to write.
-struct ColourGroups {
+struct FrameWriter::ColourGroups {
     int cellsIn[ColourGroup::count] = {};
     int firstCell[ColourGroup::count]; // of changed, -1 for an empty group
     int16_t nextCell[screenCells];     // in its group, -1 after the last
@@ -179,8 +181,6 @@ struct ColourGroups {
         return best;
     }
 };
-
-} // namespace
 
 ScreenPlacement placeScreen(int windowColumns, int windowRows) {
     ScreenPlacement placement{0, 0, screenRows};
@@ -707,26 +707,38 @@ void FrameWriter::findCheapestNext(int n, const Cursor& from) {
 // each time the one whose colours are the cheapest to set from those set, of
 // two alike the one whose first cell comes first.
 void FrameWriter::writeByColours(Trial& trial, size_t limit) {
+    ColourGroups groups;
+    groupChangedCells(groups);
+    for (; groups.pendingCount > 0; --groups.pendingCount) {
+        int cheapest = cheapestGroup(groups, trial.cursor.pen);
+        int group = groups.pending[cheapest];
+        groups.pending[cheapest] = groups.pending[groups.pendingCount - 1];
+        trial.cost += setGroupColours(group, trial.cursor.pen, trial.out);
+        for (int k = groups.firstCell[group]; k >= 0 && trial.cost < limit;
+             k = groups.nextCell[k]) {
+            moveTo(changed[k], trial);
+            writeLook(changed[k], unknownLook, trial);
+        }
+    }
+}
+
+void FrameWriter::groupChangedCells(ColourGroups& groups) const {
     auto groupOf = [](Look look) {
         int foreground = foregroundOf(look);
         if (foreground == noForeground)
             foreground = ColourGroup::anyForeground;
         return ColourGroup{foreground, backgroundOf(look)}.index();
     };
-    auto groupColours = [this](int group, Pen& pen, OutputBytes* out) {
-        ColourGroup pair = ColourGroup::ofIndex(group);
-        bool blank = pair.foreground == ColourGroup::anyForeground;
-        int foreground = blank ? noForeground : pair.foreground;
-        return colourChange(foreground, pair.background, !blank, pen, out);
-    };
-    ColourGroups groups;
     memset(groups.firstCell, 0xFF, sizeof groups.firstCell);
     for (int k = 0; k < changedCount; ++k)
         ++groups.cellsIn[groupOf(looks[changed[k]])];
+    // From the last cell to the first, so that each group's list is in
+    // screen order and the groups are pending in the order they are met.
     for (int k = changedCount - 1; k >= 0; --k) {
         int group = groupOf(looks[changed[k]]);
-        if (ColourGroup::ofIndex(group).foreground == ColourGroup::anyForeground)
-            group = groups.groupOfBlank(ColourGroup::ofIndex(group).background);
+        ColourGroup pair = ColourGroup::ofIndex(group);
+        if (pair.foreground == ColourGroup::anyForeground)
+            group = groups.groupOfBlank(pair.background);
         if (groups.firstCell[group] < 0) {
             groups.pending[groups.pendingCount] = group;
             ++groups.pendingCount;
@@ -734,28 +746,31 @@ void FrameWriter::writeByColours(Trial& trial, size_t limit) {
         groups.nextCell[k] = static_cast<int16_t>(groups.firstCell[group]);
         groups.firstCell[group] = k;
     }
-    for (; groups.pendingCount > 0; --groups.pendingCount) {
-        int cheapest = 0;
-        size_t leastCost = noLimit;
-        for (int g = 0; g < groups.pendingCount; ++g) {
-            Pen pen = trial.cursor.pen;
-            size_t cost = groupColours(groups.pending[g], pen, nullptr);
-            bool earlier =
-                groups.firstCell[groups.pending[g]] < groups.firstCell[groups.pending[cheapest]];
-            if (cost < leastCost || (cost == leastCost && earlier)) {
-                cheapest = g;
-                leastCost = cost;
-            }
-        }
-        int group = groups.pending[cheapest];
-        groups.pending[cheapest] = groups.pending[groups.pendingCount - 1];
-        trial.cost += groupColours(group, trial.cursor.pen, trial.out);
-        for (int k = groups.firstCell[group]; k >= 0 && trial.cost < limit;
-             k = groups.nextCell[k]) {
-            moveTo(changed[k], trial);
-            writeLook(changed[k], unknownLook, trial);
+}
+
+// Of the pending groups the one whose colours cost the fewest bytes to set
+// from pen, of two alike the one whose first cell comes first.
+int FrameWriter::cheapestGroup(const ColourGroups& groups, const Pen& pen) const {
+    int cheapest = 0;
+    size_t leastCost = noLimit;
+    for (int g = 0; g < groups.pendingCount; ++g) {
+        Pen trialPen = pen;
+        size_t cost = setGroupColours(groups.pending[g], trialPen, nullptr);
+        bool earlier =
+            groups.firstCell[groups.pending[g]] < groups.firstCell[groups.pending[cheapest]];
+        if (cost < leastCost || (cost == leastCost && earlier)) {
+            cheapest = g;
+            leastCost = cost;
         }
     }
+    return cheapest;
+}
+
+size_t FrameWriter::setGroupColours(int group, Pen& pen, OutputBytes* out) const {
+    ColourGroup pair = ColourGroup::ofIndex(group);
+    bool blank = pair.foreground == ColourGroup::anyForeground;
+    int foreground = blank ? noForeground : pair.foreground;
+    return colourChange(foreground, pair.background, !blank, pen, out);
 }
 
 // An order may give up once its cost reaches limit: it can then no longer win.

@@ -144,6 +144,7 @@ class FrameWriter {
         int list[screenColumns] = {};
         int count = 0;
     };
+    struct ColourGroups; // the changed cells by their colours, for writeByColours
     enum class Order { scan, cheapestFirst, byColours };
     static constexpr size_t noLimit = SIZE_MAX / 2; // with room to add to it
     static constexpr int reorderedCells = 8;
@@ -164,6 +165,9 @@ class FrameWriter {
     void writeCheapestFirst(Trial& trial);
     void findCheapestNext(int n, const Cursor& from);
     void writeByColours(Trial& trial, size_t limit);
+    void groupChangedCells(ColourGroups& groups) const;
+    int cheapestGroup(const ColourGroups& groups, const Pen& pen) const;
+    size_t setGroupColours(int group, Pen& pen, OutputBytes* out) const;
     void writeLook(int index, Look next, Trial& trial);
     size_t colourChange(int wantedForeground, int wantedBackground, bool shownForeground,
                         Pen& state, OutputBytes* out) const;

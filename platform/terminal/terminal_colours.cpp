@@ -198,6 +198,33 @@ int xterm256Entry(int vgaColour) {
     return xterm256Entries.ofVga[vgaColour];
 }
 
+namespace {
+
+// The SGR parameters of what shownAttribute's monochrome foreground or
+// background stands for; each foreground turns the other renditions off.
+const char* monochromeRendition(int value, bool background) {
+    if (background)
+        return value == monochromeReverse ? "7" : "27";
+    if (value == monochromeBold)
+        return "1;24";
+    if (value == monochromeUnderline)
+        return "4;22";
+    return "22;24";
+}
+
+// SGR 30 to 37 and 40 to 47, 90 to 97 and 100 to 107 for the bright half.
+int ansiParameter(int vgaColour, bool background) {
+    constexpr int foregrounds = 30;
+    constexpr int backgrounds = 40;
+    constexpr int brightOffset = 60;
+    int base = background ? backgrounds : foregrounds;
+    if (vgaColour >= firstBright)
+        base += brightOffset;
+    return base + ansiColourOfVga[vgaColour & 7];
+}
+
+} // namespace
+
 size_t colourParameters(char* text, ColourDepth depth, int vgaColour, bool background) {
     char* end = text;
     auto add = [&end](const char* parameters) {
@@ -221,24 +248,16 @@ size_t colourParameters(char* text, ColourDepth depth, int vgaColour, bool backg
         number(xterm256Entry(vgaColour));
         break;
     case ColourDepth::monochrome:
-        if (background)
-            add(vgaColour == monochromeReverse ? "7" : "27");
-        else if (vgaColour == monochromeBold)
-            add("1;24");
-        else if (vgaColour == monochromeUnderline)
-            add("4;22");
-        else
-            add("22;24");
+        add(monochromeRendition(vgaColour, background));
         break;
     case ColourDepth::ansi16:
-        number((vgaColour < 8 ? (background ? 40 : 30) : (background ? 100 : 90)) +
-               ansiColourOfVga[vgaColour & 7]);
+        number(ansiParameter(vgaColour, background));
         break;
     case ColourDepth::ansi8:
         // Bold is set with each bright foreground and reset with each dark one.
         if (!background)
             add(vgaColour < firstBright ? "22;" : "1;");
-        number((background ? 40 : 30) + ansiColourOfVga[vgaColour & 7]);
+        number(ansiParameter(vgaColour & 7, background));
         break;
     }
     return static_cast<size_t>(end - text);

@@ -243,6 +243,7 @@ void ConsoleSession::enterPhase(platform::ProgramPhase phase) {
             // The message's key came: the screens draw over it again.
             messageShown = false;
             keyAwaited = false;
+            keptLines = 0;
             shownValid = false;
         }
         if (!holding && readDisplayCombination() != platform::displayCodeNone)
@@ -319,13 +320,11 @@ void ConsoleSession::takeOver() {
     }
     holding = true;
     shownValid = false;
-    beforeNoticeValid = false;
     checkWindow();
 }
 
 void ConsoleSession::giveBack() {
     fflush(stdout);
-    keepMessage();
     if (savedStandardOutput >= 0) {
         _dup2(savedStandardOutput, _fileno(stdout));
         _close(savedStandardOutput);
@@ -354,6 +353,8 @@ void ConsoleSession::checkWindow() {
         SetConsoleScreenBufferSize(screen,
                                    COORD{static_cast<SHORT>(columns), static_cast<SHORT>(rows)});
     }
+    // A buffer that changed size holds what the frame was only in part.
+    shownValid = shownValid && columns == windowColumns && rows == windowRows;
     windowColumns = columns;
     windowRows = rows;
     presentFrame();
@@ -362,12 +363,6 @@ void ConsoleSession::checkWindow() {
 void ConsoleSession::showNotice(bool lastRowNeeded) {
     if (noticeShown && noticeNeedsLastRow == lastRowNeeded)
         return;
-    if (!noticeShown && shownValid) {
-        // What the console shows now, message and all, comes back after it.
-        SMALL_RECT region = rectangleOf(screenColumns, screenRows);
-        beforeNoticeValid =
-            ReadConsoleOutputW(screen, beforeNotice, COORD{80, 25}, COORD{0, 0}, &region) != 0;
-    }
     DWORD written;
     DWORD cells = static_cast<DWORD>(windowColumns * windowRows);
     FillConsoleOutputCharacterW(screen, L' ', cells, COORD{0, 0}, &written);
@@ -402,14 +397,9 @@ void ConsoleSession::presentFrame() {
         FillConsoleOutputAttribute(screen, messageAttribute,
                                    static_cast<DWORD>(windowColumns * windowRows), COORD{0, 0},
                                    &written);
-        if (beforeNoticeValid) {
-            SMALL_RECT region = rectangleOf(screenColumns, screenRows);
-            WriteConsoleOutputW(screen, beforeNotice, COORD{80, 25}, COORD{0, 0}, &region);
-        } else {
-            shownValid = false;
-        }
-        beforeNoticeValid = false;
+        shownValid = false;
     }
+    bool messageLost = messageShown && !shownValid;
     CHAR_INFO frame[screenCells];
     consoleCells(display, glyphSet, frame);
     for (int row = 0; row < screenRows; ++row) {
@@ -431,6 +421,15 @@ void ConsoleSession::presentFrame() {
     }
     memcpy(shown, frame, sizeof shown);
     shownValid = true;
+    // A redraw writes over standard output's message: it is written again.
+    for (int line = 0; messageLost && line < keptLines; ++line) {
+        DWORD written;
+        COORD at{0, static_cast<SHORT>(messageStartRow + line)};
+        WriteConsoleOutputCharacterW(screen, kept[line].text, static_cast<DWORD>(kept[line].length),
+                                     at, &written);
+        FillConsoleOutputAttribute(screen, messageAttribute, static_cast<DWORD>(kept[line].length),
+                                   at, &written);
+    }
 }
 
 void ConsoleSession::serviceEndRequest() {
@@ -582,6 +581,8 @@ void ConsoleSession::waitForInput(bool tickEnds) {
 
 uint8_t ConsoleSession::readKey() {
     presentFrame();
+    if (messageShown && !keyAwaited)
+        keepMessage();
     keyAwaited = messageShown;
     for (;;) {
         serviceEndRequest();
@@ -682,7 +683,16 @@ void ConsoleSession::writeExitScreen() {
         SetConsoleTextAttribute(shell, info.wAttributes);
         WriteConsoleW(shell, L"\r\n", 2, &written, nullptr);
     }
-    for (int line = 0; line < keptLines; ++line) {
+    // The prompt that the key answered, and the blank lines before it, are
+    // left out.
+    int lines = messageShown ? keptLines : 0;
+    for (int blanksToo = 0; keyAwaited && blanksToo < 3; ++blanksToo) {
+        while (blanksToo != 1 && lines > 0 && kept[lines - 1].length == 0)
+            --lines;
+        if (blanksToo == 1 && lines > 0)
+            --lines;
+    }
+    for (int line = 0; line < lines; ++line) {
         WriteConsoleW(shell, kept[line].text, static_cast<DWORD>(kept[line].length), &written,
                       nullptr);
         WriteConsoleW(shell, L"\r\n", 2, &written, nullptr);
@@ -691,10 +701,10 @@ void ConsoleSession::writeExitScreen() {
     SetConsoleMode(shell, outputMode);
 }
 
-// A fatal message that the end follows stands in the program's screen
-// buffer, which goes: its lines are kept, to be written below the exit screen
-// so that the reason for the end stays on the console. The prompt that the
-// key answered, and the blank lines before it, are left out.
+// A message stands in the program's screen buffer, where standard output
+// wrote it, as its key is awaited: its lines are kept, to be written again
+// after a redraw and, should the end follow, below the exit screen, so that
+// the reason for the end stays on the console.
 void ConsoleSession::keepMessage() {
     keptLines = 0;
     CONSOLE_SCREEN_BUFFER_INFO info;
@@ -713,14 +723,6 @@ void ConsoleSession::keepMessage() {
         for (int column = 0; column < line.length; ++column)
             line.text[column] = cells[column].Char.UnicodeChar;
     }
-    if (!keyAwaited)
-        return;
-    while (keptLines > 0 && kept[keptLines - 1].length == 0)
-        --keptLines;
-    if (keptLines > 0)
-        --keptLines;
-    while (keptLines > 0 && kept[keptLines - 1].length == 0)
-        --keptLines;
 }
 
 void ConsoleSession::giveBackAtExit() {

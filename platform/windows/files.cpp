@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/files.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -340,6 +342,16 @@ bool commitFile(FILE* file) {
     if (fflush(file) != 0)
         return false;
     return FlushFileBuffers(handleOf(file)) != 0;
+}
+
+// The C run-time's change of folder takes the name in the system's code page,
+// as the other names here are.
+const char* enterDirectory(const char* path) {
+    return _chdir(path) == 0 ? nullptr : strerror(errno);
+}
+
+const char* lastFileErrorText() {
+    return strerror(errno);
 }
 
 } // namespace platform

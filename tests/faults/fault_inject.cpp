@@ -23,6 +23,9 @@
 //   DRAV_FAULT_FIFO_AT  n: just before the n-th open of a saved-game file a FIFO
 //                       is renamed over it, as another program might do between
 //                       a look-up of the name and the open
+//   DRAV_FAULT_CHANGE_AT n: just before the n-th open of a saved-game file its
+//                       first inventory byte (offset 617) is changed, as another
+//                       program might change it between a load and a store
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
@@ -307,9 +310,30 @@ void putFifoInPlaceOf(const char* path) {
         logLine("FIFO %s", path);
 }
 
+void changeInventoryOf(const char* path) {
+    constexpr off_t inventoryOffset = 617;
+    static long opens = 0;
+    const char* at = getenv("DRAV_FAULT_CHANGE_AT");
+    if (at == nullptr || ++opens != strtol(at, nullptr, 10))
+        return;
+    static auto realOpen = real<int (*)(const char*, int, ...)>("open");
+    static auto realClose = real<int (*)(int)>("close");
+    int fd = realOpen(path, O_RDWR);
+    if (fd < 0)
+        return;
+    unsigned char byte;
+    if (pread(fd, &byte, 1, inventoryOffset) == 1) {
+        byte = static_cast<unsigned char>(byte ^ 0xFF);
+        if (pwrite(fd, &byte, 1, inventoryOffset) == 1)
+            logLine("CHANGED %s", path);
+    }
+    realClose(fd);
+}
+
 int openSaveDescriptor(const char* path, int flags, mode_t permissions) {
     bool update = (flags & O_ACCMODE) != O_RDONLY;
     putFifoInPlaceOf(path);
+    changeInventoryOf(path);
     logLine("open %s %s", path, update ? "r+b" : "rb");
     if (failsNow("open", update)) {
         errno = fault().error;

@@ -148,7 +148,9 @@ def test_colours(program):
             if "NO_COLOR" in environment:
                 found = [p for line in coloured for p in colour_parameters(line)]
                 check(not found, f"colours set: {found[:5]}")
-                check("\x1b[7m" in button, f"no reverse video: {button!r}")
+                reverse = any("7" in sequence.split(";")
+                              for sequence in re.findall(r"\x1b\[([0-9;]*)m", button))
+                check(reverse, f"no reverse video: {button!r}")
             else:
                 # What the button's text is drawn in: tmux writes \x1b[0m
                 # before attributes that turn bold off.

@@ -69,16 +69,23 @@ INPUT_RECORD mouseRecord(int row, int column, DWORD buttons, DWORD flags) {
 }
 
 // The cells of the 80x25 screen as the active screen buffer holds them, from
-// its top left corner; false when there is no such buffer to read.
-bool readScreen(CHAR_INFO* cells) {
+// its top left corner, as many rows as its window has (at most 25); 0 when
+// there is no such buffer to read.
+int readScreen(CHAR_INFO* cells) {
     HANDLE screen = openConsole(L"CONOUT$");
-    SMALL_RECT region{0, 0, screenColumns - 1, screenRows - 1};
-    bool read = ReadConsoleOutputW(screen, cells, COORD{screenColumns, screenRows}, COORD{0, 0},
-                                   &region) != 0;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    int rows = GetConsoleScreenBufferInfo(screen, &info)
+                   ? info.srWindow.Bottom - info.srWindow.Top + 1
+                   : 0;
+    rows = rows < screenRows ? rows : screenRows;
+    SMALL_RECT region{0, 0, screenColumns - 1, static_cast<SHORT>(rows - 1)};
+    if (rows > 0 &&
+        !ReadConsoleOutputW(screen, cells, COORD{screenColumns, screenRows}, COORD{0, 0}, &region))
+        rows = 0;
     CloseHandle(screen);
-    for (int i = 0; read && i < screenCells; ++i)
+    for (int i = 0; i < rows * screenColumns; ++i)
         cells[i].Attributes &= 0xFF;
-    return read;
+    return rows;
 }
 
 bool sameCells(const CHAR_INFO* a, const CHAR_INFO* b, int count) {
@@ -112,11 +119,13 @@ bool loadDump(const std::string& path, CHAR_INFO* cells, terminal::GlyphSet set)
     return true;
 }
 
-// Waits until the screen shows what is expected, or the patience runs out.
-bool awaitScreen(const CHAR_INFO* expected, int cells, CHAR_INFO* shown) {
+// Waits until the screen shows what is expected, or the patience runs out. A
+// window of 24 rows shows all but the last.
+bool awaitScreen(const CHAR_INFO* expected, CHAR_INFO* shown) {
     DWORD start = GetTickCount();
     for (;;) {
-        if (readScreen(shown) && sameCells(shown, expected, cells))
+        int rows = readScreen(shown);
+        if (rows >= screenRows - 1 && sameCells(shown, expected, rows * screenColumns))
             return true;
         if (GetTickCount() - start > screenPatienceMilliseconds)
             return false;
@@ -132,7 +141,7 @@ void takeDump(const std::string& expectedDirectory, int number) {
         check(false, std::string(name) + ": the reference's display is there");
         return;
     }
-    bool same = awaitScreen(expected, screenCells, shown);
+    bool same = awaitScreen(expected, shown);
     check(same, std::string(name) + ": the console shows the scripted machine's display");
     if (!same) {
         printScreen("expected", expected);
@@ -146,7 +155,7 @@ void awaitText(const Step& step) {
     DWORD start = GetTickCount();
     CHAR_INFO shown[screenCells];
     for (;;) {
-        bool found = readScreen(shown);
+        bool found = readScreen(shown) > 0;
         for (size_t i = 0; found && i < step.rest.size(); ++i) {
             int at = (row - 1) * screenColumns + column - 1 + static_cast<int>(i);
             found = at < screenCells &&
@@ -159,6 +168,18 @@ void awaitText(const Step& step) {
             return;
         }
         Sleep(pollMilliseconds);
+    }
+}
+
+// The notice of a window too small, which names the size the screen needs.
+void awaitNotice(const Step& step) {
+    const char* lines[] = {"The window is", "too small."};
+    std::string needs = "It needs " + (step.words.empty() ? "" : step.words[0]) + ".";
+    for (int row = 1; row <= 3; ++row) {
+        Step line;
+        line.words = {std::to_string(row), "1"};
+        line.rest = row <= 2 ? lines[row - 1] : needs;
+        awaitText(line);
     }
 }
 
@@ -190,6 +211,27 @@ void key(const Step& step) {
     writeInput(records, 2);
 }
 
+// A message forgets the keys typed before it stands: its key is pressed again
+// until the screen shows something else.
+void answer(const Step& step) {
+    const NamedKey* named = keyNamed(step.words.empty() ? "" : step.words[0]);
+    CHAR_INFO message[screenCells], shown[screenCells];
+    bool answered = named != nullptr && readScreen(message) > 0;
+    DWORD start = GetTickCount();
+    for (bool gone = false; answered && !gone;) {
+        INPUT_RECORD records[] = {keyRecord(*named, true, 0), keyRecord(*named, false, 0)};
+        writeInput(records, 2);
+        DWORD pressedAt = GetTickCount();
+        while (!gone && GetTickCount() - pressedAt < keyRepeatMilliseconds) {
+            Sleep(pollMilliseconds);
+            int rows = readScreen(shown);
+            gone = rows > 0 && !sameCells(shown, message, rows * screenColumns);
+        }
+        answered = gone || GetTickCount() - start < screenPatienceMilliseconds;
+    }
+    check(answered, "the message is answered by " + (step.words.empty() ? "" : step.words[0]));
+}
+
 void control(const Step& step) {
     std::string which = step.words.empty() ? "" : step.words[0];
     // Sent to every process of the console: the driver lets it pass.
@@ -217,6 +259,25 @@ void lock(const Step& step) {
     check(lockedFile != INVALID_HANDLE_VALUE &&
               LockFileEx(lockedFile, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &start),
           "another program locks " + path);
+}
+
+// The active screen buffer and its window made COLUMNS by ROWS, as a user's
+// resize of the console's window makes them; the console reports the new size.
+void resize(const Step& step) {
+    HANDLE screen = openConsole(L"CONOUT$");
+    COORD size{static_cast<SHORT>(step.number(0)), static_cast<SHORT>(step.number(1))};
+    SMALL_RECT window{0, 0, static_cast<SHORT>(size.X - 1), static_cast<SHORT>(size.Y - 1)};
+    // The window fits the buffer at every moment: first the smaller of both.
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    GetConsoleScreenBufferInfo(screen, &info);
+    SMALL_RECT between{0, 0,
+                       static_cast<SHORT>((size.X < info.dwSize.X ? size.X : info.dwSize.X) - 1),
+                       static_cast<SHORT>((size.Y < info.dwSize.Y ? size.Y : info.dwSize.Y) - 1)};
+    bool resized = SetConsoleWindowInfo(screen, TRUE, &between) &&
+                   SetConsoleScreenBufferSize(screen, size) &&
+                   SetConsoleWindowInfo(screen, TRUE, &window);
+    CloseHandle(screen);
+    check(resized, "the console's window becomes " + step.words[0] + "x" + step.words[1]);
 }
 
 void unlock() {
@@ -334,6 +395,8 @@ int main(int argc, char** argv) {
             key(step);
         else if (step.verb == "text")
             awaitText(step);
+        else if (step.verb == "answer")
+            answer(step);
         else if (step.verb == "control")
             control(step);
         else if (step.verb == "poke")
@@ -342,6 +405,10 @@ int main(int argc, char** argv) {
             lock(step);
         else if (step.verb == "unlock")
             unlock();
+        else if (step.verb == "resize")
+            resize(step);
+        else if (step.verb == "notice")
+            awaitNotice(step);
         else if (step.verb == "end")
             awaitEnd(step);
         else if (step.verb == "signoff")

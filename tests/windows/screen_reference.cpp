@@ -57,7 +57,8 @@ int pointerColumn = screenColumns / 2 + 1;
 
 bool isDriverOnly(const Step& step) {
     return step.verb != "click" && step.verb != "right" && step.verb != "wheel" &&
-           step.verb != "key" && step.verb != "dump";
+           step.verb != "key" && step.verb != "dump" && step.verb != "resize" &&
+           step.verb != "notice";
 }
 
 // The steps before `count` onto the script; false for a step it cannot take.

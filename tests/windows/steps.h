@@ -10,16 +10,23 @@
 //   key NAME               a key pressed and released (see keyNamed)
 //   dump                   the screen as it now stands: DUMPnn.BIN of the reference
 //
+// and the console's own, which change nothing of what display memory holds:
+//
+//   resize COLUMNS ROWS    the console's window and screen buffer take that size
+//   notice SIZE            the screen shows the notice of a window too small,
+//                          asking for SIZE (80x24 or 80x25)
+//
 // and steps that only the console driver takes, after which no dump follows
 // that the scripted machine could match:
 //
 //   text ROW COLUMN TEXT   the screen shows TEXT from the cell on
+//   answer KEY             KEY pressed again and again until the screen changes:
+//                          a message forgets the keys typed before it stands
 //   control c|break        Ctrl-C or Ctrl-Break through the console
 //   poke FILE OFFSET BYTE  another program changes a byte of a file
 //   lock FILE, unlock      another program holds the whole file locked, or lets go
 //   end STATUS [KEY]       the program ends with STATUS within the time allowed;
-//                          meanwhile KEY is pressed again and again, for a
-//                          message that forgets the keys typed before it shows
+//                          meanwhile KEY is pressed again and again, as for answer
 //   signoff ROWS [N TEXT]  the shell's screen buffer shows END.BIN's first ROWS
 //                          rows above its cursor, as the exit screen, and
 //                          below them N lines of a message, the first TEXT

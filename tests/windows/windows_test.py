@@ -283,17 +283,19 @@ def refusals(cases):
     # store is refused, and the edit stays for another try.
     changed = bytearray(second_game(98))
     changed[617 + 8] = 99
-    steps = before_save + ["poke DRAV_002.SAV 625 99", "key F2",
-                           f"text {message_row} 1 Saved game file was changed by another program.",
-                           "key x", "key Escape", "key y", "key Escape", "key y"] + ENDED
+    # A resize meanwhile draws the message again.
+    changed_message = f"text {message_row} 1 Saved game file was changed by another program."
+    steps = before_save + ["poke DRAV_002.SAV 625 99", "key F2", changed_message,
+                           "resize 70 25", "notice 80x24", "resize 80 25", changed_message,
+                           f"text {message_row + 2} 1 Press a key...", "answer x",
+                           "key Escape", "key y", "key Escape", "key y"] + ENDED
     folder = cases.play("changed", TYPICAL_SAVES, steps_of(*steps))
     cases.expect_files("changed", folder, {"DRAV_001.SAV": FIRST_GAME,
                                            "DRAV_002.SAV": bytes(changed)})
     # Another program holds the game locked: refused after a second; once the
     # lock is gone the store goes through.
-    steps = before_save + ["lock DRAV_002.SAV", "key F2",
-                           f"text {message_row} 1 Saved game file was changed by another program.",
-                           "unlock", "key x", "key F2", "key Escape", "key y"] + ENDED
+    steps = before_save + ["lock DRAV_002.SAV", "key F2", changed_message,
+                           "unlock", "answer x", "key F2", "key Escape", "key y"] + ENDED
     folder = cases.play("locked", TYPICAL_SAVES, steps_of(*steps))
     cases.expect_files("locked", folder, {"DRAV_001.SAV": FIRST_GAME,
                                           "DRAV_002.SAV": second_game(CHEESE),
@@ -301,7 +303,8 @@ def refusals(cases):
     # A folder where the backup goes: the backup cannot be written, and the
     # game is not stored.
     saves = dict(TYPICAL_SAVES)
-    steps = before_save + ["key F2", f"text {message_row} 1 Error writing backup file.", "key x",
+    steps = before_save + ["key F2", f"text {message_row} 1 Error writing backup file.",
+                           "answer x",
                            "key Escape", "key y", "key Escape", "key y"] + ENDED
     folder = cases.play("no-backup-file", saves, steps_of(*steps),
                         prepare=lambda games: (games / "DRAV_002.BAK").mkdir())
@@ -320,10 +323,16 @@ def console(cases):
         cases.expect_files(f"ctrl-{name}", folder, TYPICAL_SAVES)
     # A window smaller than 80x24 shows the notice, and the keys still work.
     folder = cases.play("small", TYPICAL_SAVES,
-                        steps_of("text 1 1 The window is", "text 2 1 too small.",
-                                 "text 3 1 It needs 80x24.", "key Escape", "key y", "end 1"),
+                        steps_of("notice 80x24", "key Escape", "key y", "end 1"),
                         columns=79, rows=30)
     cases.expect_files("small", folder, TYPICAL_SAVES)
+    # Resized: too narrow, the notice; of 24 rows, all but the last row; back
+    # at 80x25, the screen whole again.
+    folder = cases.play("resized", TYPICAL_SAVES,
+                        steps_of("dump", "resize 70 25", "notice 80x24",
+                                 "resize 80 24", "dump", "resize 80 25", "dump", "key Escape",
+                                 "key y", *ENDED))
+    cases.expect_files("resized", folder, TYPICAL_SAVES)
     # No saved games: the fatal message, then a key ends the program.
     folder = cases.play("none", {}, steps_of(f"text 1 1 {NO_GAMES}", "end 1 x",
                                               "signoff 20 1 " + NO_GAMES))
