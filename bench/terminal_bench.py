@@ -25,6 +25,9 @@ measured in the same run, the ratio and the target.
   frame, beside a program that opens and reads the description of each and
   writes a frame; the same with the names in lower case among 5,000 other
   files, beside the names as the program writes them. Peak memory.
+- Commands: `list --json` over 999 saved games and `show`, from the start to
+  the exit, beside programs that read as much and print a line each
+  (bench/command_bench.py).
 - DOS: DRAVEDIT.EXE in DOSBox from the start to the end and idle
   (bench/dos_bench.py).
 - Idle: the program in tmux on each screen, nothing happening for 10 seconds:
@@ -53,6 +56,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from tmux_run import BUTTON_COLUMN, EDIT_GAME_ROW, LIST_COLUMN, LIST_ROW  # noqa: E402
 from tmux_test import Pane  # noqa: E402
 
+import command_bench  # noqa: E402
 import dos_bench  # noqa: E402
 import event_bench  # noqa: E402
 from least_output import least_output, shown  # noqa: E402
@@ -487,7 +491,7 @@ def bench_idle(program):
              after[screen][1] - before[screen][1]) for screen in screens], elapsed
 
 
-def bench_anchored(program, launcher, start_floor, checked_floor, echo_floor, build):
+def bench_anchored(program, launcher, start_floor, checked_floor, echo_floor, build, commands):
     """Rows of the costs per event, the start and memory, each beside
     termbox2's anchor app or the floor, measured in the same run."""
     anchors, missing = event_bench.build_anchors(ROOT, os.path.join(build, "bench-anchors"))
@@ -607,6 +611,7 @@ def bench_anchored(program, launcher, start_floor, checked_floor, echo_floor, bu
                          "", "", ""))
         rows.append((f"peak RSS, {MANY_GAMES} games, KiB: the floor", str(floor_peak), "", "", "",
                      ""))
+        rows += command_bench.rows(program, *commands, many, ratio_row, progress)
     finally:
         shutil.rmtree(top, ignore_errors=True)
     return rows
@@ -635,6 +640,10 @@ def main():
     parser.add_argument("--checked-start-floor", required=True,
                         help="the start floor that also reads the directory and checks each file")
     parser.add_argument("--start-launcher", required=True)
+    parser.add_argument("--run-timer", required=True)
+    parser.add_argument("--list-floor", required=True)
+    parser.add_argument("--checked-list-floor", required=True)
+    parser.add_argument("--show-floor", required=True)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"),
                         help="where the anchor apps are built")
     parser.add_argument("--dos-build", default=os.path.join(ROOT, "build-dos"))
@@ -667,7 +676,10 @@ def main():
                               os.path.abspath(arguments.start_floor),
                               os.path.abspath(arguments.checked_start_floor),
                               os.path.abspath(arguments.echo_floor),
-                              os.path.abspath(arguments.build))
+                              os.path.abspath(arguments.build),
+                              [os.path.abspath(path) for path in (
+                                  arguments.run_timer, arguments.list_floor,
+                                  arguments.checked_list_floor, arguments.show_floor)])
     progress("DOSBox")
     dos = dos_bench.rows(os.path.abspath(arguments.dos_build), progress)
     progress("idle")

@@ -3,7 +3,7 @@
 #include "display/screen.h"
 #include "mouse/mouse.h"
 #include "platform/glyph_codes.h"
-#include "widgets/keystroke.h"
+#include "widgets/bound_keys.h"
 #include "widgets/line_list.h"
 #include "widgets/owned_text.h"
 #include "widgets/scroll_frame.h"
@@ -97,7 +97,7 @@ void ListBox::poll() {
                 needsRedraw = 1;
                 pressChoseLine = true;
             }
-            mouse->endRound(platform::Wake::onInputOrTick, needsRedraw == 1);
+            mouse->waitIfIdle(platform::Wake::onInputOrTick, needsRedraw == 1);
             continue;
         }
         if ((y == lastWindowRow && x == scrollBarColumn) || (dragging && y > lastWindowRow)) {
@@ -107,7 +107,7 @@ void ListBox::poll() {
                 needsRedraw = 1;
                 pressChoseLine = true;
             }
-            mouse->endRound(platform::Wake::onInputOrTick, needsRedraw == 1);
+            mouse->waitIfIdle(platform::Wake::onInputOrTick, needsRedraw == 1);
             continue;
         }
         if (y <= row || y >= row + height - 1 || x <= column || x >= scrollBarColumn)
@@ -120,7 +120,7 @@ void ListBox::poll() {
             needsRedraw = 1;
             dragging = true;
         }
-        mouse->endRound(platform::Wake::onInput, needsRedraw == 1);
+        mouse->waitIfIdle(platform::Wake::onInput, needsRedraw == 1);
     }
 }
 
@@ -147,17 +147,17 @@ bool ListBox::takeKey(uint16_t keystroke) {
         return false;
     int16_t windowRows = static_cast<int16_t>(height - 2);
     int16_t wanted;
-    if (typedKey(keystroke, platform::scanUp))
+    if (isLineUpKey(keystroke))
         wanted = static_cast<int16_t>(selection - 1);
-    else if (typedKey(keystroke, platform::scanDown))
+    else if (isLineDownKey(keystroke))
         wanted = static_cast<int16_t>(selection + 1);
-    else if (typedKey(keystroke, platform::scanPageUp))
+    else if (isWindowUpKey(keystroke))
         wanted = static_cast<int16_t>(selection - windowRows);
-    else if (typedKey(keystroke, platform::scanPageDown))
+    else if (isWindowDownKey(keystroke))
         wanted = static_cast<int16_t>(selection + windowRows);
-    else if (typedKey(keystroke, platform::scanHome))
+    else if (isFirstLineKey(keystroke))
         wanted = 1;
-    else if (typedKey(keystroke, platform::scanEnd))
+    else if (isLastLineKey(keystroke))
         wanted = lineCount;
     else
         return false;

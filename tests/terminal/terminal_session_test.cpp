@@ -735,6 +735,26 @@ TEST_F(TerminalSessionTest, EndsOnATerminateRequestWhileOutputIsBlocked) {
     tcflow(terminal.slave, TCOON);
 }
 
+// The chooser's count of the saved games it reads goes out while it reads no
+// input; a Ctrl-C meanwhile ends the program there.
+TEST_F(TerminalSessionTest, ShowsDisplayMemoryNowWhenTheCoreSaysSoAndServesASignalThen) {
+    start();
+    write(1, 9, "Reading saved games... 50");
+    session->hidePointer();
+    session->showPointer();
+    session->showFrameNow();
+    EXPECT_EQ(plainText(terminal.output()), "Reading saved games... 50");
+    terminal::noteSignal(SIGINT);
+    try {
+        session->showFrameNow();
+        ADD_FAILURE() << "Ctrl-C did not end the program";
+    } catch (const ProcessEnded& ended) {
+        EXPECT_EQ(ended.status, 1);
+    }
+    end();
+    expectGivenBack();
+}
+
 // A screen's loop as far as keys go: one keystroke read a round, then the
 // widgets' mouse reads; 0 once the session would sleep with no key typed.
 uint16_t nextKeystroke(TerminalSession& session) {
@@ -782,6 +802,65 @@ TEST_F(TerminalSessionTest, DropsTheKeysTypedBeforeAFatalMessage) {
     showFatalMessage();
     session->discardTypedKeys();
     EXPECT_EQ(session->readKeystrokeIfTyped(), 0);
+    terminal.type("x");
+    EXPECT_EQ(session->readKey(), 'x');
+}
+
+// A key typed while the program is busy (a slow save) before the message that
+// the work ends on stands answers nothing, whatever comes between; nor does a
+// key typed while the too-small notice covers the message: the key that
+// answers is one typed once the message is seen.
+TEST_F(TerminalSessionTest, OnlyAKeyTypedOnceTheMessageIsSeenAnswersIt) {
+    struct Case {
+        const char* name;
+        std::function<void(PseudoTerminal&)> between;
+    };
+    const Case cases[] = {
+        {"nothing", [](PseudoTerminal&) {}},
+        {"a resize",
+         [](PseudoTerminal& t) {
+             t.resize(100, 30);
+             terminal::noteSignal(SIGWINCH);
+         }},
+        {"a resize that keeps the screen in place",
+         [](PseudoTerminal& t) {
+             t.resize(81, 26);
+             terminal::noteSignal(SIGWINCH);
+         }},
+        {"a stop and the continue", [](PseudoTerminal&) { terminal::noteSignal(SIGTSTP); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        terminal.resize(80, 25);
+        session.reset();
+        start();
+        terminal.type("q");
+        terminal.awaitDelivery(1);
+        c.between(terminal);
+        showFatalMessage();
+        session->discardTypedKeys();
+        EXPECT_THROW(session->readKey(), WaitsForInput);
+        terminal.type("x");
+        EXPECT_EQ(session->readKey(), 'x');
+    }
+
+    SCOPED_TRACE("a key typed while the notice covers the message");
+    terminal.resize(80, 25);
+    session.reset();
+    start();
+    showFatalMessage();
+    session->discardTypedKeys();
+    terminal.resize(40, 10);
+    terminal::noteSignal(SIGWINCH);
+    terminal.type("q");
+    terminal.awaitDelivery(1);
+    EXPECT_THROW(session->readKey(), WaitsForInput);
+    terminal.type("r");
+    terminal.awaitDelivery(1);
+    terminal.resize(80, 25);
+    terminal::noteSignal(SIGWINCH);
+    EXPECT_THROW(session->readKey(), WaitsForInput);
+    EXPECT_NE(terminal.output().find("No saved games"), std::string::npos);
     terminal.type("x");
     EXPECT_EQ(session->readKey(), 'x');
 }
@@ -1080,7 +1159,12 @@ TEST_F(TerminalSessionTest, AwaitsEveryAnswerOfTheTerminalBeforeGivingItBack) {
          0,
          {1800 * millisecond, 1900 * millisecond},
          mouseOff + askAttributes + leaveModes},
-        {"a terminal that does not answer", false, 2000 * millisecond, {}, mouseOff + leaveModes},
+        {"a slow terminal that answers one question 2.5 s after the other",
+         false,
+         0,
+         {2500 * millisecond, 5000 * millisecond},
+         mouseOff + askAttributes + leaveModes},
+        {"a terminal that does not answer", false, 3000 * millisecond, {}, mouseOff + leaveModes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+#include "platform/mouse_driver.h"
+#include "platform/phase.h"
+#include "platform/terminal/cp437_unicode.h"
+#include "platform/terminal/fixed_ring.h"
+#include "platform/terminal/input_parser.h"
+#include "platform/terminal/mouse_queue.h"
+#include "platform/types.h"
+
+#include <cstdint>
+#include <windows.h>
+
+namespace windows {
+
+// The console's cells that show display memory: the code page 437 glyphs as
+// the terminal shows them in Unicode (a scroll bar's track apart from the
+// background's texture), the VGA attribute as the console's attribute, bit
+// for bit. cells receives screenCells entries.
+void consoleCells(const Cell* display, terminal::GlyphSet set, CHAR_INFO* cells);
+
+// The machine of the platform layer in a Windows console: display memory that
+// a screen buffer of the program's own shows, the mouse driver and the
+// keyboard fed by the console's input events, the tick clock, and the
+// console's modes from the program's start to its end. As in a terminal, the
+// phases that the core names are the only moments at which the console
+// changes hands.
+class ConsoleSession {
+  public:
+    ConsoleSession();
+
+    void enterPhase(platform::ProgramPhase phase);
+
+    uint8_t readDisplayCombination() const;
+    void setTextMode3();
+    void loadGlyphSet() { glyphSet = terminal::GlyphSet::program; }
+    void setCursorPosition(uint8_t row, uint8_t column);
+    Cell* displayMemory() { return display; }
+
+    void resetMouse();
+    bool enableMouseWheel();
+    void showPointer();
+    void hidePointer() { pointerVisible = false; }
+    platform::MouseReading readMouse();
+    void waitForInput(bool tickEnds);
+
+    uint32_t tickCount() const;
+    void waitForNextTick();
+    uint8_t readKey();
+    uint16_t readKeystrokeIfTyped();
+    void discardTypedKeys();
+
+    // The last resort of an end that passes no phase: the console as found.
+    void giveBackAtExit();
+
+  private:
+    void takeOver();
+    void giveBack();
+    void checkWindow();
+    void presentFrame();
+    void showNotice(bool lastRowNeeded);
+    void serviceEndRequest();
+    // Waits at most milliseconds (INFINITE: without limit) for input or a
+    // request to end, then takes in what came.
+    void awaitInput(DWORD milliseconds, bool readingKey);
+    void readInput(bool readingKey);
+    void takeKey(const KEY_EVENT_RECORD& key);
+    void takeMouse(const MOUSE_EVENT_RECORD& event);
+    void dispatch(bool readingKey);
+    void keepMessage();
+    void writeExitScreen();
+    int64_t nanosecondsSinceStart() const;
+    DWORD millisecondsUntilNextTick() const;
+
+    HANDLE input;                         // the console's input, whatever the standard handles are
+    HANDLE shell;                         // the screen buffer that was active at the start
+    HANDLE screen = INVALID_HANDLE_VALUE; // the program's own while it runs
+    DWORD shellInputMode = 0;
+    int savedStandardOutput = -1; // the descriptor that standard output had
+
+    int64_t countsPerSecond;
+    int64_t startCount;
+
+    Cell display[screenCells];
+    terminal::GlyphSet glyphSet = terminal::GlyphSet::standard;
+    int cursorRow = 0;
+    int cursorColumn = 0;
+
+    bool holding = false;
+    int windowColumns = screenColumns;
+    int windowRows = screenRows;
+    bool noticeShown = false;
+    bool noticeNeedsLastRow = false;
+    // What the screen buffer shows of the frame, valid or not.
+    CHAR_INFO shown[screenCells];
+    bool shownValid = false;
+    bool messageShown = false; // a message is being shown
+    bool keyAwaited = false;   // and the key that it asks for
+    int messageStartRow = 0;
+    // The message's lines, as standard output wrote them.
+    struct KeptLine {
+        wchar_t text[screenColumns];
+        int length;
+    };
+    KeptLine kept[screenRows];
+    int keptLines = 0;
+
+    bool pointerVisible = false;
+    bool wheelEnabled = false;
+    terminal::MouseQueue mouse;
+    DWORD buttonsHeld = 0;
+    platform::MouseReading lastReading{0, 0, 0};
+    bool presentedSinceRead = false;
+    bool keyCameSinceRead = false;
+    int64_t changeSeenAt = -1;
+
+    terminal::InputParser parser;
+    terminal::InputEvents events;
+    static constexpr size_t typeAheadKeys = 15;
+    terminal::FixedRing<terminal::InputEvent, typeAheadKeys> typed;
+    terminal::FixedRing<uint8_t, 2> keys;
+};
+
+// Set by the console's control handler (Ctrl-C, Ctrl-Break, the window
+// closed, the session ending), which runs on a thread of its own: the program
+// ends at its next read or wait, between two of its operations.
+void installControlHandler();
+
+} // namespace windows
