@@ -38,7 +38,6 @@ CONFIG = ("{CheckOptions: ["
 # from the list as it is mended.
 OVER_TODAY = {
     ("platform/posix/files.cpp", "copyFileContents"),
-    ("platform/terminal/terminal_colours.cpp", "colourParameters"),
 }
 FINDING = re.compile(r"^(?P<file>[^:]+):(?P<line>\d+):\d+: warning: function '(?P<function>[^']+)' "
                      r"(?P<what>has cognitive complexity of (?P<complexity>\d+)|exceeds "
