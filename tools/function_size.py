@@ -37,7 +37,6 @@ CONFIG = ("{CheckOptions: ["
 # The functions over either bound that are still to be taken apart: each goes
 # from the list as it is mended.
 OVER_TODAY = {
-    ("platform/terminal/terminal_colours.cpp", "colourParameters"),
 }
 FINDING = re.compile(r"^(?P<file>[^:]+):(?P<line>\d+):\d+: warning: function '(?P<function>[^']+)' "
                      r"(?P<what>has cognitive complexity of (?P<complexity>\d+)|exceeds "
