@@ -26,7 +26,8 @@ MOST_COMPLEXITY = 25
 MOST_LINES = 80
 SKIPPED = 77
 # Tables that a generator writes: data, not functions to read.
-GENERATED = ("platform/terminal/cp437_unicode_table.cpp",)
+GENERATED = ("platform/terminal/cp437_unicode_table.cpp", "gamedata/item_table.cpp",
+             "display/glyph_set.cpp", "display/exit_screen.cpp", "app/key_help_text.cpp")
 # As the build compiles them; the version that the build defines is any.
 COMPILE_FLAGS = ["-std=c++17", f"-I{ROOT}", '-DDRAV_VERSION="0"']
 CHECKS = "-*,readability-function-cognitive-complexity,readability-function-size"
