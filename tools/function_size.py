@@ -104,13 +104,14 @@ def main():
     faults = [f"{where}: {function} is over: {', '.join(what)}"
               for (where, function), what in sorted(over.items())
               if (where, function) not in OVER_TODAY]
+    known = [(where, function) for where, function in sorted(OVER_TODAY)
+             if where.startswith(tuple(folder + "/" for folder in folders))]
     faults += [f"{where}: {function} is no longer over: take it from OVER_TODAY"
-               for where, function in sorted(OVER_TODAY)
-               if (where, function) not in over and where.startswith(tuple(folders))]
+               for where, function in known if (where, function) not in over]
     if faults:
         sys.exit("\n".join(faults))
     print(f"no function over {MOST_LINES} lines or complexity {MOST_COMPLEXITY} but the "
-          f"{len(OVER_TODAY)} known")
+          f"{len(known)} known")
 
 
 if __name__ == "__main__":
