@@ -159,13 +159,15 @@ bool sameForm(const FoldedName& a, const FoldedName& b) {
     return a.words[0] == b.words[0] && a.words[1] == b.words[1];
 }
 
-// Where the names of folded's form begin, or would stand.
+// Where the names of folded's form begin, or would stand. Every place that
+// this gives begins the names of one form, or ends them all; so where the
+// names there have another form, the next place begins the next form's.
 size_t firstOfForm(const FoldedName& folded) {
-    for (size_t at : {scan.lastFirst, scan.lastFirst + 1}) {
-        if (at < scan.count && sameForm(scan.names[at].folded, folded) &&
-            (at == 0 || !sameForm(scan.names[at - 1].folded, folded)))
-            return at;
-    }
+    size_t last = scan.lastFirst;
+    if (last < scan.count && sameForm(scan.names[last].folded, folded))
+        return last;
+    if (last + 1 < scan.count && sameForm(scan.names[last + 1].folded, folded))
+        return last + 1;
     const ScannedName* names = scan.names;
     return static_cast<size_t>(std::lower_bound(names, names + scan.count, folded, formBefore) -
                                names);

@@ -5,8 +5,8 @@
 namespace terminal {
 namespace {
 
+using platform::buttonChangeReads;
 using platform::pixelsPerCell;
-using platform::readsPerWidgetRound;
 // Ctrl-L, which has terminal programs draw their whole screen again.
 constexpr uint8_t repaintCharacter = 0x0C;
 
@@ -23,7 +23,7 @@ bool sameReading(const platform::MouseReading& a, const platform::MouseReading& 
 InputPump::InputPump(TerminalDevice& device, const SessionClock& clock, bool utf8,
                      const ScreenPlacement& screen, void (*endProcess)(int status))
     : device(device), clock(clock), screen(screen), endProcess(endProcess), parser(utf8),
-      mouse(readsPerWidgetRound) {}
+      mouse(buttonChangeReads) {}
 
 Heard InputPump::read(InputFor reader) {
     Heard heard;
@@ -101,7 +101,7 @@ int64_t InputPump::nanosecondsUntilHeldInputEnds() const {
 }
 
 void InputPump::resetMouse() {
-    mouse = MouseQueue(readsPerWidgetRound);
+    mouse = MouseQueue(buttonChangeReads);
     lastReading = mouse.next();
     pointer = Pointer::hidden;
 }
