@@ -145,6 +145,6 @@ int16_t editInventory(const Inventory& inventory, EditorSetting& setting) {
             editItem.press();
         if (editItem.pressed)
             return slots.selection;
-        theMouse.endRound(platform::Wake::onInput, keystroke != 0);
+        theMouse.waitIfIdle(platform::Wake::onInput, keystroke != 0);
     }
 }

@@ -340,8 +340,8 @@ void pickItem(ItemId& slot) {
         pollCategoryButtons(view, buttons, keystroke);
         // While letters count, a quiet round also ends with the clock, so
         // that they go from the screen once the pause has passed.
-        theMouse.endRound(view.search.active() ? platform::Wake::onInputOrTick
-                                               : platform::Wake::onInput,
-                          keystroke != 0 || view.listPending);
+        theMouse.waitIfIdle(view.search.active() ? platform::Wake::onInputOrTick
+                                                 : platform::Wake::onInput,
+                            keystroke != 0 || view.listPending);
     }
 }

@@ -64,7 +64,7 @@ void showKeysHelp(const char* text) {
 
     while (theMouse.buttons != 0) {
         theMouse.poll();
-        theMouse.endRound(platform::Wake::onInput);
+        theMouse.waitIfIdle(platform::Wake::onInput);
     }
 
     PanelSize size = panelSizeFor(lines);
@@ -84,6 +84,6 @@ void showKeysHelp(const char* text) {
             pressed = true;
         else if (pressed)
             return;
-        theMouse.endRound(platform::Wake::onInput);
+        theMouse.waitIfIdle(platform::Wake::onInput);
     }
 }

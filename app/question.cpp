@@ -80,7 +80,7 @@ bool askYesOrNo(const char* questionText) {
         answer = answers.pressChoseLine ? answers.selection : answerForKey(answers, keystroke);
         if (answer != answerNone)
             break;
-        theMouse.endRound(platform::Wake::onInput, keystroke != 0);
+        theMouse.waitIfIdle(platform::Wake::onInput, keystroke != 0);
     }
     if (answer == answerYes)
         return true;

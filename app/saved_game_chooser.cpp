@@ -175,7 +175,7 @@ int16_t chooseSavedGame(int16_t selectedGame) {
             editGame.press();
         if (editGame.pressed)
             break;
-        theMouse.endRound(platform::Wake::onInput, keystroke != 0);
+        theMouse.waitIfIdle(platform::Wake::onInput, keystroke != 0);
     }
     return games.selection;
 }

@@ -125,7 +125,8 @@ constexpr size_t copyPieceBytes = size_t(128) << 10;
 // Closes the replacement, committed by the caller, and gives it the name in
 // one step: what had the name before (an older backup, a link to another
 // file, the save itself under a second name) loses that name and nothing
-// else; its bytes are never written. False when the close or the rename
+// else; its bytes are never written. The rename is put on the disk before
+// this returns, where the system can. False when the close or the rename
 // fails: then the replacement is removed and the name stands as it was.
 bool putReplacementInPlace(FILE* replacement, const char* name);
 

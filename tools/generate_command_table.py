@@ -16,7 +16,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from generate_key_table import c_string, with_region, write_or_check  # noqa: E402
+import generated_files  # noqa: E402
+from generate_key_table import c_string, with_region  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 COMMAND_HELP = os.path.join(ROOT, "commands", "command_help.h")
@@ -143,4 +144,4 @@ def outputs():
 
 
 if __name__ == "__main__":
-    write_or_check(outputs())
+    generated_files.write_or_check(outputs(), generated_files.checking())

@@ -22,6 +22,8 @@ import os
 import re
 import sys
 
+import generated_files
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 BOUND_KEYS = os.path.join(ROOT, "widgets", "bound_keys.h")
 HELP_KEYS = os.path.join(ROOT, "platform", "terminal", "help_keys.h")
@@ -357,25 +359,10 @@ def outputs():
     }
 
 
-def write_or_check(outputs, other_faults=list):
-    """Writes each file its text, or with --check fails where one differs or
-    other_faults names one."""
-    check = sys.argv[1:] == ["--check"]
-    stale = []
-    for path, text in outputs.items():
-        if check:
-            with open(path, encoding="utf-8") as current:
-                if current.read() != text:
-                    stale.append(os.path.relpath(path, ROOT))
-        else:
-            with open(path, "w", encoding="utf-8") as out:
-                out.write(text)
-    faults = other_faults() if check else []
-    if stale:
-        faults.append(f"not what {sys.argv[0]} writes, regenerate: {', '.join(stale)}")
-    if faults:
-        sys.exit("\n".join(faults))
+def main():
+    check = generated_files.checking()
+    generated_files.write_or_check(outputs(), check, unbound() if check else ())
 
 
 if __name__ == "__main__":
-    write_or_check(outputs(), unbound)
+    main()

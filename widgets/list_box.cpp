@@ -97,7 +97,7 @@ void ListBox::poll() {
                 needsRedraw = 1;
                 pressChoseLine = true;
             }
-            mouse->endRound(platform::Wake::onInputOrTick, needsRedraw == 1);
+            mouse->waitIfIdle(platform::Wake::onInputOrTick, needsRedraw == 1);
             continue;
         }
         if ((y == lastWindowRow && x == scrollBarColumn) || (dragging && y > lastWindowRow)) {
@@ -107,7 +107,7 @@ void ListBox::poll() {
                 needsRedraw = 1;
                 pressChoseLine = true;
             }
-            mouse->endRound(platform::Wake::onInputOrTick, needsRedraw == 1);
+            mouse->waitIfIdle(platform::Wake::onInputOrTick, needsRedraw == 1);
             continue;
         }
         if (y <= row || y >= row + height - 1 || x <= column || x >= scrollBarColumn)
@@ -120,7 +120,7 @@ void ListBox::poll() {
             needsRedraw = 1;
             dragging = true;
         }
-        mouse->endRound(platform::Wake::onInput, needsRedraw == 1);
+        mouse->waitIfIdle(platform::Wake::onInput, needsRedraw == 1);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/files.h"
 #include "platform/posix/end_request.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -20,32 +21,50 @@ namespace platform {
 namespace {
 
 constexpr size_t longestScannedName = 15;
-
 // A name of the scan, NUL-padded.
-struct ScannedName {
-    char name[longestScannedName + 1];
-    unsigned char type;
-};
+using ScanNameBytes = char[longestScannedName + 1];
 
-// A name's small-letter form, NUL-padded, as words: it is compared and
-// hashed a word at a time.
+// The chooser's scan: the names of one reading of the directory that match
+// the scan's pattern, each with its small-letter form, in an array sorted by
+// that form and then byte by byte. A look-up folds its name and finds the
+// form by binary search; the names that differ from it in letter case only
+// then stand together, in byte order. The form is two words that keep the
+// bytes' order, so that the chooser, which looks its names up in that order
+// and each twice, finds each where the last look-up ended or just after it:
+// a look-up tries there before it searches.
 struct FoldedName {
     uint64_t words[2];
 };
-static_assert(sizeof(FoldedName) == longestScannedName + 1);
 
-// The scan's names, and then a table of them by their small-letter form, are
-// kept in one mapping reserved at this size, of which only the pages written
-// take memory: the directory is read once, with no count made first, and
-// unmapped at the scan's end the pages go back to the system at once, where
-// the heap would keep them below what was allocated while the scan lasted. A
-// directory of more matching names than fit is looked up name by name.
+// Eight bytes as a word whose order is theirs: the first the highest.
+uint64_t wordOf(const char* bytes) {
+    uint64_t word;
+    memcpy(&word, bytes, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+FoldedName formOf(const ScanNameBytes& bytes) {
+    return {{wordOf(bytes), wordOf(bytes + 8)}};
+}
+
+struct ScannedName {
+    FoldedName folded;
+    char name[longestScannedName]; // NUL-padded where shorter
+    unsigned char type;
+};
+
+// The scan's names are kept in one mapping reserved at this size, of which
+// only the pages written take memory: the directory is read once, with no
+// count made first, and unmapped at the scan's end the pages go back to the
+// system at once, where the heap would keep them below what was allocated
+// while the scan lasted. A directory of more matching names than fit is
+// looked up name by name.
 constexpr size_t scanMappingBytes = size_t(4) << 20;
-constexpr size_t longestNamesBytes = scanMappingBytes / 2;
+constexpr size_t mostScannedNames = scanMappingBytes / sizeof(ScannedName);
 
-// The names of one reading of the directory that match the scan's pattern,
-// and an open-addressed table of them: a look-up folds its name once and
-// compares it with a name or two.
 struct DirectoryScan {
     bool active = false;
     size_t length = 0;
@@ -53,64 +72,50 @@ struct DirectoryScan {
     // all but those of its '?', which stand for any one character.
     FoldedName pattern = {};
     FoldedName fixedBytes = {};
-    char* mapping = nullptr;
     ScannedName* names = nullptr;
     size_t count = 0;
-    // Each slot holds a name's index plus one, 0 when free.
-    uint32_t* slots = nullptr;
-    size_t slotMask = 0;
-    unsigned slotShift = 63; // 64 less the bits of a slot's number
+    // Where the names of the last look-up's form begin.
+    size_t lastFirst = 0;
 };
 
 DirectoryScan scan;
 
-// The C locale's letter case, which the program never changes from, for
-// eight bytes at once: every name in the directory is folded. In each sum a
-// byte's high bit tells whether its low seven bits reach 'A', or pass 'Z'; no
-// sum carries into the next byte. Bytes from 0x80 up stay as they are.
-uint64_t smallLetters(uint64_t bytes) {
-    constexpr uint64_t ones = 0x0101010101010101u;
-    uint64_t low7 = bytes & (0x7F * ones);
-    uint64_t fromA = low7 + (0x80 - 'A') * ones;
-    uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * ones;
-    uint64_t capitals = fromA & ~pastZ & ~bytes & (0x80 * ones);
-    return bytes | (capitals >> 2);
-}
-
-void fold(const char* name, size_t length, FoldedName& folded) {
-    folded = {};
-    memcpy(folded.words, name, length);
-    for (uint64_t& word : folded.words)
-        word = smallLetters(word);
+// The C locale's letter case, which the program never changes from. Bytes
+// from 0x80 up are no letters.
+char smallLetter(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Whether name matches the pattern, and its small-letter form into folded.
+// The name's padded bytes are folded all sixteen alike, which the compiler
+// does a vector at a time.
 bool foldIfMatching(const char* name, FoldedName& folded) {
-    if (strnlen(name, sizeof folded.words) != scan.length)
+    if (strnlen(name, longestScannedName + 1) != scan.length)
         return false;
-    fold(name, scan.length, folded);
+    ScanNameBytes bytes = {};
+    memcpy(bytes, name, scan.length);
+    for (char& c : bytes)
+        c = smallLetter(c);
+    folded = formOf(bytes);
     uint64_t differences = 0;
     for (size_t i = 0; i < std::size(folded.words); ++i)
         differences |= (folded.words[i] ^ scan.pattern.words[i]) & scan.fixedBytes.words[i];
     return differences == 0;
 }
 
-// The folded name's two words mixed by multiplying, the table's slot taken
-// from the top bits of the product: every bit of the name reaches those.
-size_t firstSlotOf(const FoldedName& folded) {
-    uint64_t mixed =
-        (folded.words[0] ^ (folded.words[1] * 0x9E3779B97F4A7C15u)) * 0xC2B2AE3D27D4EB4Fu;
-    return static_cast<size_t>(mixed >> scan.slotShift);
+// The order of the scan: by small-letter form, then byte by byte.
+bool foldedBefore(const FoldedName& a, const FoldedName& b) {
+    return a.words[0] != b.words[0] ? a.words[0] < b.words[0] : a.words[1] < b.words[1];
 }
 
-bool hasFoldedForm(const ScannedName& entry, const FoldedName& folded) {
-    FoldedName entryFolded;
-    fold(entry.name, scan.length, entryFolded);
-    return memcmp(&entryFolded, &folded, sizeof folded) == 0;
+bool formBefore(const ScannedName& entry, const FoldedName& folded) {
+    return foldedBefore(entry.folded, folded);
 }
 
-int byteOrder(const ScannedName& a, const ScannedName& b) {
-    return memcmp(a.name, b.name, scan.length);
+bool scannedBefore(const ScannedName& a, const ScannedName& b) {
+    if (foldedBefore(a.folded, b.folded) || foldedBefore(b.folded, a.folded))
+        return foldedBefore(a.folded, b.folded);
+    return memcmp(a.name, b.name, longestScannedName) < 0;
 }
 
 // Keeps name where it matches the pattern; false when there is no room for it.
@@ -118,39 +123,13 @@ bool keepIfMatching(const char* name, unsigned char type) {
     FoldedName folded;
     if (!foldIfMatching(name, folded))
         return true;
-    if ((scan.count + 1) * sizeof(ScannedName) > longestNamesBytes)
+    if (scan.count == mostScannedNames)
         return false;
     // Into a mapping's zeroed bytes: the NUL padding is there.
     ScannedName& kept = scan.names[scan.count++];
+    kept.folded = folded;
     memcpy(kept.name, name, scan.length);
     kept.type = type;
-    return true;
-}
-
-// The table, behind the names in the mapping: a power of two of slots, at
-// least twice the names. False when it does not fit.
-bool makeTable() {
-    size_t slotCount = 2;
-    unsigned slotShift = 63;
-    while (slotCount < 2 * scan.count) {
-        slotCount *= 2;
-        --slotShift;
-    }
-    size_t at = scan.count * sizeof(ScannedName);
-    at += (alignof(uint32_t) - at % alignof(uint32_t)) % alignof(uint32_t);
-    if (at + slotCount * sizeof(uint32_t) > scanMappingBytes)
-        return false;
-    scan.slots = reinterpret_cast<uint32_t*>(scan.mapping + at);
-    scan.slotMask = slotCount - 1;
-    scan.slotShift = slotShift;
-    for (size_t i = 0; i < scan.count; ++i) {
-        FoldedName folded;
-        fold(scan.names[i].name, scan.length, folded);
-        size_t slot = firstSlotOf(folded);
-        while (scan.slots[slot] != 0)
-            slot = (slot + 1) & scan.slotMask;
-        scan.slots[slot] = static_cast<uint32_t>(i + 1);
-    }
     return true;
 }
 
@@ -176,39 +155,46 @@ bool scanAnswers(const char* name, FoldedName& folded) {
     return scan.active && foldIfMatching(name, folded);
 }
 
+bool sameForm(const FoldedName& a, const FoldedName& b) {
+    return a.words[0] == b.words[0] && a.words[1] == b.words[1];
+}
+
+// Where the names of folded's form begin, or would stand.
+size_t firstOfForm(const FoldedName& folded) {
+    for (size_t at : {scan.lastFirst, scan.lastFirst + 1}) {
+        if (at < scan.count && sameForm(scan.names[at].folded, folded) &&
+            (at == 0 || !sameForm(scan.names[at - 1].folded, folded)))
+            return at;
+    }
+    const ScannedName* names = scan.names;
+    return static_cast<size_t>(std::lower_bound(names, names + scan.count, folded, formBefore) -
+                               names);
+}
+
 template <typename Take> bool takeScanned(const char* name, const FoldedName& folded, Take take) {
-    if (scan.count == 0)
-        return false;
-    size_t first = firstSlotOf(folded);
+    // The names of folded's form, in byte order, from first to end.
+    scan.lastFirst = firstOfForm(folded);
+    const ScannedName* first = scan.names + scan.lastFirst;
+    const ScannedName* end = first;
+    while (end < scan.names + scan.count && sameForm(end->folded, folded))
+        ++end;
     const ScannedName* exact = nullptr;
-    for (size_t slot = first; scan.slots[slot] != 0; slot = (slot + 1) & scan.slotMask) {
-        const ScannedName& entry = scan.names[scan.slots[slot] - 1];
-        if (memcmp(entry.name, name, scan.length) == 0) {
-            exact = &entry;
-            break;
-        }
+    for (const ScannedName* entry = first; entry < end; ++entry) {
+        if (memcmp(entry->name, name, scan.length) == 0)
+            exact = entry;
     }
-    if (exact != nullptr && take(exact->name, exact->type))
+    auto offer = [&](const ScannedName& entry) {
+        ScanNameBytes entryName = {};
+        memcpy(entryName, entry.name, scan.length);
+        return take(entryName, entry.type);
+    };
+    if (exact != nullptr && offer(*exact))
         return true;
-    // Names that differ in letter case only are few, mostly none: each is
-    // found by one more pass over the table's run that holds them.
-    const ScannedName* previous = nullptr;
-    for (;;) {
-        const ScannedName* next = nullptr;
-        for (size_t slot = first; scan.slots[slot] != 0; slot = (slot + 1) & scan.slotMask) {
-            const ScannedName& entry = scan.names[scan.slots[slot] - 1];
-            if (&entry == exact || !hasFoldedForm(entry, folded) ||
-                (previous != nullptr && byteOrder(entry, *previous) <= 0) ||
-                (next != nullptr && byteOrder(entry, *next) >= 0))
-                continue;
-            next = &entry;
-        }
-        if (next == nullptr)
-            return false;
-        if (take(next->name, next->type))
+    for (const ScannedName* entry = first; entry < end; ++entry) {
+        if (entry != exact && offer(*entry))
             return true;
-        previous = next;
     }
+    return false;
 }
 
 // Offers take the names in the directory other than name that differ from it
@@ -318,7 +304,7 @@ bool openOrdinaryDescriptor(const char* name, FileAccess access, int& descriptor
             opened = openIfOrdinary(found, access, descriptor, status);
         return opened != Opened::notOrdinary;
     };
-    FoldedName folded{};
+    FoldedName folded;
     if (scanAnswers(name, folded)) {
         takeScanned(name, folded, take);
     } else {
@@ -358,6 +344,17 @@ bool replacementName(const char* name, char (&temporary)[NAME_MAX + 1]) {
     memcpy(temporary, name, length);
     memcpy(temporary + length, replacementSuffix, sizeof replacementSuffix);
     return true;
+}
+
+// The rename on the disk before the save is written, so that after a crash
+// the new backup, not an older one, stands beside the saved game. Where the
+// system cannot sync a folder, the rename is as safe as it gets.
+void syncCurrentFolder() {
+    int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    fsync(folder);
+    close(folder);
 }
 
 bool (*endRequestCheck)() = nullptr;
@@ -432,18 +429,24 @@ bool writeAll(int descriptor, const unsigned char* bytes, size_t size) {
 
 } // namespace
 
-// A longer pattern is looked up name by name.
-void beginDirectoryScan(const char* pattern) {
+// A longer pattern is looked up name by name, and so is every name where the
+// directory cannot be read or its names kept.
+void beginDirectoryScan(const char* text) {
     endDirectoryScan();
-    size_t length = strlen(pattern);
+    size_t length = strlen(text);
     if (length > longestScannedName)
         return;
     scan.length = length;
-    fold(pattern, length, scan.pattern);
-    char fixed[sizeof scan.fixedBytes] = {};
-    for (size_t i = 0; i < sizeof fixed; ++i)
-        fixed[i] = i < length && pattern[i] == '?' ? '\0' : '\xFF';
-    memcpy(scan.fixedBytes.words, fixed, sizeof fixed);
+    ScanNameBytes pattern = {};
+    ScanNameBytes fixed = {};
+    for (size_t i = 0; i < length; ++i) {
+        pattern[i] = smallLetter(text[i]);
+        fixed[i] = text[i] == '?' ? '\0' : '\xFF';
+    }
+    for (size_t i = length; i < sizeof fixed; ++i)
+        fixed[i] = '\xFF';
+    scan.pattern = formOf(pattern);
+    scan.fixedBytes = formOf(fixed);
     DIR* directory = opendir(".");
     if (directory == nullptr)
         return;
@@ -453,27 +456,23 @@ void beginDirectoryScan(const char* pattern) {
         closedir(directory);
         return;
     }
-    scan.mapping = static_cast<char*>(mapping);
     scan.names = static_cast<ScannedName*>(mapping);
     bool kept = true;
     for (const dirent* entry; kept && (entry = readdir(directory)) != nullptr;)
         kept = keepIfMatching(entry->d_name, entry->d_type);
     closedir(directory);
-    if (!kept || !makeTable()) {
+    if (!kept) {
         endDirectoryScan();
         return;
     }
+    std::sort(scan.names, scan.names + scan.count, scannedBefore);
     scan.active = true;
 }
 
 void endDirectoryScan() {
-    if (scan.mapping != nullptr)
-        munmap(scan.mapping, scanMappingBytes);
-    scan.mapping = nullptr;
-    scan.names = nullptr;
-    scan.slots = nullptr;
-    scan.count = 0;
-    scan.active = false;
+    if (scan.names != nullptr)
+        munmap(scan.names, scanMappingBytes);
+    scan = DirectoryScan{};
 }
 
 bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize) {
@@ -486,7 +485,7 @@ bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize) {
         copied = copyFoundName(found, foundName, foundNameSize);
         return true;
     };
-    FoldedName folded{};
+    FoldedName folded;
     if (scanAnswers(name, folded)) {
         takeScanned(name, folded, take);
         return copied;
@@ -643,8 +642,10 @@ bool putReplacementInPlace(FILE* replacement, const char* name) {
     char temporary[NAME_MAX + 1];
     bool named = replacementName(name, temporary);
     bool closed = fclose(replacement) == 0;
-    if (named && closed && rename(temporary, name) == 0)
+    if (named && closed && rename(temporary, name) == 0) {
+        syncCurrentFolder();
         return true;
+    }
     if (named)
         unlink(temporary);
     return false;

@@ -45,7 +45,9 @@
 // (looksOf) five rows, then a row, then eight cells at a time, and the looks
 // are worked out again only for the cells that changed. The first frame after
 // the window was cleared (clearFirst) starts with an erase in the colours of
-// most blanks, so that those cells need no output at all.
+// most blanks, so that those cells need no output at all, where the terminal
+// has back colour erase; without it, nothing relies on an erase to paint a
+// colour: the erase is in the terminal's own colours, and every cell written.
 #include "platform/terminal/frame_writer.h"
 #include "platform/attributes.h"
 #include "platform/glyph_codes.h"
@@ -153,9 +155,11 @@ struct ColourGroup {
     }
 };
 
+} // namespace
+
 // The changed cells in groups, each group's in screen order, and the groups
 // left to write.
-struct ColourGroups {
+struct FrameWriter::ColourGroups {
     int cellsIn[ColourGroup::count] = {};
     int firstCell[ColourGroup::count]; // of changed, -1 for an empty group
     int16_t nextCell[screenCells];     // in its group, -1 after the last
@@ -177,8 +181,6 @@ struct ColourGroups {
         return best;
     }
 };
-
-} // namespace
 
 ScreenPlacement placeScreen(int windowColumns, int windowRows) {
     ScreenPlacement placement{0, 0, screenRows};
@@ -207,8 +209,10 @@ bool lastRowLosesNothing(const Cell* screen) {
     return texture == 0 || blank;
 }
 
-FrameWriter::FrameWriter(ColourDepth colours, GlyphEncoding encoding)
-    : colours(colours), encoding(encoding), shown{}, written{} {
+FrameWriter::FrameWriter(TerminalColours terminalColours, GlyphEncoding encoding)
+    : colours(terminalColours.depth),
+      backColourErase(terminalColours.backColourErase || colours == ColourDepth::monochrome),
+      encoding(encoding), shown{}, written{} {
     for (int code = 0; code < 256; ++code)
         for (GlyphSet set : {GlyphSet::program, GlyphSet::standard})
             codePoints[static_cast<int>(set)][code] =
@@ -266,10 +270,19 @@ void FrameWriter::setColours(uint8_t attribute, OutputBytes& out) {
     colourChange(attribute & 0x0F, attribute >> 4, true, cursor.pen, &out);
 }
 
+// A blank shows no foreground, but in monochrome under reverse video, where
+// bold would light up the cell in some terminals: it is written plain.
 FrameWriter::Look FrameWriter::lookOf(Cell cell, int codePoint) const {
     uint8_t attribute = shownAttributes[attributeOf(cell)];
-    Look foreground = codePoint == ' ' ? noForeground : attribute & 0x0F;
-    return makeLook(static_cast<Look>(codePoint), foreground, attribute >> 4);
+    int background = attribute >> 4;
+    int foreground = attribute & 0x0F;
+    if (codePoint == ' ') {
+        bool reversed =
+            colours == ColourDepth::monochrome && background != resetBackground(colours);
+        foreground = reversed ? resetForeground(colours) : noForeground;
+    }
+    return makeLook(static_cast<Look>(codePoint), static_cast<Look>(foreground),
+                    static_cast<Look>(background));
 }
 
 void FrameWriter::setLook(int index, Look look, Span* rows) {
@@ -597,7 +610,26 @@ void FrameWriter::writeLook(int index, Look next, Trial& trial) {
         ++trial.cursor.column;
 }
 
+// An erase in the terminal's own colours, which leaves what each cell of the
+// window shows unknown to the writer.
+void FrameWriter::clearInOwnColours(Trial& trial) {
+    constexpr const char* reset = "\x1b[0m";
+    trial.cursor.pen = Pen{resetForeground(colours), resetBackground(colours)};
+    trial.cost += strlen(reset) + strlen(eraseWindow);
+    if (trial.out != nullptr) {
+        trial.out->append(reset);
+        trial.out->append(eraseWindow);
+    }
+    for (Look& look : shown)
+        look = unknownLook;
+}
+
 void FrameWriter::clearIn(uint8_t attribute, Trial& trial) {
+    if (!backColourErase) {
+        clearInOwnColours(trial);
+        screenKnown = true;
+        return;
+    }
     attribute = shownAttributes[attribute];
     // An erase fills in the background colour but not in reverse video.
     if (colours == ColourDepth::monochrome && attribute >> 4 != resetBackground(colours))
@@ -675,26 +707,38 @@ void FrameWriter::findCheapestNext(int n, const Cursor& from) {
 // each time the one whose colours are the cheapest to set from those set, of
 // two alike the one whose first cell comes first.
 void FrameWriter::writeByColours(Trial& trial, size_t limit) {
+    ColourGroups groups;
+    groupChangedCells(groups);
+    for (; groups.pendingCount > 0; --groups.pendingCount) {
+        int cheapest = cheapestGroup(groups, trial.cursor.pen);
+        int group = groups.pending[cheapest];
+        groups.pending[cheapest] = groups.pending[groups.pendingCount - 1];
+        trial.cost += setGroupColours(group, trial.cursor.pen, trial.out);
+        for (int k = groups.firstCell[group]; k >= 0 && trial.cost < limit;
+             k = groups.nextCell[k]) {
+            moveTo(changed[k], trial);
+            writeLook(changed[k], unknownLook, trial);
+        }
+    }
+}
+
+void FrameWriter::groupChangedCells(ColourGroups& groups) const {
     auto groupOf = [](Look look) {
         int foreground = foregroundOf(look);
         if (foreground == noForeground)
             foreground = ColourGroup::anyForeground;
         return ColourGroup{foreground, backgroundOf(look)}.index();
     };
-    auto groupColours = [this](int group, Pen& pen, OutputBytes* out) {
-        ColourGroup pair = ColourGroup::ofIndex(group);
-        bool blank = pair.foreground == ColourGroup::anyForeground;
-        int foreground = blank ? noForeground : pair.foreground;
-        return colourChange(foreground, pair.background, !blank, pen, out);
-    };
-    ColourGroups groups;
     memset(groups.firstCell, 0xFF, sizeof groups.firstCell);
     for (int k = 0; k < changedCount; ++k)
         ++groups.cellsIn[groupOf(looks[changed[k]])];
+    // From the last cell to the first, so that each group's list is in
+    // screen order and the groups are pending in the order they are met.
     for (int k = changedCount - 1; k >= 0; --k) {
         int group = groupOf(looks[changed[k]]);
-        if (ColourGroup::ofIndex(group).foreground == ColourGroup::anyForeground)
-            group = groups.groupOfBlank(ColourGroup::ofIndex(group).background);
+        ColourGroup pair = ColourGroup::ofIndex(group);
+        if (pair.foreground == ColourGroup::anyForeground)
+            group = groups.groupOfBlank(pair.background);
         if (groups.firstCell[group] < 0) {
             groups.pending[groups.pendingCount] = group;
             ++groups.pendingCount;
@@ -702,28 +746,31 @@ void FrameWriter::writeByColours(Trial& trial, size_t limit) {
         groups.nextCell[k] = static_cast<int16_t>(groups.firstCell[group]);
         groups.firstCell[group] = k;
     }
-    for (; groups.pendingCount > 0; --groups.pendingCount) {
-        int cheapest = 0;
-        size_t leastCost = noLimit;
-        for (int g = 0; g < groups.pendingCount; ++g) {
-            Pen pen = trial.cursor.pen;
-            size_t cost = groupColours(groups.pending[g], pen, nullptr);
-            bool earlier =
-                groups.firstCell[groups.pending[g]] < groups.firstCell[groups.pending[cheapest]];
-            if (cost < leastCost || (cost == leastCost && earlier)) {
-                cheapest = g;
-                leastCost = cost;
-            }
-        }
-        int group = groups.pending[cheapest];
-        groups.pending[cheapest] = groups.pending[groups.pendingCount - 1];
-        trial.cost += groupColours(group, trial.cursor.pen, trial.out);
-        for (int k = groups.firstCell[group]; k >= 0 && trial.cost < limit;
-             k = groups.nextCell[k]) {
-            moveTo(changed[k], trial);
-            writeLook(changed[k], unknownLook, trial);
+}
+
+// Of the pending groups the one whose colours cost the fewest bytes to set
+// from pen, of two alike the one whose first cell comes first.
+int FrameWriter::cheapestGroup(const ColourGroups& groups, const Pen& pen) const {
+    int cheapest = 0;
+    size_t leastCost = noLimit;
+    for (int g = 0; g < groups.pendingCount; ++g) {
+        Pen trialPen = pen;
+        size_t cost = setGroupColours(groups.pending[g], trialPen, nullptr);
+        bool earlier =
+            groups.firstCell[groups.pending[g]] < groups.firstCell[groups.pending[cheapest]];
+        if (cost < leastCost || (cost == leastCost && earlier)) {
+            cheapest = g;
+            leastCost = cost;
         }
     }
+    return cheapest;
+}
+
+size_t FrameWriter::setGroupColours(int group, Pen& pen, OutputBytes* out) const {
+    ColourGroup pair = ColourGroup::ofIndex(group);
+    bool blank = pair.foreground == ColourGroup::anyForeground;
+    int foreground = blank ? noForeground : pair.foreground;
+    return colourChange(foreground, pair.background, !blank, pen, out);
 }
 
 // An order may give up once its cost reaches limit: it can then no longer win.
@@ -789,24 +836,17 @@ uint8_t FrameWriter::mostBlankAttribute(const Cell* frame) const {
 }
 
 // The first frame after the window was cleared. Where the screen fills the
-// window, the clear is in the colours of mostBlankAttribute; around a smaller
-// screen the window is cleared in the terminal's own colours.
+// window and an erase fills in the colour set, the clear is in the colours of
+// mostBlankAttribute; else the window is cleared in the terminal's own
+// colours and every cell of the screen written.
 FrameWriter::Trial FrameWriter::clearFirst(const Cell* frame, OutputBytes& out) {
-    Cursor start = cursor;
-    if (windowColumns > screenColumns || windowRows > place.rows) {
-        // The colours are unknown here: the screen was forgotten with the cursor.
-        start.pen = Pen{resetForeground(colours), resetBackground(colours)};
-        out += "\x1b[0m";
-        out += eraseWindow;
-        for (Look& look : shown)
-            look = unknownLook;
-    } else {
-        Trial cleared{cursor, &out};
+    Trial cleared{cursor, &out};
+    if (windowColumns > screenColumns || windowRows > place.rows || !backColourErase)
+        clearInOwnColours(cleared);
+    else
         clearIn(mostBlankAttribute(frame), cleared);
-        start = cleared.cursor;
-    }
     findChanges(nullptr);
-    return chooseOrder(start, out, Order::byColours);
+    return chooseOrder(cleared.cursor, out, Order::byColours);
 }
 
 void FrameWriter::writeFrame(const Cell* frame, GlyphSet set, OutputBytes& out) {

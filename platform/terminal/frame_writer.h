@@ -33,7 +33,10 @@ bool lastRowLosesNothing(const Cell* screen);
 // unchanged frame costs nothing. The head of frame_writer.cpp says how.
 class FrameWriter {
   public:
-    FrameWriter(ColourDepth colours, GlyphEncoding encoding);
+    FrameWriter(TerminalColours colours, GlyphEncoding encoding);
+    // A terminal with back colour erase.
+    FrameWriter(ColourDepth colours, GlyphEncoding encoding)
+        : FrameWriter(TerminalColours{colours, true}, encoding) {}
 
     // The window's size in cells; the screen stands in it as placeScreen
     // says. What the window shows is unknown after a change.
@@ -53,7 +56,8 @@ class FrameWriter {
     void forgetCursor() { cursor = Cursor{}; }
 
     // Appends the bytes that clear the terminal to blank cells, which the
-    // terminal fills in the blank's colours.
+    // terminal fills in the blank's colours; without back colour erase, in its
+    // own colours, each cell then written again by the next frame.
     void clearScreen(Cell blank, OutputBytes& out);
     // Appends the bytes that make the terminal show frame (2000 cells).
     void writeFrame(const Cell* frame, GlyphSet set, OutputBytes& out);
@@ -140,6 +144,7 @@ class FrameWriter {
         int list[screenColumns] = {};
         int count = 0;
     };
+    struct ColourGroups; // the changed cells by their colours, for writeByColours
     enum class Order { scan, cheapestFirst, byColours };
     static constexpr size_t noLimit = SIZE_MAX / 2; // with room to add to it
     static constexpr int reorderedCells = 8;
@@ -153,12 +158,16 @@ class FrameWriter {
     Trial clearFirst(const Cell* frame, OutputBytes& out);
     uint8_t mostBlankAttribute(const Cell* frame) const;
     void clearIn(uint8_t attribute, Trial& trial);
+    void clearInOwnColours(Trial& trial);
     Trial chooseOrder(const Cursor& start, OutputBytes& out, Order first);
     void writeInOrder(Order order, Trial& trial, size_t limit);
     void writeInScanOrder(Trial& trial, size_t limit);
     void writeCheapestFirst(Trial& trial);
     void findCheapestNext(int n, const Cursor& from);
     void writeByColours(Trial& trial, size_t limit);
+    void groupChangedCells(ColourGroups& groups) const;
+    int cheapestGroup(const ColourGroups& groups, const Pen& pen) const;
+    size_t setGroupColours(int group, Pen& pen, OutputBytes* out) const;
     void writeLook(int index, Look next, Trial& trial);
     size_t colourChange(int wantedForeground, int wantedBackground, bool shownForeground,
                         Pen& state, OutputBytes* out) const;
@@ -174,6 +183,7 @@ class FrameWriter {
     void putMove(const Move& move, int row, int column, OutputBytes& out) const;
 
     ColourDepth colours;
+    bool backColourErase;
     GlyphEncoding encoding;
     bool lineFeedReturns = false;
     int windowColumns = screenColumns;

@@ -242,6 +242,8 @@ void ConsoleSession::enterPhase(platform::ProgramPhase phase) {
         if (messageShown) {
             // The message's key came: the screens draw over it again.
             messageShown = false;
+            keyAwaited = false;
+            keptLines = 0;
             shownValid = false;
         }
         if (!holding && readDisplayCombination() != platform::displayCodeNone)
@@ -318,7 +320,6 @@ void ConsoleSession::takeOver() {
     }
     holding = true;
     shownValid = false;
-    beforeNoticeValid = false;
     checkWindow();
 }
 
@@ -352,6 +353,8 @@ void ConsoleSession::checkWindow() {
         SetConsoleScreenBufferSize(screen,
                                    COORD{static_cast<SHORT>(columns), static_cast<SHORT>(rows)});
     }
+    // A buffer that changed size holds what the frame was only in part.
+    shownValid = shownValid && columns == windowColumns && rows == windowRows;
     windowColumns = columns;
     windowRows = rows;
     presentFrame();
@@ -360,12 +363,6 @@ void ConsoleSession::checkWindow() {
 void ConsoleSession::showNotice(bool lastRowNeeded) {
     if (noticeShown && noticeNeedsLastRow == lastRowNeeded)
         return;
-    if (!noticeShown && shownValid) {
-        // What the console shows now, message and all, comes back after it.
-        SMALL_RECT region = rectangleOf(screenColumns, screenRows);
-        beforeNoticeValid =
-            ReadConsoleOutputW(screen, beforeNotice, COORD{80, 25}, COORD{0, 0}, &region) != 0;
-    }
     DWORD written;
     DWORD cells = static_cast<DWORD>(windowColumns * windowRows);
     FillConsoleOutputCharacterW(screen, L' ', cells, COORD{0, 0}, &written);
@@ -400,14 +397,9 @@ void ConsoleSession::presentFrame() {
         FillConsoleOutputAttribute(screen, messageAttribute,
                                    static_cast<DWORD>(windowColumns * windowRows), COORD{0, 0},
                                    &written);
-        if (beforeNoticeValid) {
-            SMALL_RECT region = rectangleOf(screenColumns, screenRows);
-            WriteConsoleOutputW(screen, beforeNotice, COORD{80, 25}, COORD{0, 0}, &region);
-        } else {
-            shownValid = false;
-        }
-        beforeNoticeValid = false;
+        shownValid = false;
     }
+    bool messageLost = messageShown && !shownValid;
     CHAR_INFO frame[screenCells];
     consoleCells(display, glyphSet, frame);
     for (int row = 0; row < screenRows; ++row) {
@@ -429,6 +421,15 @@ void ConsoleSession::presentFrame() {
     }
     memcpy(shown, frame, sizeof shown);
     shownValid = true;
+    // A redraw writes over standard output's message: it is written again.
+    for (int line = 0; messageLost && line < keptLines; ++line) {
+        DWORD written;
+        COORD at{0, static_cast<SHORT>(messageStartRow + line)};
+        WriteConsoleOutputCharacterW(screen, kept[line].text, static_cast<DWORD>(kept[line].length),
+                                     at, &written);
+        FillConsoleOutputAttribute(screen, messageAttribute, static_cast<DWORD>(kept[line].length),
+                                   at, &written);
+    }
 }
 
 void ConsoleSession::serviceEndRequest() {
@@ -580,6 +581,9 @@ void ConsoleSession::waitForInput(bool tickEnds) {
 
 uint8_t ConsoleSession::readKey() {
     presentFrame();
+    if (messageShown && !keyAwaited)
+        keepMessage();
+    keyAwaited = messageShown;
     for (;;) {
         serviceEndRequest();
         if (keys.empty() && !typed.empty()) {
@@ -679,7 +683,46 @@ void ConsoleSession::writeExitScreen() {
         SetConsoleTextAttribute(shell, info.wAttributes);
         WriteConsoleW(shell, L"\r\n", 2, &written, nullptr);
     }
+    // The prompt that the key answered, and the blank lines before it, are
+    // left out.
+    int lines = messageShown ? keptLines : 0;
+    for (int blanksToo = 0; keyAwaited && blanksToo < 3; ++blanksToo) {
+        while (blanksToo != 1 && lines > 0 && kept[lines - 1].length == 0)
+            --lines;
+        if (blanksToo == 1 && lines > 0)
+            --lines;
+    }
+    for (int line = 0; line < lines; ++line) {
+        WriteConsoleW(shell, kept[line].text, static_cast<DWORD>(kept[line].length), &written,
+                      nullptr);
+        WriteConsoleW(shell, L"\r\n", 2, &written, nullptr);
+    }
+    keptLines = 0;
     SetConsoleMode(shell, outputMode);
+}
+
+// A message stands in the program's screen buffer, where standard output
+// wrote it, as its key is awaited: its lines are kept, to be written again
+// after a redraw and, should the end follow, below the exit screen, so that
+// the reason for the end stays on the console.
+void ConsoleSession::keepMessage() {
+    keptLines = 0;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!messageShown || !GetConsoleScreenBufferInfo(screen, &info))
+        return;
+    int end = info.dwCursorPosition.Y + (info.dwCursorPosition.X > 0 ? 1 : 0);
+    for (int row = messageStartRow; row < end && row < screenRows; ++row) {
+        CHAR_INFO cells[screenColumns];
+        SMALL_RECT region{0, static_cast<SHORT>(row), screenColumns - 1, static_cast<SHORT>(row)};
+        if (!ReadConsoleOutputW(screen, cells, COORD{screenColumns, 1}, COORD{0, 0}, &region))
+            break;
+        KeptLine& line = kept[keptLines++];
+        line.length = screenColumns;
+        while (line.length > 0 && cells[line.length - 1].Char.UnicodeChar == L' ')
+            --line.length;
+        for (int column = 0; column < line.length; ++column)
+            line.text[column] = cells[column].Char.UnicodeChar;
+    }
 }
 
 void ConsoleSession::giveBackAtExit() {

@@ -67,6 +67,7 @@ class ConsoleSession {
     void takeKey(const KEY_EVENT_RECORD& key);
     void takeMouse(const MOUSE_EVENT_RECORD& event);
     void dispatch(bool readingKey);
+    void keepMessage();
     void writeExitScreen();
     int64_t nanosecondsSinceStart() const;
     DWORD millisecondsUntilNextTick() const;
@@ -90,14 +91,19 @@ class ConsoleSession {
     int windowRows = screenRows;
     bool noticeShown = false;
     bool noticeNeedsLastRow = false;
-    // What the screen buffer shows of the frame, valid or not, and what it
-    // showed before the notice took its place: standard output's message too.
+    // What the screen buffer shows of the frame, valid or not.
     CHAR_INFO shown[screenCells];
     bool shownValid = false;
-    CHAR_INFO beforeNotice[screenCells];
-    bool beforeNoticeValid = false;
-    bool messageShown = false;
+    bool messageShown = false; // a message is being shown
+    bool keyAwaited = false;   // and the key that it asks for
     int messageStartRow = 0;
+    // The message's lines, as standard output wrote them.
+    struct KeptLine {
+        wchar_t text[screenColumns];
+        int length;
+    };
+    KeptLine kept[screenRows];
+    int keptLines = 0;
 
     bool pointerVisible = false;
     bool wheelEnabled = false;

@@ -145,8 +145,8 @@ void identify(const BY_HANDLE_FILE_INFORMATION& information, FileIdentity& ident
 }
 
 // The handle of the ordinary file that findOrdinaryFile finds for the name,
-// opened so that other programs may still read it (and, where it is only
-// read, write, rename or remove it), and its information.
+// opened so that other programs may still read, write, rename or remove it,
+// as on Unix: the lock, not the share mode, keeps another store out.
 HANDLE openOrdinaryHandle(const char* name, FileAccess access,
                           BY_HANDLE_FILE_INFORMATION& information) {
     char found[longestName];
@@ -155,10 +155,9 @@ HANDLE openOrdinaryHandle(const char* name, FileAccess access,
     if (!lookUp(name, found, sizeof found, attributes) || !wideOf(found, wide))
         return INVALID_HANDLE_VALUE;
     bool update = access == FileAccess::update;
-    DWORD share = update ? FILE_SHARE_READ | FILE_SHARE_DELETE
-                         : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE file = CreateFileW(wide, update ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, share,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(wide, update ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return file;
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||

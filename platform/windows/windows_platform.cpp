@@ -124,6 +124,10 @@ uint16_t readKeystrokeIfTyped() {
 void discardTypedKeys() {
     session().discardTypedKeys();
 }
+// The console answers no key of its own on the program's screens.
+const char* backendKeysHelp() {
+    return "";
+}
 
 bool standardOutputIsTerminal() {
     session();

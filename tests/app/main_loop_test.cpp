@@ -187,7 +187,7 @@ const StoreFault storeFaults[] = {
     {"Saved game file is too short or unreadable.\n",
      [] {
          savedBytes = readFile("DRAV_003.SAV");
-         truncate("DRAV_003.SAV", inventoryOffset + 10);
+         EXPECT_EQ(truncate("DRAV_003.SAV", inventoryOffset + 10), 0);
      },
      [] { writeFile("DRAV_003.SAV", savedBytes); }},
     {"Saved game file was changed by another program.\n",

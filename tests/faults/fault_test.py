@@ -10,20 +10,23 @@ failure as a success, and changes no byte of any file outside 617 to 656.
 GROUP: open, seek, read, write, sync, close (injected faults, each with EIO, ENOSPC
 and EACCES), real-files, read-only, slot-values, changed (the saved game changed
 by another program between the load and the store), fifo (a FIFO renamed over
-a save just before it is opened). Exits 77 (skipped) when tmux is not
+a save just before it is opened), backup (what stands at the backup's name, a
+backup that cannot be made, and a slow copy changed, stopped or killed). Exits 77 (skipped) when tmux is not
 installed, and fails instead when CI=true.
 """
 
 import fcntl
 import os
 import shutil
+import signal
 import struct
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
 from tmux_run import LIST_COLUMN, LIST_ROW, Run, open_game  # noqa: E402
 from tmux_test import (Failure, Pane, check, run_command,  # noqa: E402
-                       run_test_named_on_command_line, saved_game)
+                       run_test_named_on_command_line, saved_game, wait_for_file)
 
 ERRNOS = ("EIO", "ENOSPC", "EACCES")
 NOBODY = 65534
@@ -612,8 +615,185 @@ def test_fifo(program, library):
 
 GROUPS = {op: (lambda op: lambda program, library: test_injected(op, program, library))(op)
           for op in INJECTED}
+BACKUP_QUESTION = "The backup file could not be written. Save without a backup?"
+OLD_BACKUP = saved_game("An older backup", [7] * 20)
+# Four of the copy's pieces of 128 KiB: with a slow disk, time to act while
+# the copy runs.
+PIECE = 128 << 10
+LARGE = (SECOND + bytes(range(256)) * (4 * PIECE // 256))[:4 * PIECE]
+LARGE_EDITED = SECOND_EDITED + LARGE[len(SECOND):]
+SLOW_MS = 400
+
+
+def no_copy_left(run, name="DRAV_002.BAK.tmp"):
+    check(not os.path.lexists(run.path(name)), f"{name} was left")
+
+
+def test_links_at_backup(program):
+    """A backup's name that is a hard link to the save, or to another file of
+    the user: the save keeps every byte but the block, the other file every
+    byte, and the backup is the game as loaded."""
+    for what, target in (("the save", "DRAV_002.SAV"), ("another file", "notes.txt")):
+        run = Run(f"linked-to-{target[:5]}",
+                  {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND, "notes.txt": b"my notes\n" * 90})
+        os.link(run.path(target), run.path("DRAV_002.BAK"))
+        run.start(program)
+        try:
+            store_after_edit(run)
+            run.pane.wait_for_text("Quit editor")
+            after = run.snapshot()
+            check(after["DRAV_002.SAV"] == SECOND_EDITED, "the game is not the edit alone")
+            check(after["DRAV_002.BAK"] == SECOND, "the backup is not the game as loaded")
+            check(after["notes.txt"] == b"my notes\n" * 90, "the other file changed")
+            check(os.stat(run.path("DRAV_002.BAK")).st_nlink == 1, "the backup is still a link")
+            no_copy_left(run)
+            run.quit_from_chooser()
+        except Failure as failure:
+            raise Failure(f"a backup linked to {what}: {failure}")
+        finally:
+            run.close()
+
+
+def test_private_backup(program):
+    """A save of mode 0600 gives a backup of mode 0600 under umask 000."""
+    run = Run("private", {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND})
+    os.chmod(run.path("DRAV_002.SAV"), 0o600)
+    run.start(f"sh -c 'umask 000; exec {program}'")
+    run.program = program
+    try:
+        store_after_edit(run)
+        run.pane.wait_for_text("Quit editor")
+        mode = os.stat(run.path("DRAV_002.BAK")).st_mode & 0o7777
+        check(mode == 0o600, f"the backup's mode is {mode:o}")
+        run.quit_from_chooser()
+    finally:
+        run.close()
+
+
+def test_backup_not_made(program, library):
+    """A full disk and the file size limit: the question; the old backup
+    stands as it was and no copy is left; No gives the editor back with the
+    edit, Yes stores without the backup."""
+    ways = {
+        "full disk": ("", {"LD_PRELOAD": library, "ASAN_OPTIONS": "verify_asan_link_order=0",
+                           "DRAV_FAULT_OP": "write", "DRAV_FAULT_STREAMS": "backup",
+                           "DRAV_FAULT_ERRNO": "ENOSPC", "DRAV_FAULT_ONWARD": 1}),
+        "file size limit": (f"prlimit --fsize={len(SECOND) - 100} ", {}),
+    }
+    for what, (prefix, environment) in ways.items():
+        run = Run(what.replace(" ", "-"),
+                  {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND, "DRAV_002.BAK": OLD_BACKUP})
+        environment = dict(environment, DRAV_FAULT_LOG=run.path("log")) if environment else {}
+        run.start(prefix + program, environment)
+        try:
+            store_after_edit(run)
+            run.pane.wait_for_text(BACKUP_QUESTION)
+            check(run.snapshot() == run.before, "a file changed before the answer")
+            no_copy_left(run)
+            run.pane.tmux("send-keys", "Escape")
+            run.pane.wait_for_text("Edit item")
+            check(run.pane.lines()[LIST_ROW - 1][LIST_COLUMN - 5] == "*", "the edit is not kept")
+            run.pane.click_text("Save changes", 2)
+            run.pane.wait_for_text(BACKUP_QUESTION)
+            run.pane.tmux("send-keys", "-l", "y")
+            run.pane.wait_for_text("Quit editor")
+            after = run.snapshot()
+            check(after["DRAV_002.SAV"] == SECOND_EDITED, "Yes did not store the edit")
+            check(after["DRAV_002.BAK"] == OLD_BACKUP, "the old backup changed")
+            no_copy_left(run)
+            run.quit_from_chooser()
+        except Failure as failure:
+            raise Failure(f"{what}: {failure}\nfile operations:\n{run.log()}")
+        finally:
+            run.close()
+
+
+def start_slow_copy(name, program, library):
+    run = Run(name, {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": LARGE, "DRAV_002.BAK": OLD_BACKUP})
+    run.start(program, {"LD_PRELOAD": library, "ASAN_OPTIONS": "verify_asan_link_order=0",
+                        "DRAV_FAULT_SLOW_MS": SLOW_MS, "DRAV_FAULT_LOG": run.path("log")})
+    store_after_edit(run)
+    deadline = time.monotonic() + 20
+    while "backup write" not in run.log():
+        check(time.monotonic() < deadline, "the copy did not begin")
+        time.sleep(0.02)
+    return run
+
+
+def test_slow_copy(program, library):
+    """While a slow copy runs: another game renamed over the save refuses the
+    store, with the edit kept; SIGTERM ends the program within a piece, and
+    SIGKILL leaves a copy that the next run replaces. The old backup and the
+    save stay as they were."""
+    run = start_slow_copy("renamed-during-copy", program, library)
+    try:
+        os.replace(run.path("DRAV_001.SAV"), run.path("DRAV_002.SAV"))
+        recover_from_message(run, CHANGED)
+        check(run.pane.lines()[LIST_ROW - 1][LIST_COLUMN - 5] == "*", "the edit is not kept")
+        after = run.snapshot()
+        check(after["DRAV_002.SAV"] == FIRST, "the game renamed over the save was written")
+        check(after["DRAV_002.BAK"] == OLD_BACKUP, "the old backup changed")
+        no_copy_left(run)
+    except Failure as failure:
+        raise Failure(f"renamed during the copy: {failure}\nfile operations:\n{run.log()}")
+    finally:
+        run.close()
+
+    run = start_slow_copy("terminated-during-copy", program, library)
+    try:
+        os.kill(run.pid(), signal.SIGTERM)
+        status = wait_for_file(run.path("status"))
+        check(status == "1", f"exit status {status}, not 1")
+        check(open(run.path("before")).read() == open(run.path("after")).read(),
+              "terminal settings not restored")
+        # Sent once the first piece was written: the end comes within the next.
+        pieces = run.log().count("backup write")
+        check(pieces <= 2, f"{pieces} of the copy's {len(LARGE) // PIECE} pieces were written")
+        after = run.snapshot()
+        check(after["DRAV_002.SAV"] == LARGE, "the save changed")
+        check(after["DRAV_002.BAK"] == OLD_BACKUP, "the old backup changed")
+        no_copy_left(run)
+    except Failure as failure:
+        raise Failure(f"SIGTERM during the copy: {failure}\nfile operations:\n{run.log()}")
+    finally:
+        run.close()
+
+    run = start_slow_copy("killed-during-copy", program, library)
+    try:
+        os.kill(run.pid(), signal.SIGKILL)
+        wait_for_file(run.path("status"))
+        after = run.snapshot()
+        check(after["DRAV_002.SAV"] == LARGE, "the save changed")
+        check(after["DRAV_002.BAK"] == OLD_BACKUP, "the old backup changed")
+        left = after.get("DRAV_002.BAK.tmp", b"")
+        check(len(left) < len(LARGE), "the copy was whole before the kill")
+        run.pane.close()
+        for name in ("before", "after", "status"):
+            os.remove(run.path(name))
+        run.start(program)
+        store_after_edit(run)
+        run.pane.wait_for_text("Quit editor")
+        after = run.snapshot()
+        check(after["DRAV_002.SAV"] == LARGE_EDITED, "the next run did not store")
+        check(after["DRAV_002.BAK"] == LARGE, "the next run's backup is not the game")
+        no_copy_left(run)
+        run.quit_from_chooser()
+    except Failure as failure:
+        raise Failure(f"SIGKILL during the copy: {failure}\nfile operations:\n{run.log()}")
+    finally:
+        run.close()
+
+
+def test_backup(program, library):
+    test_links_at_backup(program)
+    test_private_backup(program)
+    test_backup_not_made(program, library)
+    test_slow_copy(program, library)
+
+
 GROUPS.update({"real-files": test_real_files, "read-only": test_read_only,
-               "slot-values": test_slot_values, "changed": test_changed, "fifo": test_fifo})
+               "slot-values": test_slot_values, "changed": test_changed, "fifo": test_fifo,
+               "backup": test_backup})
 
 
 def main():

@@ -642,17 +642,17 @@ struct StandingAtBackup {
 };
 
 const StandingAtBackup standingAtBackup[] = {
-    {"a hard link to the save", [] { link("DRAV_008.SAV", "DRAV_008.BAK"); }},
-    {"a hard link to another file", [] { link("other", "DRAV_008.BAK"); }},
-    {"a symbolic link to another file", [] { symlink("other", "DRAV_008.BAK"); }},
-    {"a symbolic link to nothing", [] { symlink("elsewhere", "DRAV_008.BAK"); }},
+    {"a hard link to the save", [] { EXPECT_EQ(link("DRAV_008.SAV", "DRAV_008.BAK"), 0); }},
+    {"a hard link to another file", [] { EXPECT_EQ(link("other", "DRAV_008.BAK"), 0); }},
+    {"a symbolic link to another file", [] { EXPECT_EQ(symlink("other", "DRAV_008.BAK"), 0); }},
+    {"a symbolic link to nothing", [] { EXPECT_EQ(symlink("elsewhere", "DRAV_008.BAK"), 0); }},
     {"a replacement left by a run that was killed, linked to another file",
      [] {
          writeFile("DRAV_008.BAK", patterned(20));
-         link("other", "DRAV_008.BAK.tmp");
+         EXPECT_EQ(link("other", "DRAV_008.BAK.tmp"), 0);
      }},
     {"a replacement left as a symbolic link to nothing",
-     [] { symlink("elsewhere", "DRAV_008.BAK.tmp"); }},
+     [] { EXPECT_EQ(symlink("elsewhere", "DRAV_008.BAK.tmp"), 0); }},
 };
 
 TEST_F(SavedGameFilesTest, aBackupIsWrittenAsideAndRenamedIntoPlace) {
@@ -677,17 +677,25 @@ TEST_F(SavedGameFilesTest, aBackupIsWrittenAsideAndRenamedIntoPlace) {
 }
 
 // The backup is as private as the save, whatever the umask: made for the
-// owner alone, then given the save's own bits.
+// owner alone, then given the save's own bits; those of the file that a save
+// which is a symbolic link leads to.
 TEST_F(SavedGameFilesTest, aBackupHasTheSavesPermissionBits) {
-    for (mode_t mode : {0600, 0640, 0644}) {
-        SCOPED_TRACE(mode);
-        remove("DRAV_008.BAK");
-        writeFile("DRAV_008.SAV", patterned(blockEnd));
-        chmod("DRAV_008.SAV", mode);
-        mode_t previousMask = umask(0);
-        EXPECT_EXIT(runStoringSlotOne(8, {1}, true), testing::ExitedWithCode(0), "");
-        umask(previousMask);
-        EXPECT_EQ(statusOf("DRAV_008.BAK").st_mode & 07777, mode);
+    for (bool linked : {false, true}) {
+        for (mode_t mode : {0600, 0640, 0644}) {
+            SCOPED_TRACE(std::to_string(mode) + (linked ? " through a link" : ""));
+            remove("DRAV_008.BAK");
+            remove("DRAV_008.SAV");
+            const char* game = linked ? "private" : "DRAV_008.SAV";
+            writeFile(game, patterned(blockEnd));
+            chmod(game, mode);
+            if (linked) {
+                EXPECT_EQ(symlink("private", "DRAV_008.SAV"), 0);
+            }
+            mode_t previousMask = umask(0);
+            EXPECT_EXIT(runStoringSlotOne(8, {1}, true), testing::ExitedWithCode(0), "");
+            umask(previousMask);
+            EXPECT_EQ(statusOf("DRAV_008.BAK").st_mode & 07777, mode);
+        }
     }
 }
 
@@ -775,7 +783,8 @@ constexpr size_t threePieces = 3 * platform::copyPieceBytes;
 
 const ChangeBetweenLoadAndStore changesDuringCopy[] = {
     {"another game renamed over it", [] { rename("DRAV_003.SAV", "DRAV_002.SAV"); }, true, nullptr},
-    {"cut short", [] { truncate("DRAV_002.SAV", off_t(platform::copyPieceBytes)); }, true, nullptr},
+    {"cut short", [] { EXPECT_EQ(truncate("DRAV_002.SAV", off_t(platform::copyPieceBytes)), 0); },
+     true, nullptr},
     {"written into beyond the block",
      [] {
          FILE* file = fopen("DRAV_002.SAV", "r+b");

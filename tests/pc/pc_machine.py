@@ -19,8 +19,12 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import driver  # noqa: E402
 
 COLUMNS, ROWS = 80, 25
 SCREEN_BYTES = COLUMNS * ROWS * 2
@@ -31,8 +35,7 @@ KEYBOARD_HEAD = 0x41A
 TICK_COUNT = 0x46C
 
 
-class Failure(Exception):
-    pass
+Failure = driver.Failure
 
 
 def text_of(screen):
@@ -63,6 +66,7 @@ class Machine:
         self.image = image
         self.work = work
         self.pointer = None           # the pointer's cell, (row, column) 0-based
+        self.write_protected_b = None  # a floppy image in drive B:, write-protected
 
     def wait_until_off(self, seconds):
         try:
@@ -254,6 +258,9 @@ class Qemu(Machine):
                    '-device', 'isa-debug-exit,iobase=0xf4,iosize=0x04',
                    '-qmp', 'unix:%s,server=on,wait=off' % path,
                    '-monitor', 'none', '-serial', 'none', '-parallel', 'none']
+        if self.write_protected_b:
+            command += ['-drive', 'file=%s,format=raw,if=floppy,index=1,readonly=on'
+                        % self.write_protected_b]
         if self.accel == 'kvm':
             command += ['-machine', 'pc,kernel-irqchip=off']
         self.log = open(os.path.join(self.work, 'qemu.log'), 'w')
@@ -336,6 +343,8 @@ class Bochs(Machine):
         disk = ('ata0-master: type=disk, path=%s, mode=flat, cylinders=65, heads=16, spt=63\nboot: disk'
                 % self.image if self.hard_disk else
                 'floppya: 1_44=%s, status=inserted\nboot: floppy' % self.image)
+        if self.write_protected_b:
+            disk += '\nfloppyb: 1_44=%s, status=inserted, write_protected=1' % self.write_protected_b
         return '\n'.join([
             'megs: 16',
             'romimage: file=/usr/share/bochs/BIOS-bochs-latest',

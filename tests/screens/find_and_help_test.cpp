@@ -3,6 +3,7 @@
 #include "app/screens.h"
 #include "gamedata/item_catalogue.h"
 #include "key_support.h"
+#include "support/case_names.h"
 
 #include <functional>
 #include <string>
@@ -106,9 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                  keysOf({letters("w"), {character('4')}, letters("a"), {enter}}), 10},
         FindCase{"the list's keys keep their meaning", keysOf({letters("w"), {down, enter}}), 61},
         FindCase{"Left and Right too", keysOf({letters("or"), {right, enter}}), 18}),
-    [](const ::testing::TestParamInfo<FindCase>& info) {
-        return "case" + std::to_string(info.index);
-    });
+    nameOfCase<FindCase>);
 
 class TypeToFindShown : public GlobalScreenTest {};
 

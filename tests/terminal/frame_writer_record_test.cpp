@@ -28,9 +28,9 @@ uint64_t mix(uint64_t hash, const std::string& text) {
 uint64_t screenHash(uint64_t hash, const Emulator& terminal) {
     for (const Emulator::Shown& shown : terminal.cells) {
         bool inked = shown.text != " ";
-        hash =
-            mix(hash, shown.text + '|' + (inked ? shown.foreground : "") + '|' + shown.background +
-                          '|' + (shown.bold && inked ? "b" : "") + (shown.reverse ? "r" : ""));
+        hash = mix(hash, shown.text + '|' + (inked ? shown.foreground : "") + '|' +
+                             shown.background + '|' + (shown.bold && inked ? "b" : "") +
+                             (shown.reverse ? "r" : "") + (shown.underline && inked ? "u" : ""));
     }
     return hash;
 }
@@ -115,20 +115,20 @@ TEST(FrameWriter, MakesTheRecordedScreens) {
          "accaa0bfdd90bb338d8e93392ad51158b7446624a462ddfceee985aab9cc44f0ad20c6777f4c44b0"
          "2d22659950a8883c4699f962ee5722ccccddd8804042bcc114787ffc220bb6c74fef163ce26aa3e1"
          "22699023b929b382919931f33696c560335e44dc7ffe1aaffdc1f53baef8eec2544a8fd67f0007e7"},
-        {ColourDepth::monochrome, GlyphEncoding::utf8, 0x9db85457308086c8u, 80036,
-         "444999abef01dd75e7ebf2042de2e0cd99f49d1954d215712ca99bb0031d10cc2daff001755bdf93"
-         "44444463397cc52ee555cd2f85cbc268b919478c116520150bbbf3db3b8455aef92d1c28c9333be7"
-         "774422c67661ee03caa878445dcecbfcf38cc24ff1e0442af86176039cdc599b9905aadbbb70022b"
-         "7bb66d5922eccc994a43eee7a149449d2a777a9b036c0013eee85655a8d71135ce48c1ddd42455e8"
-         "5f5542002b0ddd023727f593668066cc88666ffdcd061aaaab17111bdd530dd79ffecc22bc5eef7f"
-         "557aa1cb00d5fdd8e45e4c4003bac88199f49931daadc3399cc23065c1d133cdbc3a9506d66665f3"},
-        {ColourDepth::monochrome, GlyphEncoding::ascii, 0xcf433bb204aa8b7fu, 50996,
-         "ccc222fcbf21dd0bf1d05d126d48eb8399a5799c6964567a701ccee33bc7cda7958eeee0abbc53dd"
-         "cccccc7227decfa55bbbbeaaf667a2390a99413a88d36dd69ccdc0527092222b3a96ddf2985557a6"
-         "3344ffb4844460738aa7d8ff311e7a0b0fcaa53aaedd22918706eb161084f42b889baaf3335dddd8"
-         "3eeff4d6dd5b55bb0a0900086c200006ea881f0778f0996afff596bbf2c3669e5bebc2ffff2c2255"
-         "8088cedde5c55592bc9c34f1883188ee77eee99131b3fee2243f3662bba25a16367d5b8838c11006"
-         "88b33975ee3d20c430334e1dda99b9ebaac5115c111ca446663e7f1e40578810a704c367c0999695"},
+        {ColourDepth::monochrome, GlyphEncoding::utf8, 0x7293d5414f513d09u, 82429,
+         "999fff45ece1ff5dbc71d189dac61c3c22aac6d4671bc46e5959999553535f4831faa336abbdc356"
+         "999999aff907614ee99934f0926486dad68d06932237a411c224bfb5cfc90014cd4efeb117111a37"
+         "553377ff7ff0e9f85cc965aa9cfacfd8d3511c5bbcbdddf6a271b2a940aa5970aa0877d000e11ee9"
+         "588ee9b111c36666afadfff6d3299997c6dd59331c928802111982ee446aff377bedea666533aa0a"
+         "b2bbc000005ddd9a605f7f9e7753ff99ee888226968c7ee66afdf665556e7b4986efae445f633ad5"
+         "bbe22d43b6d00faafcff22cff4062ad1cc8d226a166d2557767685d8981444f3f0d74ded7dbbb302"},
+        {ColourDepth::monochrome, GlyphEncoding::ascii, 0x5ed58380e11cd064u, 53377,
+         "777cccdff737776811b91fcdfed421da88beea99ca601a2c981aadd11c9693b7540cccc32dd0d81c"
+         "777777aeed2a6e200dddae3025600cade034579abb98a15afff6f88ae34b0006fdecc0157e7770dd"
+         "bb66337a8aae9d44855481883f099e1c1ec66beeeef8336722227fc093446dc566a3eee888911aab"
+         "b994483111c5dd996869aaa7b9d599579c22751608824443444c0422178033770d35cdccc32f11bb"
+         "171139ee9ee666dfa95baf4ebb2b6655ccaaaff23234755dd36a688211a602dee09c26ee9797732d"
+         "11355200832ac4d01521064aad7e4fb10021eeedabb8b1144f520f5f64b277627fed59ffb7fffc05"},
     };
     const uint8_t characters[] = {' ',  'a',  'Z',  '7',  0xB0, 0xDB, 0x18, 0x19,
                                   0xC4, 0x00, 0xFF, 0xBA, 0xC9, 0x82, 0x10};

@@ -10,8 +10,8 @@ extensions), which the compiler, run as a C compiler, is asked. Where a header
 turns a POSIX interface into a name of the library's own (errno, SIGRTMIN),
 the headers declare that name too.
 
-Besides those, the program may import what no header declares but the
-compiler and the C run-time's start-up put there (below), ioctl for the
+Besides those, the program may import what the compiler and the C run-time's
+start-up put there, which the source does not call (below), ioctl for the
 window's size, flock for the locks of programs that take no fcntl lock, and the fortified forms of POSIX functions that the headers
 substitute under _FORTIFY_SOURCE (__read_chk for read, __open_2 for open)."""
 
@@ -30,6 +30,7 @@ START_UP_AND_RUN_TIME = {
     "_ITM_deregisterTMCloneTable": "transactional memory's hook of the start-up files (weak)",
     "_ITM_registerTMCloneTable": "transactional memory's hook of the start-up files (weak)",
     "__stack_chk_fail": "the compiler's stack protector",
+    "bcmp": "clang's stand-in for a memcmp whose result is only compared with 0",
     "ioctl": "the window's size (TIOCGWINSZ), which POSIX.1-2008 does not name",
     "flock": "another program's whole-file lock honoured at a store; POSIX.1-2008 names only "
     "fcntl's, which flock's do not conflict with on Linux, and every BSD and macOS has it",

@@ -363,7 +363,8 @@ TEST_F(TerminalSessionTest, TheFirstFrameIsTheFirstScreen) {
     session->showPointer();
     readUntilIdle();
     std::string bytes = terminal.output();
-    EXPECT_EQ(bytes.substr(0, 15), "\x1b[0;97;104m\x1b[2J");
+    // xterm's terminfo entry says eight colours and back colour erase.
+    EXPECT_EQ(bytes.substr(0, 16), "\x1b[0;1;37;44m\x1b[2J");
     EXPECT_EQ(bytes.find("\x1b[2J", 1), bytes.find("\x1b[2J")) << "cleared twice";
     terminal_test::Emulator window(80, 25);
     window.feed(bytes);
@@ -893,7 +894,7 @@ TEST_F(TerminalSessionTest, GivesTheWheelsTurnsOnceEnabled) {
 // pointer is drawn where it points and the wheel turns.
 TEST_F(TerminalSessionTest, ThePointerAndTheWheelComeWithTheFirstMouseReport) {
     const std::string pointerColours = "\x1b[37m\x1b[47m";
-    for (const char* term : {"linux", "xterm", "vt52"}) {
+    for (const char* term : {"linux", "xterm", "ansi"}) {
         SCOPED_TRACE(term);
         setenv("TERM", term, 1);
         session.reset();
@@ -1158,7 +1159,12 @@ TEST_F(TerminalSessionTest, AwaitsEveryAnswerOfTheTerminalBeforeGivingItBack) {
          0,
          {1800 * millisecond, 1900 * millisecond},
          mouseOff + askAttributes + leaveModes},
-        {"a terminal that does not answer", false, 2000 * millisecond, {}, mouseOff + leaveModes},
+        {"a slow terminal that answers one question 2.5 s after the other",
+         false,
+         0,
+         {2500 * millisecond, 5000 * millisecond},
+         mouseOff + askAttributes + leaveModes},
+        {"a terminal that does not answer", false, 3000 * millisecond, {}, mouseOff + leaveModes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

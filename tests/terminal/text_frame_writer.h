@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include "platform/terminal/frame_writer.h"
+#include "tests/terminal/terminal_emulator.h"
 
 #include <string>
 
@@ -38,5 +39,31 @@ class TextFrameWriter : public terminal::FrameWriter {
         ~Appended() { text.append(bytes.data(), bytes.size()); }
     };
 };
+
+// What the emulator shows for a cell of an attribute as shownAttribute gives
+// it at a depth, text aside: the foreground and background as their SGR
+// parameters (none in monochrome, which has renditions instead), eight
+// colours' bold for the bright foregrounds, monochrome's bold, underline and
+// reverse video.
+inline Emulator::Shown penOf(terminal::ColourDepth depth, uint8_t attribute) {
+    using terminal::ColourDepth;
+    int foreground = attribute & 0x0F;
+    int background = attribute >> 4;
+    Emulator::Shown pen;
+    if (depth == ColourDepth::monochrome) {
+        pen.bold = foreground == 15;
+        pen.underline = foreground == 14;
+        pen.reverse = background == 7;
+        return pen;
+    }
+    char text[terminal::colourParametersSize];
+    pen.background.assign(text, terminal::colourParameters(text, depth, background, true));
+    pen.foreground.assign(text, terminal::colourParameters(text, depth, foreground, false));
+    if (depth == ColourDepth::ansi8) {
+        pen.foreground = pen.foreground.substr(pen.foreground.find(';') + 1);
+        pen.bold = foreground >= 8;
+    }
+    return pen;
+}
 
 } // namespace terminal_test

@@ -36,7 +36,7 @@ bool writeOut(FILE* stream, const char* bytes, size_t count) {
     if (count == 0)
         return true;
     if (stream->handle == dos::standardOutputHandle)
-        dos::keepStartUpOutput(bytes, static_cast<uint32_t>(count));
+        dos::keepOutput(bytes, static_cast<uint32_t>(count));
     int32_t written = dos::writeFile(stream->handle, bytes, count);
     if (written != static_cast<int32_t>(count)) {
         stream->failed = true;

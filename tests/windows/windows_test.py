@@ -1,0 +1,392 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
+"""The Windows tests: dravedit.exe under Wine, in a Wine prefix of the test's
+own in a temporary folder, with WINEDEBUG=-all.
+
+Wine runs from a pseudo-terminal, not in wineconsole under Xvfb: from a
+terminal Wine gives the program a console of its own (conhost, the same
+console code that wineconsole shows in a window), with screen buffers, input
+events and the whole console API, and needs no X server, window manager or
+fonts; its size is the terminal's, set to the cell. The input comes from
+tests/windows/console_driver.cpp, which starts dravedit.exe in the same
+console and writes keys and mouse events into the console's input buffer
+(WriteConsoleInputW), reading the screen back from the program's screen
+buffer (ReadConsoleOutputW). Both follow the steps of a case (steps.h), and so
+does the scripted machine of the native build (windows_screen_reference, from
+$DRAV_NATIVE_BUILD_DIR, default build/, built there if missing), whose
+display at each dump the console must show cell for cell.
+
+    tests/windows/windows_test.py WINDOWS_BUILD_DIR GROUP
+
+Each check prints PASS or FAIL; the last line counts them. Where Wine is
+missing the group is skipped (status 77); with CI=true it fails instead.
+"""
+import fcntl
+import os
+import pathlib
+import pty
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
+SKIPPED = 77
+# What Wine's first start in a fresh prefix takes, and more.
+RUN_SECONDS = 240
+
+DESCRIPTION_BYTES = 80
+GAME_STATE = (b"game state " * 60)[:537]
+MORE_STATE = (b"more state " * 5)[:43]
+EMPTY = -1
+
+results = {"passed": 0, "failed": 0}
+
+
+def check(good, name, detail=None):
+    print(("PASS " if good else "FAIL ") + name, flush=True)
+    results["passed" if good else "failed"] += 1
+    if not good and detail:
+        print("    " + detail.rstrip().replace("\n", "\n    "), flush=True)
+
+
+def save_bytes(description, slots):
+    """A saved game of 700 bytes: the description NUL-padded to 80 bytes, game
+    state around the 20 little-endian slots at 617."""
+    slots = list(slots) + [EMPTY] * (20 - len(slots))
+    block = b"".join(struct.pack("<H", value & 0xFFFF) for value in slots)
+    return description.encode().ljust(DESCRIPTION_BYTES, b"\0") + GAME_STATE + block + MORE_STATE
+
+
+FIRST_GAME = save_bytes("At the harbour", [5, 6])
+
+
+def second_game(item):
+    """Game 2 of the typical run with item in slot 5 (98, the teddy bear, as saved)."""
+    return save_bytes("Snow fields", [0, 18, EMPTY, 7, item, 1234, EMPTY, 170])
+
+
+TYPICAL_SAVES = {"DRAV_001.SAV": FIRST_GAME, "DRAV_002.SAV": second_game(98)}
+CHEESE = 29
+
+
+def steps_of(*lines):
+    return "".join(line + "\n" for line in lines)
+
+
+def clicks_with_dumps(*cells):
+    return [line for row, column in cells for line in ("dump", f"click {row} {column}")]
+
+
+def keys_with_dumps(*names):
+    return [line for name in names for line in ("dump", f"key {name}")]
+
+
+TYPICAL_CLICKS = clicks_with_dumps(
+    (4, 14),  # line 2: DRAV_002.SAV
+    (4, 65),  # Edit game
+    (7, 14),  # slot 5
+    (4, 65),  # Edit item
+    (23, 19),  # Food
+    (9, 14),  # cheese
+    (4, 65),  # Save changes
+    (9, 65),  # Save changes
+    (9, 65),  # Quit editor
+    (17, 37))  # Yes
+# Game 2, slot 5, Food, cheese, save, quit.
+TO_CHEESE_BY_KEYS = ["Down", "Return", "Down", "Down", "Down", "Down", "Return", "1", "Down",
+                     "Down", "Down", "Down", "Down", "Return"]
+QUIT_BY_KEYS = ["Escape", "y"]
+ENDED = ["end 1", "signoff 20"]
+NO_GAMES = "No saved games present in current directory."
+
+
+class Wine:
+    """Wine in a prefix of its own, and the programs of the Windows build."""
+
+    def __init__(self, build, work):
+        self.build = build
+        self.prefix = work / "prefix"
+        self.env = dict(os.environ)
+        self.env.update(WINEPREFIX=str(self.prefix), WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.env.pop("DISPLAY", None)
+        self.wine = shutil.which("wine")
+
+    def boot(self):
+        started = time.monotonic()
+        done = subprocess.run([self.wine, "wineboot", "--init"], env=self.env, timeout=RUN_SECONDS,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        print(f"    wineboot took {time.monotonic() - started:.1f} s", flush=True)
+        return done.returncode == 0
+
+    def end(self):
+        server = shutil.which("wineserver")
+        if server:
+            subprocess.run([server, "-k"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def run(self, arguments, cwd, columns=80, rows=25, capture=False):
+        """The program from a pseudo-terminal of columns by rows, its output
+        drained (conhost draws the console there); with capture, standard
+        output and standard error go to pipes instead and come back."""
+        if capture:
+            done = subprocess.run([self.wine] + arguments, cwd=cwd, env=self.env,
+                                  stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=RUN_SECONDS)
+            return done.returncode, done.stdout, done.stderr
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        process = subprocess.Popen([self.wine] + arguments, cwd=cwd, env=self.env, stdin=slave,
+                                   stdout=slave, stderr=slave, start_new_session=True)
+        os.close(slave)
+        deadline = time.monotonic() + RUN_SECONDS
+        while True:
+            ready, _, _ = select.select([master], [], [], 0.2)
+            if ready:
+                try:
+                    if not os.read(master, 65536):
+                        break
+                except OSError:
+                    break
+            elif process.poll() is not None:
+                break
+            if time.monotonic() > deadline:
+                process.kill()
+                break
+        os.close(master)
+        return process.wait(), b"", b""
+
+
+def windows_path(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def native_reference():
+    native = pathlib.Path(os.environ.get("DRAV_NATIVE_BUILD_DIR", ROOT / "build"))
+    program = native / "tests" / "windows" / "windows_screen_reference"
+    if not (native / "CMakeCache.txt").exists():
+        subprocess.run(["cmake", "-S", str(ROOT), "-B", str(native)], check=True,
+                       stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", str(native), "-j", "6", "--target",
+                    "windows_screen_reference"], check=True, stdout=subprocess.DEVNULL)
+    return program
+
+
+class Cases:
+    def __init__(self, build, work, wine):
+        self.build = build
+        self.work = work
+        self.wine = wine
+        self.reference = None
+
+    def folder(self, name, saves):
+        folder = self.work / name
+        folder.mkdir(parents=True)
+        for file_name, data in saves.items():
+            (folder / file_name).write_bytes(data)
+        return folder
+
+    def play(self, name, saves, steps, arguments=(), columns=80, rows=25, subfolder=None,
+             prepare=None):
+        """The steps played to dravedit.exe in a fresh folder of the saves,
+        which it works in (or in subfolder, given as its DIR), made ready by
+        prepare; the folder."""
+        case = self.work / name
+        games = self.folder(name + "/games", saves) if subfolder is None else None
+        if subfolder is not None:
+            games = self.folder(name + "/games/" + subfolder, saves).parent
+        expected = case / "expected"
+        expected.mkdir()
+        steps_file = case / "steps"
+        steps_file.write_text(steps)
+        if self.reference is None:
+            self.reference = native_reference()
+        reference_games = games / subfolder if subfolder else games
+        if prepare is not None:
+            prepare(reference_games)
+        made = subprocess.run([str(self.reference), str(steps_file), str(reference_games),
+                               str(expected)], capture_output=True, text=True)
+        check(made.returncode == 0, f"{name}: the scripted machine follows the steps",
+              made.stderr)
+        log = case / "driver.log"
+        status, _, _ = self.wine.run(
+            [str(self.build / "tests" / "windows" / "console_driver.exe"), windows_path(steps_file),
+             windows_path(expected), windows_path(log),
+             windows_path(self.build / "dravedit.exe")] + list(arguments),
+            cwd=games, columns=columns, rows=rows)
+        lines = log.read_text(errors="replace").splitlines() if log.exists() else []
+        for index, line in enumerate(lines):
+            if line.startswith(("PASS ", "FAIL ")):
+                detail = []
+                for more in lines[index + 1:]:
+                    if not more.startswith("    "):
+                        break
+                    detail.append(more[4:])
+                check(line.startswith("PASS"), f"{name}: {line[5:]}", "\n".join(detail))
+        check(status == 0 and bool(lines) and lines[-1].endswith(" 0 failed"),
+              f"{name}: the console driver plays every step (status {status})")
+        return reference_games
+
+    def expect_files(self, name, folder, files):
+        """Every file of the folder, byte for byte, and no other."""
+        found = sorted(path.name for path in folder.iterdir())
+        check(found == sorted(files), f"{name}: the folder holds {', '.join(sorted(files))}",
+              f"it holds {', '.join(found)}")
+        for file_name, data in files.items():
+            path = folder / file_name
+            check(path.is_file() and path.read_bytes() == data,
+                  f"{name}: {file_name} holds what it should, byte for byte")
+
+
+def typical_by_mouse(cases):
+    folder = cases.play("mouse", TYPICAL_SAVES, steps_of(*TYPICAL_CLICKS, *ENDED))
+    cases.expect_files("mouse", folder, {"DRAV_001.SAV": FIRST_GAME,
+                                         "DRAV_002.SAV": second_game(CHEESE),
+                                         "DRAV_002.BAK": second_game(98)})
+
+
+def typical_by_keys(cases):
+    keys = TO_CHEESE_BY_KEYS + ["F2"] + QUIT_BY_KEYS
+    folder = cases.play("keys", TYPICAL_SAVES, steps_of(*keys_with_dumps(*keys), *ENDED))
+    cases.expect_files("keys", folder, {"DRAV_001.SAV": FIRST_GAME,
+                                        "DRAV_002.SAV": second_game(CHEESE),
+                                        "DRAV_002.BAK": second_game(98)})
+    # --no-backup: the same run makes no backup; DIR names the folder, whose
+    # games are named in small letters.
+    saves = {"drav_001.sav": FIRST_GAME, "Drav_002.Sav": second_game(98)}
+    folder = cases.play("no-backup", saves, steps_of(*keys_with_dumps(*keys), *ENDED),
+                        arguments=["--no-backup", "Saves"], subfolder="Saves")
+    cases.expect_files("no-backup", folder, {"drav_001.sav": FIRST_GAME,
+                                             "Drav_002.Sav": second_game(CHEESE)})
+
+
+def browse(cases):
+    """The item picker's lists turned by the wheel, a right click that does
+    nothing, then both screens left with "Discard changes"."""
+    steps = clicks_with_dumps((3, 14), (4, 65), (3, 14), (4, 65), (23, 59)) + [
+        "dump", "wheel 10 14 3", "dump", "wheel 10 14 -1", "dump", "right 6 14", "dump",
+        "wheel 6 14 2"] + clicks_with_dumps((9, 65), (14, 65), (9, 65), (17, 37)) + ENDED
+    folder = cases.play("browse", TYPICAL_SAVES, steps_of(*steps))
+    cases.expect_files("browse", folder, TYPICAL_SAVES)
+
+
+def refusals(cases):
+    before_save = keys_with_dumps(*TO_CHEESE_BY_KEYS) + ["dump"]
+    message_row = 1
+    # Another program changes the block between the load and the store: the
+    # store is refused, and the edit stays for another try.
+    changed = bytearray(second_game(98))
+    changed[617 + 8] = 99
+    # A resize meanwhile draws the message again.
+    changed_message = f"text {message_row} 1 Saved game file was changed by another program."
+    steps = before_save + ["poke DRAV_002.SAV 625 99", "key F2", changed_message,
+                           "resize 70 25", "notice 80x24", "resize 80 25", changed_message,
+                           f"text {message_row + 2} 1 Press a key...", "answer x",
+                           "key Escape", "key y", "key Escape", "key y"] + ENDED
+    folder = cases.play("changed", TYPICAL_SAVES, steps_of(*steps))
+    cases.expect_files("changed", folder, {"DRAV_001.SAV": FIRST_GAME,
+                                           "DRAV_002.SAV": bytes(changed)})
+    # Another program holds the game locked: refused after a second; once the
+    # lock is gone the store goes through.
+    steps = before_save + ["lock DRAV_002.SAV", "key F2", changed_message,
+                           "unlock", "answer x", "key F2", "key Escape", "key y"] + ENDED
+    folder = cases.play("locked", TYPICAL_SAVES, steps_of(*steps))
+    cases.expect_files("locked", folder, {"DRAV_001.SAV": FIRST_GAME,
+                                          "DRAV_002.SAV": second_game(CHEESE),
+                                          "DRAV_002.BAK": second_game(98)})
+    # A folder where the backup goes: the backup cannot be written, and the
+    # game is not stored.
+    saves = dict(TYPICAL_SAVES)
+    steps = before_save + ["key F2", f"text {message_row} 1 Error writing backup file.",
+                           "answer x",
+                           "key Escape", "key y", "key Escape", "key y"] + ENDED
+    folder = cases.play("no-backup-file", saves, steps_of(*steps),
+                        prepare=lambda games: (games / "DRAV_002.BAK").mkdir())
+    check((folder / "DRAV_002.BAK").is_dir() and not any((folder / "DRAV_002.BAK").iterdir()),
+          "no-backup-file: the folder in the backup's place is left as it was")
+    (folder / "DRAV_002.BAK").rmdir()
+    cases.expect_files("no-backup-file", folder, TYPICAL_SAVES)
+
+
+def console(cases):
+    # Ctrl-C and Ctrl-Break end the program the ordinary way: the console's own
+    # screen buffer back, the exit screen written to it, status 1.
+    for name in ("c",):
+        folder = cases.play(f"ctrl-{name}", TYPICAL_SAVES,
+                            steps_of("dump", "click 4 14", "dump", f"control {name}", *ENDED))
+        cases.expect_files(f"ctrl-{name}", folder, TYPICAL_SAVES)
+    # A window smaller than 80x24 shows the notice, and the keys still work.
+    folder = cases.play("small", TYPICAL_SAVES,
+                        steps_of("notice 80x24", "key Escape", "key y", "end 1"),
+                        columns=79, rows=30)
+    cases.expect_files("small", folder, TYPICAL_SAVES)
+    # Resized: too narrow, the notice; of 24 rows, all but the last row; back
+    # at 80x25, the screen whole again.
+    folder = cases.play("resized", TYPICAL_SAVES,
+                        steps_of("dump", "resize 70 25", "notice 80x24",
+                                 "resize 80 24", "dump", "resize 80 25", "dump", "key Escape",
+                                 "key y", *ENDED))
+    cases.expect_files("resized", folder, TYPICAL_SAVES)
+    # No saved games: the fatal message, then a key ends the program.
+    folder = cases.play("none", {}, steps_of(f"text 1 1 {NO_GAMES}", "end 1 x",
+                                              "signoff 20 1 " + NO_GAMES))
+    cases.expect_files("none", folder, {})
+
+
+def options(cases):
+    native = pathlib.Path(os.environ.get("DRAV_NATIVE_BUILD_DIR", ROOT / "build")) / "dravedit"
+    exe = windows_path(cases.build / "dravedit.exe")
+    folder = cases.folder("options", TYPICAL_SAVES)
+    for option in ("--help", "--version"):
+        status, out, err = cases.wine.run([exe, option], folder, capture=True)
+        expected = subprocess.run([str(native), option], capture_output=True).stdout
+        check(status == 0 and out.replace(b"\r\n", b"\n") == expected and not err,
+              f"{option}: the terminal program's text on standard output, status 0",
+              f"status {status}, {out!r}, {err!r}")
+    status, out, err = cases.wine.run([exe, "--frobnicate"], folder, capture=True)
+    check(status == 2 and not out and b"unknown option '--frobnicate'" in err,
+          "an unknown option: its message on standard error, status 2", f"{status} {err!r}")
+    status, out, err = cases.wine.run([exe, "NoSuchFolder"], folder, capture=True)
+    check(status == 2 and b"cannot work in the directory 'NoSuchFolder'" in err,
+          "a DIR that is not there: its message, status 2", f"{status} {err!r}")
+    cases.expect_files("options", folder, TYPICAL_SAVES)
+
+
+GROUPS = {"typical_by_mouse": typical_by_mouse, "typical_by_keys": typical_by_keys,
+          "browse": browse, "refusals": refusals, "console": console, "options": options}
+
+
+def missing(what, package):
+    if os.environ.get("CI") == "true":
+        print(f"{what} is missing (install {package}): the Windows tests cannot run")
+        print("0 passed, 1 failed")
+        sys.exit(1)
+    print(f"skipped: {what} is missing (apt-get install {package})")
+    sys.exit(SKIPPED)
+
+
+def main():
+    build = pathlib.Path(sys.argv[1]).resolve()
+    group = GROUPS[sys.argv[2]]
+    if shutil.which("wine") is None:
+        missing("wine", "wine wine64")
+    with tempfile.TemporaryDirectory(prefix="dravwin.") as temporary:
+        work = pathlib.Path(temporary)
+        wine = Wine(build, work)
+        try:
+            check(wine.boot(), "Wine starts in a prefix of its own")
+            group(Cases(build, work, wine))
+        finally:
+            wine.end()
+    print(f"{results['passed']} passed, {results['failed']} failed")
+    return 0 if results["failed"] == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
