@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS program's command line, DRAVEDIT [DIR] or DRAVEDIT /?, read from the
-// command tail in the PSP before the global objects take the display: from a
-// function that the start-up code runs ahead of every ordinary static
-// constructor (the linker orders them by priority). DIR is a drive, a folder
-// or both (A:, GAME, A:\GAME). DOS keeps the current drive and each drive's
-// folder for the shell after the program, so both are given back at the end.
+// command tail in the PSP as main hands over, before the globals take the
+// display. DIR is a drive, a folder or both (A:, GAME, A:\GAME). DOS keeps the
+// current drive and each drive's folder for the shell after the program, so
+// both are given back at the end.
 #include "platform/dos/dos_services.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -119,7 +119,7 @@ char* nextWord(char*& at) {
     return word;
 }
 
-void readCommandLine() {
+void readCommandTail() {
     char tail[commandTailBytes + 1];
     takeCommandTail(tail);
     char* at = tail;
@@ -145,10 +145,11 @@ void readCommandLine() {
         useDirectory(directory);
 }
 
-__attribute__((constructor(101))) void readCommandLineBeforeStaticObjects() {
-    readCommandLine();
-}
-
 } // namespace
+
+// main has no arguments here (startup.S): what DOS passes is in the PSP.
+void readCommandLine(int, char**) {
+    readCommandTail();
+}
 
 } // namespace platform

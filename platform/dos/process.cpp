@@ -23,9 +23,6 @@ void enterPhase(ProgramPhase phase) {
         dos::writeKeptOutputAgain();
 }
 
-// main has no arguments here (startup.S): what DOS passes is in the PSP.
-void readCommandLine(int, char**) {}
-
 void endProcess(int status) {
     exit(status);
 }

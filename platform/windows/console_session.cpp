@@ -622,6 +622,11 @@ void ConsoleSession::discardTypedKeys() {
     keys.clear();
 }
 
+void ConsoleSession::showFrameNow() {
+    serviceEndRequest();
+    presentFrame();
+}
+
 void ConsoleSession::waitForNextTick() {
     presentFrame();
     uint32_t begun = tickCount();

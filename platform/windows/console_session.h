@@ -44,6 +44,10 @@ class ConsoleSession {
     platform::MouseReading readMouse();
     void waitForInput(bool tickEnds);
 
+    // The core's word that display memory is to be shown now, while it reads
+    // no input for a while: an end asked for meanwhile ends the program there.
+    void showFrameNow();
+
     uint32_t tickCount() const;
     void waitForNextTick();
     uint8_t readKey();

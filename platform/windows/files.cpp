@@ -43,6 +43,7 @@ struct DirectoryScan {
 DirectoryScan scan;
 
 bool backups = true;
+const char* shownDirectoryName = nullptr;
 
 constexpr DWORD retryMilliseconds = 50;
 
@@ -336,6 +337,14 @@ bool backupsWanted() {
 
 void setBackupsWanted(bool wanted) {
     backups = wanted;
+}
+
+const char* namedDirectory() {
+    return shownDirectoryName;
+}
+
+void setNamedDirectory(const char* shown) {
+    shownDirectoryName = shown;
 }
 
 bool commitFile(FILE* file) {

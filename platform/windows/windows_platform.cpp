@@ -76,6 +76,9 @@ void setCursorShape(uint16_t) {}
 Cell* displayMemory() {
     return session().displayMemory();
 }
+void showDisplayMemoryNow() {
+    session().showFrameNow();
+}
 
 // A console always reports its mouse; the program works by the keys as well.
 uint32_t readMouseInterruptVector() {
