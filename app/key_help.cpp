@@ -62,6 +62,8 @@ void showKeysHelp(const char* text) {
     char lines[1024];
     snprintf(lines, sizeof lines, "%s%s%s", text, platform::backendKeysHelp(), closingLine);
 
+    // Asked for under a held button, the panel opens once it is released:
+    // else the release would close it as soon as it stood.
     while (theMouse.buttons != 0) {
         theMouse.poll();
         theMouse.waitIfIdle(platform::Wake::onInput);

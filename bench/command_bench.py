@@ -25,7 +25,7 @@ import tempfile
 
 LIST_TARGET = 1.25       # times the open-and-read floor
 SHOW_TARGET = 1.25       # times the program that reads 120 bytes of one file
-LIST_TURNS = 61
+LIST_TURNS = 101
 SHOW_TURNS = 301
 
 

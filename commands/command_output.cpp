@@ -83,15 +83,29 @@ void CommandOutput::escapedByte(uint8_t byte, bool json) {
     bytes(escaped, json ? 6 : 4);
 }
 
+// Which bytes stand as themselves in the text and in JSON, which quotes the
+// quotation mark as well.
+struct PlainBytes {
+    bool inText[256];
+    bool inJson[256];
+};
+constexpr PlainBytes plainBytes = [] {
+    PlainBytes plain{};
+    for (int byte = firstPrintable; byte < deleteCode; ++byte) {
+        plain.inText[byte] = byte != '\\';
+        plain.inJson[byte] = byte != '\\' && byte != '"';
+    }
+    return plain;
+}();
+
 // Runs of the bytes that stand as themselves are copied whole: most of a
 // description is one run.
 void CommandOutput::description(const uint8_t* from, size_t count, bool json) {
+    const bool* plain = json ? plainBytes.inJson : plainBytes.inText;
     size_t run = 0;
     for (size_t i = 0; i < count; ++i) {
         uint8_t byte = from[i];
-        bool plain =
-            byte >= firstPrintable && byte < deleteCode && byte != '\\' && (byte != '"' || !json);
-        if (plain)
+        if (plain[byte])
             continue;
         bytes(reinterpret_cast<const char*>(from + run), i - run);
         run = i + 1;
@@ -143,18 +157,40 @@ constexpr ValueTexts valueTexts = [] {
     return texts;
 }();
 
+// Most of a description field is the NULs after its text.
+constexpr size_t valuesAtOnce = 1024;
+struct Zeros {
+    char text[2 * valuesAtOnce];
+};
+constexpr Zeros zeros = [] {
+    Zeros all{};
+    for (size_t i = 0; i < valuesAtOnce; ++i) {
+        all.text[2 * i] = '0';
+        all.text[2 * i + 1] = ',';
+    }
+    return all;
+}();
+
 // Written straight into the buffer, each value's text copied as its four
-// bytes and the end moved on by its length.
+// bytes and the end moved on by its length, a run of zeros at once.
 CommandOutput& CommandOutput::jsonBytes(const uint8_t* from, size_t count) {
-    constexpr size_t valuesAtOnce = 1024;
     character('[');
     while (count > 0) {
         size_t piece = count < valuesAtOnce ? count : valuesAtOnce;
         if (sizeof buffer - length < piece * sizeof(ValueText::text))
             flush();
         char* at = buffer + length;
-        for (size_t i = 0; i < piece; ++i) {
-            const ValueText& shown = valueTexts.values[from[i]];
+        for (size_t i = 0; i < piece;) {
+            size_t run = i;
+            while (run < piece && from[run] == 0)
+                ++run;
+            if (run > i) {
+                memcpy(at, zeros.text, 2 * (run - i));
+                at += 2 * (run - i);
+                i = run;
+                continue;
+            }
+            const ValueText& shown = valueTexts.values[from[i++]];
             memcpy(at, shown.text, sizeof shown.text);
             at += shown.length;
         }

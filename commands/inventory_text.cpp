@@ -114,6 +114,13 @@ bool readSlotItem(Piece rest, ItemId loadedItem, ItemId& item, InventoryTextErro
 
 bool readInventoryText(const char* text, size_t length, const Inventory& loaded,
                        Inventory& inventory, InventoryTextError& error) {
+    // The mark that some editors put before a UTF-8 text.
+    constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
+    constexpr size_t markLength = sizeof byteOrderMark - 1;
+    if (length >= markLength && memcmp(text, byteOrderMark, markLength) == 0) {
+        text += markLength;
+        length -= markLength;
+    }
     Piece whole = trimmed({text, length});
     while (whole.length > 0 && whole.at[0] == '\n')
         whole = trimmed({whole.at + 1, whole.length - 1});

@@ -26,7 +26,8 @@ MOST_COMPLEXITY = 25
 MOST_LINES = 80
 SKIPPED = 77
 # Tables that a generator writes: data, not functions to read.
-GENERATED = ("platform/terminal/cp437_unicode_table.cpp",)
+GENERATED = ("platform/terminal/cp437_unicode_table.cpp", "gamedata/item_table.cpp",
+             "display/glyph_set.cpp", "display/exit_screen.cpp", "app/key_help_text.cpp")
 # As the build compiles them; the version that the build defines is any.
 COMPILE_FLAGS = ["-std=c++17", f"-I{ROOT}", '-DDRAV_VERSION="0"']
 CHECKS = "-*,readability-function-cognitive-complexity,readability-function-size"
@@ -37,8 +38,6 @@ CONFIG = ("{CheckOptions: ["
 # The functions over either bound that are still to be taken apart: each goes
 # from the list as it is mended.
 OVER_TODAY = {
-    ("platform/posix/files.cpp", "copyFileContents"),
-    ("platform/terminal/terminal_colours.cpp", "colourParameters"),
 }
 FINDING = re.compile(r"^(?P<file>[^:]+):(?P<line>\d+):\d+: warning: function '(?P<function>[^']+)' "
                      r"(?P<what>has cognitive complexity of (?P<complexity>\d+)|exceeds "
@@ -103,13 +102,14 @@ def main():
     faults = [f"{where}: {function} is over: {', '.join(what)}"
               for (where, function), what in sorted(over.items())
               if (where, function) not in OVER_TODAY]
+    known = [(where, function) for where, function in sorted(OVER_TODAY)
+             if where.startswith(tuple(folder + "/" for folder in folders))]
     faults += [f"{where}: {function} is no longer over: take it from OVER_TODAY"
-               for where, function in sorted(OVER_TODAY)
-               if (where, function) not in over and where.startswith(tuple(folders))]
+               for where, function in known if (where, function) not in over]
     if faults:
         sys.exit("\n".join(faults))
     print(f"no function over {MOST_LINES} lines or complexity {MOST_COMPLEXITY} but the "
-          f"{len(OVER_TODAY)} known")
+          f"{len(known)} known")
 
 
 if __name__ == "__main__":

@@ -17,6 +17,20 @@ namespace {
 constexpr int16_t smallestHeight = 4;
 constexpr int16_t textMargin = 4; // frame, space before the text, scroll bar
 
+// A round of an arrow held (or of a drag past the window's end): the selection
+// steps by one line (-1 up), as often as the clock's repeat allows, and stops
+// at the ends.
+void stepByArrow(ListBox& list, int16_t step, StepRepeat& repeat) {
+    int16_t wanted = static_cast<int16_t>(list.selection + step);
+    if (wanted >= 1 && wanted <= list.lineCount && repeat.ready()) {
+        list.selection = wanted;
+        repeat.stepTaken();
+        list.needsRedraw = 1;
+        list.pressChoseLine = true;
+    }
+    list.mouse->waitIfIdle(platform::Wake::onInputOrTick, list.needsRedraw == 1);
+}
+
 } // namespace
 
 ListBox::ListBox(int16_t normalAttr, int16_t selectedAttr, Mouse& mouse, Screen& screen,
@@ -91,23 +105,11 @@ void ListBox::poll() {
         repeat.followClock();
 
         if ((y == row + 1 && x == scrollBarColumn) || (dragging && y <= row)) {
-            if (selection > 1 && repeat.ready()) {
-                --selection;
-                repeat.stepTaken();
-                needsRedraw = 1;
-                pressChoseLine = true;
-            }
-            mouse->waitIfIdle(platform::Wake::onInputOrTick, needsRedraw == 1);
+            stepByArrow(*this, -1, repeat);
             continue;
         }
         if ((y == lastWindowRow && x == scrollBarColumn) || (dragging && y > lastWindowRow)) {
-            if (selection < lineCount && repeat.ready()) {
-                ++selection;
-                repeat.stepTaken();
-                needsRedraw = 1;
-                pressChoseLine = true;
-            }
-            mouse->waitIfIdle(platform::Wake::onInputOrTick, needsRedraw == 1);
+            stepByArrow(*this, 1, repeat);
             continue;
         }
         if (y <= row || y >= row + height - 1 || x <= column || x >= scrollBarColumn)

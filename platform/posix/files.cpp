@@ -159,13 +159,15 @@ bool sameForm(const FoldedName& a, const FoldedName& b) {
     return a.words[0] == b.words[0] && a.words[1] == b.words[1];
 }
 
-// Where the names of folded's form begin, or would stand.
+// Where the names of folded's form begin, or would stand. Every place that
+// this gives begins the names of one form, or ends them all; so where the
+// names there have another form, the next place begins the next form's.
 size_t firstOfForm(const FoldedName& folded) {
-    for (size_t at : {scan.lastFirst, scan.lastFirst + 1}) {
-        if (at < scan.count && sameForm(scan.names[at].folded, folded) &&
-            (at == 0 || !sameForm(scan.names[at - 1].folded, folded)))
-            return at;
-    }
+    size_t last = scan.lastFirst;
+    if (last < scan.count && sameForm(scan.names[last].folded, folded))
+        return last;
+    if (last + 1 < scan.count && sameForm(scan.names[last + 1].folded, folded))
+        return last + 1;
     const ScannedName* names = scan.names;
     return static_cast<size_t>(std::lower_bound(names, names + scan.count, folded, formBefore) -
                                names);
@@ -586,13 +588,40 @@ FILE* createReplacement(const char* name, FILE* model) {
     return file;
 }
 
+// One region of data, [dataAt, holeAt), a piece at a time, each at its own
+// offset in both files.
+CopyResult copyRegion(int in, int out, off_t dataAt, off_t holeAt, unsigned char* piece) {
+    if (lseek(in, dataAt, SEEK_SET) != dataAt || lseek(out, dataAt, SEEK_SET) != dataAt)
+        return CopyResult::failed;
+    for (off_t at = dataAt; at < holeAt;) {
+        if (endRequested())
+            return CopyResult::endRequested;
+        off_t left = holeAt - at;
+        size_t want = left < off_t(copyPieceBytes) ? static_cast<size_t>(left) : copyPieceBytes;
+        ssize_t got = readSome(in, piece, want);
+        if (got < 0)
+            return CopyResult::failed;
+        if (got == 0)
+            return CopyResult::sourceChanged;
+        if (!writeAll(out, piece, static_cast<size_t>(got)))
+            return CopyResult::failed;
+        at += got;
+    }
+    return CopyResult::copied;
+}
+
+// Nothing wrote to a file between the two: the same length and time of change.
+bool unchangedBetween(const struct stat& before, const struct stat& after) {
+    return after.st_size == before.st_size && after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+           after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+}
+
 // The copy goes by the descriptors, a region of data at a time: where the
 // file system tells the holes (SEEK_DATA, SEEK_HOLE), only the data is read
-// and written, each at its own offset, and the length set at the end leaves
-// the rest a hole as in the source. Elsewhere the whole file is one region.
-// Between pieces the end request is looked at; the source's length and time
-// of change, the same at the end as at the start, say that nothing wrote to
-// it meanwhile.
+// and written, and the length set at the end leaves the rest a hole as in the
+// source. Elsewhere the whole file is one region. Between pieces the end
+// request is looked at; the source's status, the same at the end as at the
+// start, says that nothing wrote to it meanwhile.
 CopyResult copyFileContents(FILE* from, FILE* to) {
     int in = fileno(from);
     int out = fileno(to);
@@ -611,31 +640,15 @@ CopyResult copyFileContents(FILE* from, FILE* to) {
             findDataRegion(in, at, end, dataAt, holeAt, holesKnown);
         if (dataAt >= end)
             break;
-        if (lseek(in, dataAt, SEEK_SET) != dataAt || lseek(out, dataAt, SEEK_SET) != dataAt)
-            return CopyResult::failed;
-        for (off_t p = dataAt; p < holeAt;) {
-            if (endRequested())
-                return CopyResult::endRequested;
-            size_t want = static_cast<size_t>(
-                holeAt - p < off_t(copyPieceBytes) ? holeAt - p : off_t(copyPieceBytes));
-            ssize_t got = readSome(in, piece.bytes, want);
-            if (got < 0)
-                return CopyResult::failed;
-            if (got == 0)
-                return CopyResult::sourceChanged;
-            if (!writeAll(out, piece.bytes, static_cast<size_t>(got)))
-                return CopyResult::failed;
-            p += got;
-        }
+        CopyResult region = copyRegion(in, out, dataAt, holeAt, piece.bytes);
+        if (region != CopyResult::copied)
+            return region;
         at = holeAt;
     }
     struct stat after;
     if (ftruncate(out, end) != 0 || fstat(in, &after) != 0)
         return CopyResult::failed;
-    bool unchanged = after.st_size == before.st_size &&
-                     after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
-                     after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
-    return unchanged ? CopyResult::copied : CopyResult::sourceChanged;
+    return unchangedBetween(before, after) ? CopyResult::copied : CopyResult::sourceChanged;
 }
 
 bool putReplacementInPlace(FILE* replacement, const char* name) {

@@ -5,8 +5,8 @@
 namespace terminal {
 namespace {
 
+using platform::buttonChangeReads;
 using platform::pixelsPerCell;
-using platform::readsPerWidgetRound;
 // Ctrl-L, which has terminal programs draw their whole screen again.
 constexpr uint8_t repaintCharacter = 0x0C;
 
@@ -14,16 +14,12 @@ constexpr uint8_t repaintCharacter = 0x0C;
 constexpr size_t readChunk = 1024;
 constexpr size_t chunksPerRead = 64;
 
-bool sameReading(const platform::MouseReading& a, const platform::MouseReading& b) {
-    return a.buttons == b.buttons && a.x == b.x && a.y == b.y;
-}
-
 } // namespace
 
 InputPump::InputPump(TerminalDevice& device, const SessionClock& clock, bool utf8,
                      const ScreenPlacement& screen, void (*endProcess)(int status))
     : device(device), clock(clock), screen(screen), endProcess(endProcess), parser(utf8),
-      mouse(readsPerWidgetRound) {}
+      mouse(buttonChangeReads) {}
 
 Heard InputPump::read(InputFor reader) {
     Heard heard;
@@ -82,10 +78,6 @@ void InputPump::dispatch(InputFor reader, Heard& heard) {
     events.clear();
 }
 
-bool InputPump::loneEscapeWaitOver() const {
-    return parser.hasPending() && clock.sinceStart() >= parser.pendingDeadline();
-}
-
 Heard InputPump::expireHeld(InputFor reader) {
     Heard heard;
     parser.expire(clock.sinceStart(), events);
@@ -101,7 +93,7 @@ int64_t InputPump::nanosecondsUntilHeldInputEnds() const {
 }
 
 void InputPump::resetMouse() {
-    mouse = MouseQueue(readsPerWidgetRound);
+    mouse = MouseQueue(buttonChangeReads);
     lastReading = mouse.next();
     pointer = Pointer::hidden;
 }
@@ -111,14 +103,6 @@ void InputPump::resetMouse() {
 void InputPump::showPointer() {
     pointer = Pointer::shown;
     changeToShow = News::waiting;
-}
-
-platform::MouseReading InputPump::readMouse(bool& changed) {
-    platform::MouseReading reading = mouse.next();
-    changed = !sameReading(reading, lastReading) || changeToShow == News::waiting;
-    changeToShow = News::none;
-    lastReading = reading;
-    return reading;
 }
 
 // Until a mouse report arrives the pointer would stand still in the middle.

@@ -226,7 +226,7 @@ void installControlHandler() {
 
 ConsoleSession::ConsoleSession()
     : input(openConsole(L"CONIN$")), shell(openConsole(L"CONOUT$")),
-      mouse(platform::readsPerWidgetRound), parser(true) {
+      mouse(platform::buttonChangeReads), parser(true) {
     LARGE_INTEGER value;
     QueryPerformanceFrequency(&value);
     countsPerSecond = value.QuadPart;
@@ -532,7 +532,7 @@ void ConsoleSession::dispatch(bool) {
 }
 
 void ConsoleSession::resetMouse() {
-    mouse = terminal::MouseQueue(platform::readsPerWidgetRound);
+    mouse = terminal::MouseQueue(platform::buttonChangeReads);
     if (wheelEnabled)
         mouse.enableWheel();
     lastReading = mouse.next();

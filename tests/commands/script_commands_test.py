@@ -274,6 +274,11 @@ def test_set(program):
         program.ok(["set", "1", "--from", "edited.txt", folder.path, "--no-backup"],
                    folder.path)
         check(slots_of(folder.read(1)) == [33, 37] + [NOTHING] * 18, "set --from an edited text")
+        # A text saved by an editor with a byte order mark and CR LF line ends.
+        folder.write(1, with_slots(before, [NOTHING] * SLOTS))
+        marked = b"\xef\xbb\xbf" + text.replace(b"\n", b"\r\n")
+        program.ok(["set", "1", "--from", "-", "--no-backup"], folder.path, stdin=marked)
+        check(folder.read(1) == with_slots(before, chunk), "a text with a byte order mark")
         # A value no item has stays where it is, through the round trip.
         folder.write(1, with_slots(before, [500, -300] + [NOTHING] * 18))
         text = program.ok(["show", "1"], folder.path)

@@ -36,7 +36,7 @@ using terminal::InputParser;
 
 constexpr int64_t millisecond = 1000000;
 constexpr int64_t tickNanoseconds = 54925494; // 65536 / 1193182 s
-using platform::readsPerWidgetRound;
+using platform::buttonChangeReads;
 constexpr size_t mostSteps = 300;
 constexpr size_t longestRead = 16;
 constexpr size_t mostInputHeld = 128;
@@ -377,7 +377,7 @@ void exerciseTerminalSession(const uint8_t* data, size_t size) {
     size_t pieces = scheduleDeliveries(script, seed);
     int64_t span = deliveries.empty() ? 0 : deliveries.back().at - startedAt;
     long bound = 1000 + 512 * static_cast<long>(script.tokens + pieces) +
-                 8 * readsPerWidgetRound * (span / tickNanoseconds + 2);
+                 8 * buttonChangeReads * (span / tickNanoseconds + 2);
     Run run(session, bound);
     try {
         run.screenLoop(widgets);

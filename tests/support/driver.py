@@ -58,7 +58,8 @@ class Tally:
             print("PASS " + name)
         else:
             self.failed += 1
-            print("FAIL " + name + (": " + detail if detail else ""))
+            print("FAIL " + name + (": " + detail.rstrip().replace("\n", "\n    ")
+                                    if detail else ""))
         sys.stdout.flush()
         return ok
 

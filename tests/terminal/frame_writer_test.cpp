@@ -461,6 +461,32 @@ TEST(FrameWriter, SixteenColoursShowNoBoldBlackAndDarkTextOnLightReadably) {
 // a list from its selected line, from the buttons and from the background, a
 // button from its pressed look, the answers from the selected one, and the
 // pointer from what it stands on.
+// Without colours no blank under reverse video is bold or underlined, which
+// some terminals draw as a bright or marked patch: a button's blanks beside
+// its marked label, a list's beside the selected line, in any order.
+TEST(FrameWriter, MonochromeMarksNoBlankUnderReverseVideo) {
+    Frame frame = chooserLike();
+    frame.fill(12, 60, 3, 15, cell(' ', 0xF0)).fill(13, 62, 1, 4, cell('N', 0xF0));
+    frame.fill(13, 66, 1, 3, cell(' ', 0x0F)).fill(13, 69, 1, 2, cell('Y', 0x0F));
+    frame.fill(5, 12, 1, 20, cell(' ', 0x07)).fill(5, 13, 1, 5, cell('s', 0x07));
+    for (GlyphEncoding encoding : {GlyphEncoding::utf8, GlyphEncoding::ascii}) {
+        FrameWriter writer(ColourDepth::monochrome, encoding);
+        std::string out;
+        writer.writeFrame(frame.cells.data(), GlyphSet::program, out);
+        writer.writeFrame(frame.pointer(13, 64).cells.data(), GlyphSet::program, out);
+        Emulator terminal(screenColumns, screenRows);
+        terminal.feed(out);
+        ASSERT_EQ(terminal.fault, "");
+        for (int i = 0; i < screenCells; ++i) {
+            const Emulator::Shown& shown = terminal.cells[static_cast<size_t>(i)];
+            if (shown.text == " " && shown.reverse) {
+                EXPECT_FALSE(shown.bold || shown.underline)
+                    << "row " << i / screenColumns + 1 << " column " << i % screenColumns + 1;
+            }
+        }
+    }
+}
+
 TEST(FrameWriter, MonochromeTellsThePartsApartByReverseVideoBoldAndUnderline) {
     struct Pair {
         const char* what;

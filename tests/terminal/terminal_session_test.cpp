@@ -57,7 +57,7 @@ const std::string tooSmallNoticeWithoutLastRow = "\x1b[0m\x1b[2J\x1b[H"
 const std::string fatalMessage = "No saved games present in current directory.\n";
 const std::string prompt = "\nPress a key...\n";
 
-using platform::readsPerWidgetRound;
+using platform::buttonChangeReads;
 constexpr int pixelsPerCell = 8;
 constexpr uint16_t leftButton = 1;
 
@@ -691,7 +691,7 @@ TEST_F(TerminalSessionTest, AButtonChangeLastsAWholeWidgetRound) {
             ++pressed;
         // A whole round, and no longer than the reads of a round can be.
         EXPECT_GE(pressed, static_cast<size_t>(widgetsPerRound));
-        EXPECT_LE(pressed, static_cast<size_t>(readsPerWidgetRound));
+        EXPECT_LE(pressed, static_cast<size_t>(buttonChangeReads));
         EXPECT_EQ(readings.back().buttons, 0);
         EXPECT_EQ(readings.back().x, (click.column - 1) * pixelsPerCell);
         EXPECT_EQ(readings.back().y, (click.row - 1) * pixelsPerCell);
@@ -1005,7 +1005,7 @@ TEST_F(TerminalSessionTest, AKeyTypedWhileAButtonIsHeldWaitsForTheRelease) {
     terminal.awaitDelivery(release.size());
     int reads = holdUntilReleased(*session, 100000);
     EXPECT_NE(reads, -1) << "the release was never read";
-    EXPECT_LE(reads, readsPerWidgetRound * 2);
+    EXPECT_LE(reads, buttonChangeReads * 2);
     EXPECT_EQ(session->readKeystrokeIfTyped(), 0x2D78);
     EXPECT_EQ(session->readKeystrokeIfTyped(), 0);
 }
