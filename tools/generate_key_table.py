@@ -235,7 +235,7 @@ def unbound():
         if path == os.path.join("widgets", "keystroke.h"):
             continue
         for number, line in enumerate(text.split("\n"), 1):
-            if re.search(r"\btyped(Key|Character)\(", line):
+            if re.search(r"\btyped(Key|Character)\(|\bplatform::scan[A-Z]", line):
                 faults.append(f"{path}:{number}: a key matched past the key table: {line.strip()}")
     return faults
 
