@@ -175,7 +175,7 @@ def bindings():
             if isinstance(binding, tuple):
                 if len(binding) != len(names):
                     sys.exit(f"{keys!r}: {len(names)} keys, {len(binding)} bindings")
-                made = [(name, key, "bool", f"return {matcher(key)};")
+                made = [(name, f"{keys} ({key})", "bool", f"return {matcher(key)};")
                         for name, key in zip(binding, names)]
             else:
                 tests = " ||\n           ".join(matcher(key) for key in names)
