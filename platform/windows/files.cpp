@@ -144,9 +144,13 @@ void identify(const BY_HANDLE_FILE_INFORMATION& information, FileIdentity& ident
 
 // The handle of the ordinary file that findOrdinaryFile finds for the name,
 // opened so that other programs may still read, write, rename or remove it,
-// as on Unix: the lock, not the share mode, keeps another store out.
+// as on Unix: the lock, not the share mode, keeps another store out. Where
+// information is wanted, the file's; without it, the folder's attributes and
+// the open, which fails for a folder, tell an ordinary file: the chooser's
+// 999 reads go without the file information, which costs Wine half a
+// millisecond a file.
 HANDLE openOrdinaryHandle(const char* name, FileAccess access,
-                          BY_HANDLE_FILE_INFORMATION& information) {
+                          BY_HANDLE_FILE_INFORMATION* information) {
     char found[longestName];
     wchar_t wide[longestName];
     DWORD attributes = 0;
@@ -158,8 +162,9 @@ HANDLE openOrdinaryHandle(const char* name, FileAccess access,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return file;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
-        !isOrdinary(information.dwFileAttributes)) {
+    if (GetFileType(file) != FILE_TYPE_DISK ||
+        (information != nullptr && (!GetFileInformationByHandle(file, information) ||
+                                    !isOrdinary(information->dwFileAttributes)))) {
         CloseHandle(file);
         return INVALID_HANDLE_VALUE;
     }
@@ -257,7 +262,7 @@ bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize) {
 
 FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identity) {
     BY_HANDLE_FILE_INFORMATION information;
-    HANDLE file = openOrdinaryHandle(name, access, information);
+    HANDLE file = openOrdinaryHandle(name, access, &information);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
     if (identity != nullptr)
@@ -267,8 +272,7 @@ FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identi
 }
 
 long readFileStart(const char* name, void* bytes, size_t size) {
-    BY_HANDLE_FILE_INFORMATION information;
-    HANDLE file = openOrdinaryHandle(name, FileAccess::read, information);
+    HANDLE file = openOrdinaryHandle(name, FileAccess::read, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return -1;
     size_t got = 0;

@@ -38,6 +38,7 @@ HANDLE openConsole(const wchar_t* name) {
 
 HANDLE consoleInput;
 PROCESS_INFORMATION program{};
+DWORD programStartedAt = 0;
 HANDLE lockedFile = INVALID_HANDLE_VALUE;
 
 void writeInput(const INPUT_RECORD* records, DWORD count) {
@@ -143,6 +144,8 @@ void takeDump(const std::string& expectedDirectory, int number) {
     }
     bool same = awaitScreen(expected, shown);
     check(same, std::string(name) + ": the console shows the scripted machine's display");
+    fprintf(logFile, "    shown %lu ms after the program's start\n",
+            static_cast<unsigned long>(GetTickCount() - programStartedAt));
     if (!same) {
         printScreen("expected", expected);
         printScreen("shown", shown);
@@ -365,6 +368,7 @@ bool startProgram(int argc, char** argv) {
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    programStartedAt = GetTickCount();
     return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                           &startup, &program) != 0;
 }
