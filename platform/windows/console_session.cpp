@@ -320,7 +320,7 @@ void ConsoleSession::takeOver() {
     }
     holding = true;
     shownValid = false;
-    checkWindow();
+    checkWindow(true);
 }
 
 void ConsoleSession::giveBack() {
@@ -337,22 +337,31 @@ void ConsoleSession::giveBack() {
     holding = false;
 }
 
-// The screen stands in the window's top left corner, with the buffer made the
-// window's size, so that nothing scrolls. A window of 24 rows shows all but
-// the last row; a smaller one the notice.
-void ConsoleSession::checkWindow() {
+// The screen stands in the window's top left corner, and the window and the
+// buffer are of one size, so that nothing scrolls and a resize of the window,
+// which the console reports as one of the buffer, is seen. At the start the
+// buffer takes the window's size; after a resize the window takes the
+// buffer's, as far as the console's largest window allows. A window of 24 rows
+// shows all but the last row; a smaller one the notice.
+void ConsoleSession::checkWindow(bool starting) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(screen, &info))
         return;
     int columns = info.srWindow.Right - info.srWindow.Left + 1;
     int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-    if (info.dwSize.X != columns || info.dwSize.Y != rows || info.srWindow.Top != 0 ||
-        info.srWindow.Left != 0) {
-        SMALL_RECT window = rectangleOf(columns, rows);
+    if (!starting) {
+        columns =
+            info.dwSize.X < info.dwMaximumWindowSize.X ? info.dwSize.X : info.dwMaximumWindowSize.X;
+        rows =
+            info.dwSize.Y < info.dwMaximumWindowSize.Y ? info.dwSize.Y : info.dwMaximumWindowSize.Y;
+    }
+    SMALL_RECT window = rectangleOf(columns, rows);
+    if (info.srWindow.Left != 0 || info.srWindow.Top != 0 || info.srWindow.Right != window.Right ||
+        info.srWindow.Bottom != window.Bottom)
         SetConsoleWindowInfo(screen, TRUE, &window);
+    if (starting && (info.dwSize.X != columns || info.dwSize.Y != rows))
         SetConsoleScreenBufferSize(screen,
                                    COORD{static_cast<SHORT>(columns), static_cast<SHORT>(rows)});
-    }
     // A buffer that changed size holds what the frame was only in part.
     shownValid = shownValid && columns == windowColumns && rows == windowRows;
     windowColumns = columns;
@@ -461,7 +470,7 @@ void ConsoleSession::readInput(bool readingKey) {
             else if (record.EventType == MOUSE_EVENT && !readingKey)
                 takeMouse(record.Event.MouseEvent);
             else if (record.EventType == WINDOW_BUFFER_SIZE_EVENT && holding)
-                checkWindow();
+                checkWindow(false);
             dispatch(readingKey);
         }
     }

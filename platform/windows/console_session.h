@@ -56,7 +56,7 @@ class ConsoleSession {
   private:
     void takeOver();
     void giveBack();
-    void checkWindow();
+    void checkWindow(bool starting);
     void presentFrame();
     void showNotice(bool lastRowNeeded);
     void serviceEndRequest();
