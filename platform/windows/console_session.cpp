@@ -331,7 +331,8 @@ void ConsoleSession::giveBack() {
         savedStandardOutput = -1;
     }
     SetConsoleActiveScreenBuffer(shell);
-    SetConsoleMode(input, shellInputMode);
+    // Quick edit and insert mode are set only together with the extended flags.
+    SetConsoleMode(input, shellInputMode | ENABLE_EXTENDED_FLAGS);
     CloseHandle(screen);
     screen = INVALID_HANDLE_VALUE;
     holding = false;
@@ -471,7 +472,7 @@ void ConsoleSession::readInput(bool readingKey) {
                 takeMouse(record.Event.MouseEvent);
             else if (record.EventType == WINDOW_BUFFER_SIZE_EVENT && holding)
                 checkWindow(false);
-            dispatch(readingKey);
+            dispatch();
         }
     }
 }
@@ -493,9 +494,9 @@ void ConsoleSession::takeKey(const KEY_EVENT_RECORD& key) {
     }
     for (WORD repeat = 0; length > 0 && repeat < key.wRepeatCount; ++repeat) {
         parser.feed(reinterpret_cast<const uint8_t*>(sequence), length, events);
-        dispatch(false);
+        dispatch();
         parser.flushPending(events);
-        dispatch(false);
+        dispatch();
     }
 }
 
@@ -526,7 +527,7 @@ void ConsoleSession::takeMouse(const MOUSE_EVENT_RECORD& event) {
     presentedSinceRead = true; // the pointer may have moved: a change to see
 }
 
-void ConsoleSession::dispatch(bool) {
+void ConsoleSession::dispatch() {
     for (const terminal::InputEvent& event : events) {
         if (event.kind != terminal::InputEvent::Kind::key &&
             event.kind != terminal::InputEvent::Kind::extendedKey)
@@ -545,7 +546,6 @@ void ConsoleSession::resetMouse() {
     if (wheelEnabled)
         mouse.enableWheel();
     lastReading = mouse.next();
-    pointerVisible = false;
 }
 
 bool ConsoleSession::enableMouseWheel() {
@@ -557,7 +557,6 @@ bool ConsoleSession::enableMouseWheel() {
 // The console's own pointer shows where the mouse is; a present waits for the
 // program's wait for input, or a frame interval of changes.
 void ConsoleSession::showPointer() {
-    pointerVisible = true;
     presentedSinceRead = true;
 }
 

@@ -40,7 +40,7 @@ class ConsoleSession {
     void resetMouse();
     bool enableMouseWheel();
     void showPointer();
-    void hidePointer() { pointerVisible = false; }
+    void hidePointer() {}
     platform::MouseReading readMouse();
     void waitForInput(bool tickEnds);
 
@@ -66,7 +66,7 @@ class ConsoleSession {
     void readInput(bool readingKey);
     void takeKey(const KEY_EVENT_RECORD& key);
     void takeMouse(const MOUSE_EVENT_RECORD& event);
-    void dispatch(bool readingKey);
+    void dispatch();
     void keepMessage();
     void writeExitScreen();
     int64_t nanosecondsSinceStart() const;
@@ -105,7 +105,6 @@ class ConsoleSession {
     KeptLine kept[screenRows];
     int keptLines = 0;
 
-    bool pointerVisible = false;
     bool wheelEnabled = false;
     terminal::MouseQueue mouse;
     DWORD buttonsHeld = 0;
