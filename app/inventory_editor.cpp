@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "app/background.h"
 #include "app/globals.h"
 #include "app/key_help.h"
 #include "app/question.h"
@@ -9,8 +10,8 @@
 #include "platform/attributes.h"
 #include "platform/glyph_codes.h"
 #include "platform/keyboard.h"
+#include "widgets/bound_keys.h"
 #include "widgets/button.h"
-#include "widgets/keystroke.h"
 #include "widgets/list_box.h"
 
 #include <cstdio>
@@ -88,8 +89,12 @@ bool hasChanges(const Inventory& inventory, const EditorSetting& setting) {
 
 } // namespace
 
+bool askToStoreWithoutBackup() {
+    return askYesOrNo(messageBackupQuestion);
+}
+
 int16_t editInventory(const Inventory& inventory, EditorSetting& setting) {
-    theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
+    drawBackground();
     theScreen.present(theMouse);
     drawMarks(inventory, setting);
 
@@ -108,26 +113,24 @@ int16_t editInventory(const Inventory& inventory, EditorSetting& setting) {
 
     for (;;) {
         uint16_t keystroke = platform::readKeystrokeIfTyped();
-        if (asksForKeysHelp(keystroke)) {
-            showKeysHelp(editorKeysHelp);
-            theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
+        if (answeredKeysHelp(keystroke, editorKeysHelp)) {
+            drawBackground();
             drawMarks(inventory, setting);
             slots.needsRedraw = 1;
             editItem.needsRedraw = 1;
             saveChanges.needsRedraw = 1;
             discardChanges.needsRedraw = 1;
-            keystroke = noKeystroke;
         }
         slots.poll();
         slots.takeKey(keystroke);
         saveChanges.poll();
-        if (typedKey(keystroke, platform::scanF2) || typedCharacter(keystroke, 's'))
+        if (isSaveChangesKey(keystroke))
             saveChanges.press();
         setting.selectedSlot = slots.selection;
         if (saveChanges.pressed)
             return editorChoiceSave;
         discardChanges.poll();
-        if (typedKey(keystroke, platform::scanEscape)) {
+        if (isDiscardChangesKey(keystroke)) {
             if (!hasChanges(inventory, setting))
                 discardChanges.press();
             else if (askYesOrNo(messageDiscardQuestion)) {
@@ -138,10 +141,10 @@ int16_t editInventory(const Inventory& inventory, EditorSetting& setting) {
         if (discardChanges.pressed)
             return editorChoiceDiscard;
         editItem.poll();
-        if (typedKey(keystroke, platform::scanEnter))
+        if (isEditItemKey(keystroke))
             editItem.press();
         if (editItem.pressed)
             return slots.selection;
-        theMouse.endRound(platform::Wake::onInput, keystroke != 0);
+        theMouse.waitIfIdle(platform::Wake::onInput, keystroke != 0);
     }
 }

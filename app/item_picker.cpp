@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "app/background.h"
 #include "app/globals.h"
 #include "app/item_search.h"
 #include "app/key_help.h"
@@ -11,8 +12,8 @@
 #include "platform/glyph_codes.h"
 #include "platform/keyboard.h"
 #include "platform/timer.h"
+#include "widgets/bound_keys.h"
 #include "widgets/button.h"
-#include "widgets/keystroke.h"
 #include "widgets/list_box.h"
 
 #include <cstdlib>
@@ -50,7 +51,6 @@ constexpr CategoryButtonPlace categoryButtons[categoryButtonCount] = {
     {categoryNothing, 4}, {categoryFood, 16}, {categoryFlasks, 25},   {categoryRocks, 36},
     {categoryMetal, 46},  {categoryMisc, 56}, {categoryAnimation, 65}};
 
-constexpr int16_t noCategoryPending = categoryNone;
 constexpr int16_t noLineSelected = 0;
 
 constexpr int saveChangesButton = 0;
@@ -97,16 +97,14 @@ int categoryButtonOf(ItemCategory category) {
 // The digits are the categories by their codes, "Nothing" being 0; Left and
 // Right step along the row of buttons and stop at its ends.
 int categoryButtonForKey(uint16_t keystroke, ItemCategory shownCategory) {
-    if (typedCharacter(keystroke, '0'))
+    if (isNothingKey(keystroke))
         return categoryButtonOf(categoryNothing);
-    for (ItemCategory category = categoryFood; category <= categoryAnimation; ++category) {
-        if (typedCharacter(keystroke, static_cast<char>('0' + category)))
-            return categoryButtonOf(category);
-    }
+    if (int digit = categoryDigitTyped(keystroke); digit != noDigitTyped)
+        return categoryButtonOf(static_cast<ItemCategory>(digit));
     int shown = categoryButtonOf(shownCategory);
-    if (typedKey(keystroke, platform::scanLeft) && shown > 0)
+    if (isPreviousCategoryKey(keystroke) && shown > 0)
         return shown - 1;
-    if (typedKey(keystroke, platform::scanRight) && shown < categoryButtonCount - 1)
+    if (isNextCategoryKey(keystroke) && shown < categoryButtonCount - 1)
         return shown + 1;
     return noCategoryButton;
 }
@@ -149,14 +147,6 @@ void drawSearch(const ItemSearch& search) {
                         attrWhiteOnLightBlue);
 }
 
-// Every printable character finds by name but the digits, which stay the
-// categories' keys, and ?, the help's.
-bool findsByName(uint16_t keystroke) {
-    char character = static_cast<char>(platform::characterOf(keystroke));
-    return keystroke != noKeystroke && isPrintable(platform::characterOf(keystroke)) &&
-           !(character >= '0' && character <= '9') && character != '?';
-}
-
 } // namespace
 
 ListBox* buildCategoryList(ItemCategory category) {
@@ -190,8 +180,119 @@ void destroyCategoryList(ListBox* list) {
     free(list);
 }
 
+namespace {
+
+// What the picker shows besides its buttons. A list to build waits for the
+// next round, when the screen goes back to the background and buttons alone.
+struct PickerView {
+    OwnedCategoryList shown;
+    ItemCategory shownCategory = categoryNothing;
+    bool listPending = true;
+    int16_t pendingSelection = 1;
+    ItemSearch search;
+};
+
+// An item found by name: selected in the list shown, or the list of its
+// category built with it selected.
+void showFound(PickerView& view, ItemId item) {
+    ItemCategory category = itemCategory(item);
+    int16_t rank = rankInCategory(item);
+    if (category == view.shownCategory && view.shown.list != nullptr) {
+        view.shown.list->select(rank);
+        return;
+    }
+    view.shown.drop();
+    view.shownCategory = category;
+    view.listPending = true;
+    view.pendingSelection = rank;
+}
+
+void showCategory(PickerView& view, ItemCategory category) {
+    view.shown.drop();
+    view.shownCategory = category;
+    view.listPending = true;
+    view.pendingSelection = 1;
+    view.search.clear();
+}
+
+// The keys that find by name: a letter more, one less, and Esc forgetting
+// them. A key taken is gone from `keystroke`; true when the letters shown
+// changed.
+bool takeSearchKey(PickerView& view, uint16_t& keystroke, uint32_t now) {
+    ItemSearch& search = view.search;
+    ItemId found;
+    if (findsByName(keystroke)) {
+        char character = static_cast<char>(platform::characterOf(keystroke));
+        keystroke = noKeystroke;
+        if (!search.add(character, view.shownCategory, now, found))
+            return false;
+        showFound(view, found);
+        return true;
+    }
+    if (!search.active())
+        return false;
+    if (isOneLetterLessKey(keystroke)) {
+        if (search.removeLast(view.shownCategory, now, found))
+            showFound(view, found);
+    } else if (isDiscardChoiceKey(keystroke)) {
+        search.clear();
+    } else {
+        return false;
+    }
+    keystroke = noKeystroke;
+    return true;
+}
+
+// The panel over the picker is gone: the picker drawn again whole.
+void drawAgain(PickerView& view, PickerButton (&buttons)[buttonCount]) {
+    drawBackground();
+    for (PickerButton& each : buttons)
+        each.button.draw();
+    theScreen.putString(categoryLabel(view.shownCategory), captionRow, captionColumn,
+                        attrWhiteOnLightBlue);
+    drawSearch(view.search);
+    if (view.shown.list != nullptr)
+        view.shown.list->needsRedraw = 1;
+    else
+        theScreen.present(theMouse);
+}
+
+// The list waiting to be built, over the background and buttons alone, or
+// else the letters where they changed.
+void showChanges(PickerView& view, bool searchChanged) {
+    if (view.listPending) {
+        view.shown.list = buildCategoryList(view.shownCategory);
+        view.shown.list->selection = view.pendingSelection;
+        theScreen.restoreSnapshot(theMouse);
+        theScreen.putString(categoryLabel(view.shownCategory), captionRow, captionColumn,
+                            attrWhiteOnLightBlue);
+        drawSearch(view.search);
+        view.listPending = false;
+    } else if (searchChanged) {
+        drawSearch(view.search);
+        theScreen.present(theMouse);
+    }
+}
+
+// Each category button polled, the one that the key names pressed; the list
+// of a button pressed is built next round.
+void pollCategoryButtons(PickerView& view, PickerButton (&buttons)[buttonCount],
+                         uint16_t keystroke) {
+    int keyedButton = categoryButtonForKey(keystroke, view.shownCategory);
+    for (int i = 0; i < categoryButtonCount; ++i) {
+        Button& categoryButton = buttons[firstCategoryButton + i].button;
+        categoryButton.poll();
+        if (i == keyedButton)
+            categoryButton.press();
+        if (categoryButton.pressed)
+            showCategory(view, categoryButtons[i].category);
+    }
+}
+
+} // namespace
+
 void pickItem(ItemId& slot) {
-    theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
+    drawBackground();
 
     PickerButton buttons[buttonCount] = {
         {saveChangesRow, actionColumn, saveChangesLabel},
@@ -205,117 +306,42 @@ void pickItem(ItemId& slot) {
         {categoryRow, categoryButtons[6].column, categoryLabel(categoryButtons[6].category)}};
     Button& saveChanges = buttons[saveChangesButton].button;
     Button& discardChanges = buttons[discardChangesButton].button;
-    OwnedCategoryList shown;
+    PickerView view;
 
     theScreen.present(theMouse);
     // Background and buttons only: every rebuild of the list starts from here.
     theScreen.saveSnapshot(theMouse);
-
-    ItemCategory shownCategory;
-    int16_t pendingSelection;
-    startingPoint(slot, shownCategory, pendingSelection);
-    ItemCategory pendingCategory = shownCategory;
-    ItemSearch search;
-
-    // An item found by name: selected in the list shown, or the list of its
-    // category built with it selected.
-    auto showFound = [&](ItemId item) {
-        ItemCategory category = itemCategory(item);
-        int16_t rank = rankInCategory(item);
-        if (category == shownCategory && shown.list != nullptr) {
-            shown.list->select(rank);
-            return;
-        }
-        shown.drop();
-        shownCategory = category;
-        pendingCategory = category;
-        pendingSelection = rank;
-    };
-    // The panel over the picker is gone: the picker drawn again whole.
-    auto drawAgain = [&]() {
-        theScreen.fillCells(glyphLightShade, screenCells, 1, 1, attrWhiteOnLightBlue);
-        for (PickerButton& each : buttons)
-            each.button.draw();
-        theScreen.putString(categoryLabel(shownCategory), captionRow, captionColumn,
-                            attrWhiteOnLightBlue);
-        drawSearch(search);
-        if (shown.list != nullptr)
-            shown.list->needsRedraw = 1;
-        else
-            theScreen.present(theMouse);
-    };
+    startingPoint(slot, view.shownCategory, view.pendingSelection);
 
     for (;;) {
         uint16_t keystroke = platform::readKeystrokeIfTyped();
         uint32_t now = platform::tickCount();
-        bool searchChanged = search.expire(now);
-        ItemId found;
-        if (findsByName(keystroke)) {
-            char character = static_cast<char>(platform::characterOf(keystroke));
-            if (search.add(character, shownCategory, now, found)) {
-                showFound(found);
-                searchChanged = true;
-            }
-            keystroke = noKeystroke;
-        } else if (search.active() && typedKey(keystroke, platform::scanBackspace)) {
-            if (search.removeLast(shownCategory, now, found))
-                showFound(found);
+        bool searchChanged = view.search.expire(now);
+        if (takeSearchKey(view, keystroke, now))
             searchChanged = true;
-            keystroke = noKeystroke;
-        } else if (search.active() && typedKey(keystroke, platform::scanEscape)) {
-            search.clear();
-            searchChanged = true;
-            keystroke = noKeystroke;
-        } else if (asksForKeysHelp(keystroke)) {
-            showKeysHelp(pickerKeysHelp);
-            drawAgain();
-            keystroke = noKeystroke;
-        }
+        else if (answeredKeysHelp(keystroke, pickerKeysHelp))
+            drawAgain(view, buttons);
+        showChanges(view, searchChanged);
 
-        if (pendingCategory != noCategoryPending) {
-            shown.list = buildCategoryList(pendingCategory);
-            shown.list->selection = pendingSelection;
-            theScreen.restoreSnapshot(theMouse);
-            theScreen.putString(categoryLabel(pendingCategory), captionRow, captionColumn,
-                                attrWhiteOnLightBlue);
-            drawSearch(search);
-            pendingCategory = noCategoryPending;
-        } else if (searchChanged) {
-            drawSearch(search);
-            theScreen.present(theMouse);
-        }
-
-        shown.list->poll();
-        shown.list->takeKey(keystroke);
+        view.shown.list->poll();
+        view.shown.list->takeKey(keystroke);
         saveChanges.poll();
-        if (typedKey(keystroke, platform::scanEnter))
+        if (isSaveChoiceKey(keystroke))
             saveChanges.press();
         if (saveChanges.pressed) {
-            saveChoice(slot, shownCategory, shown.list->selection);
+            saveChoice(slot, view.shownCategory, view.shown.list->selection);
             return;
         }
         discardChanges.poll();
-        if (typedKey(keystroke, platform::scanEscape))
+        if (isDiscardChoiceKey(keystroke))
             discardChanges.press();
         if (discardChanges.pressed)
             return;
-        int keyedButton = categoryButtonForKey(keystroke, shownCategory);
-        for (int i = 0; i < categoryButtonCount; ++i) {
-            Button& categoryButton = buttons[firstCategoryButton + i].button;
-            categoryButton.poll();
-            if (i == keyedButton)
-                categoryButton.press();
-            if (categoryButton.pressed) {
-                shown.drop();
-                shownCategory = categoryButtons[i].category;
-                pendingCategory = shownCategory;
-                pendingSelection = 1;
-                search.clear();
-            }
-        }
+        pollCategoryButtons(view, buttons, keystroke);
         // While letters count, a quiet round also ends with the clock, so
         // that they go from the screen once the pause has passed.
-        theMouse.endRound(search.active() ? platform::Wake::onInputOrTick : platform::Wake::onInput,
-                          keystroke != 0 || pendingCategory != noCategoryPending);
+        theMouse.waitIfIdle(view.search.active() ? platform::Wake::onInputOrTick
+                                                 : platform::Wake::onInput,
+                            keystroke != 0 || view.listPending);
     }
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+#include "gamedata/item_catalogue.h"
 #include "gamedata/item_types.h"
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,10 @@ class ItemSearch {
   public:
     // About a second, at 18.2 ticks a second.
     static constexpr uint32_t pauseTicks = 18;
-    // The longest name in the catalogue has 29 characters.
-    static constexpr size_t longestText = 30;
+    // No name of the catalogue fills its field (itemNameBytes, the NUL
+    // included; the longest has 27 characters), so that no letter past
+    // this many could find one.
+    static constexpr size_t longestText = itemNameBytes;
 
     bool active() const { return length > 0; }
     // The letters typed, in lower case.

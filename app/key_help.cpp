@@ -3,14 +3,15 @@
 #include "app/globals.h"
 #include "platform/attributes.h"
 #include "platform/keyboard.h"
-#include "widgets/keystroke.h"
+#include "widgets/bound_keys.h"
 #include "widgets/text_panel.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
-// The quit question's colours: white text, the keys in yellow.
+// The panel's two colours: white text, the keys in yellow.
 #define KEY "\2"
 #define TEXT "\1"
 constexpr const char* closingLine = "\n Any key or a click closes this panel.\n";
@@ -47,19 +48,26 @@ PanelSize panelSizeFor(const char* text) {
 #undef KEY
 #undef TEXT
 
-bool asksForKeysHelp(uint16_t keystroke) {
-    return typedKey(keystroke, platform::scanF1) || typedCharacter(keystroke, '?');
+bool answeredKeysHelp(uint16_t& keystroke, const char* text) {
+    if (!isKeysHelpKey(keystroke))
+        return false;
+    showKeysHelp(text);
+    keystroke = noKeystroke;
+    return true;
 }
 
 void showKeysHelp(const char* text) {
-    // The text and its closing line, in one buffer that the panel copies.
+    // The text, the backend's keys and the closing line, in one buffer that
+    // the panel copies.
     char lines[1024];
-    size_t length = strlen(text);
-    size_t closing = strlen(closingLine);
-    if (length + closing >= sizeof lines)
-        length = sizeof lines - closing - 1;
-    memcpy(lines, text, length);
-    memcpy(lines + length, closingLine, closing + 1);
+    snprintf(lines, sizeof lines, "%s%s%s", text, platform::backendKeysHelp(), closingLine);
+
+    // Asked for under a held button, the panel opens once it is released:
+    // else the release would close it as soon as it stood.
+    while (theMouse.buttons != 0) {
+        theMouse.poll();
+        theMouse.waitIfIdle(platform::Wake::onInput);
+    }
 
     PanelSize size = panelSizeFor(lines);
     int16_t row = static_cast<int16_t>((screenRows - size.height) / 2 + 1);
@@ -78,6 +86,6 @@ void showKeysHelp(const char* text) {
             pressed = true;
         else if (pressed)
             return;
-        theMouse.endRound(platform::Wake::onInput);
+        theMouse.waitIfIdle(platform::Wake::onInput);
     }
 }

@@ -11,10 +11,14 @@ extern const char* const questionKeysHelp;
 extern const char* const editorKeysHelp;
 extern const char* const pickerKeysHelp;
 
-// F1 or ?, the keys that ask for the panel.
-bool asksForKeysHelp(uint16_t keystroke);
-
 // Shows the text in a panel in the middle of the screen until a key or a
-// click, which does nothing else. The screen below is left to draw itself
-// again: the one snapshot may be in use by the screen itself.
+// click, which does nothing else, the keys that the backend answers itself
+// added. A panel asked for while a mouse button is held opens once it is
+// released, so that the release does not close it at once. The screen below
+// is left to draw itself again: the one snapshot may be in use by the screen
+// itself.
 void showKeysHelp(const char* text);
+
+// When the keystroke asks for the keys panel (? or F1), shows the text in it
+// and takes the keystroke: true, and the screen is to be drawn again.
+bool answeredKeysHelp(uint16_t& keystroke, const char* text);

@@ -11,17 +11,15 @@ const char* const chooserKeysHelp =
     " \2" "PgUp, PgDn\1" "      one window\n"
     " \2" "Home, End\1" "       the first, the last line\n"
     " \2" "Enter\1" "           Edit game\n"
-    " \2" "Esc, q, F10\1" "     Quit editor\n"
-    " \2" "F1, ?\1" "           these keys\n"
-    " \2" "Ctrl-L\1" "          the whole screen drawn again\n";
+    " \2" "q, Esc, F10\1" "     Quit editor\n"
+    " \2" "?, F1\1" "           these keys\n";
 const char* const questionKeysHelp =
     "\n"
     " \2" "y\1" "               Yes\n"
     " \2" "n, Esc\1" "          No\n"
     " \2" "Up, Down\1" "        move the highlight\n"
     " \2" "Enter\1" "           the highlighted answer\n"
-    " \2" "F1, ?\1" "           these keys\n"
-    " \2" "Ctrl-L\1" "          the whole screen drawn again\n";
+    " \2" "?, F1\1" "           these keys\n";
 const char* const editorKeysHelp =
     "\n"
     " \2" "Up, Down\1" "        one line\n"
@@ -31,8 +29,7 @@ const char* const editorKeysHelp =
     " \2" "F2, s\1" "           Save changes\n"
     " \2" "Esc\1" "             Discard changes, asking first\n"
     "                 when a slot was changed\n"
-    " \2" "F1, ?\1" "           these keys\n"
-    " \2" "Ctrl-L\1" "          the whole screen drawn again\n";
+    " \2" "?, F1\1" "           these keys\n";
 const char* const pickerKeysHelp =
     "\n"
     " \2" "Up, Down\1" "        one line\n"
@@ -46,6 +43,5 @@ const char* const pickerKeysHelp =
     " \2" "letters\1" "         the first item whose name starts so,\n"
     "                 in any category\n"
     " \2" "Backspace\1" "       one letter less\n"
-    " \2" "F1, ?\1" "           these keys\n"
-    " \2" "Ctrl-L\1" "          the whole screen drawn again\n";
+    " \2" "?, F1\1" "           these keys\n";
 // clang-format on

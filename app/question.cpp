@@ -4,7 +4,7 @@
 #include "app/key_help.h"
 #include "platform/attributes.h"
 #include "platform/keyboard.h"
-#include "widgets/keystroke.h"
+#include "widgets/bound_keys.h"
 #include "widgets/list_box.h"
 #include "widgets/text_panel.h"
 
@@ -41,11 +41,11 @@ int16_t longestLine(const char* text) {
 // list's own keys only move the selection, which Enter then gives.
 int16_t answerForKey(ListBox& answers, uint16_t keystroke) {
     int16_t answer = answerNone;
-    if (typedCharacter(keystroke, 'y'))
+    if (isYesKey(keystroke))
         answer = answerYes;
-    else if (typedCharacter(keystroke, 'n') || typedKey(keystroke, platform::scanEscape))
+    else if (isNoKey(keystroke))
         answer = answerNo;
-    else if (typedKey(keystroke, platform::scanEnter))
+    else if (isHighlightedAnswerKey(keystroke))
         return answers.selection;
     else
         answers.takeKey(keystroke);
@@ -69,20 +69,18 @@ bool askYesOrNo(const char* questionText) {
     int16_t answer = answerNone;
     for (;;) {
         uint16_t keystroke = platform::readKeystrokeIfTyped();
-        if (asksForKeysHelp(keystroke)) {
-            showKeysHelp(questionKeysHelp);
+        if (answeredKeysHelp(keystroke, questionKeysHelp)) {
             // The screen as it was before the question, and the question over it.
             theScreen.restoreSnapshot(theMouse);
             question.needsRedraw = 1;
             answers.needsRedraw = 1;
-            keystroke = noKeystroke;
         }
         question.poll();
         answers.poll();
         answer = answers.pressChoseLine ? answers.selection : answerForKey(answers, keystroke);
         if (answer != answerNone)
             break;
-        theMouse.endRound(platform::Wake::onInput, keystroke != 0);
+        theMouse.waitIfIdle(platform::Wake::onInput, keystroke != 0);
     }
     if (answer == answerYes)
         return true;

@@ -36,6 +36,9 @@ inline int16_t editInventory(const Inventory& inventory) {
     EditorSetting setting;
     return editInventory(inventory, setting);
 }
+// Asks over the editor whether to store the game without its backup, which
+// could not be made, in the form of every yes-or-no question: true for Yes.
+bool askToStoreWithoutBackup();
 // Replaces the item in one slot, or leaves it as it was.
 void pickItem(ItemId& slot);
 // A new list of the items of a category (-1: the single line "* NOTHING *"),

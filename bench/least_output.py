@@ -11,7 +11,8 @@ that shows the same before and after need not be written.
 The writer may use, from where the cursor stands, any of CUP (ESC [ r ; c H,
 a parameter of 1 left out), CHA, VPA, CUU, CUD, CUF, CUB, CR, LF and BS, and
 may write unchanged cells again to move right over them; and ESC [ 2 J, which
-clears the screen to the background colour set. After the last column the
+clears the screen to the background colour set (to the terminal's own where
+it has no back colour erase). After the last column the
 cursor's column is unknown (it stays there in an 80-column window and moves on
 in a wider one). LF is one byte that keeps the column, as a terminal takes it
 (where the terminal driver turns it into CR LF on the way, that is the
@@ -478,7 +479,7 @@ def least_by_colour(changed, keys, row, column, states, colours, utf8):
     return min((path for path, _ in done.values()), key=lambda path: path[0])
 
 
-def least_output(before, after, utf8=True):
+def least_output(before, after, utf8=True, back_colour_erase=True):
     """The least bytes from the screen before (a Screen snapshot, or None when
     what the terminal shows, where its cursor is and its colours are unknown)
     to the cells after; and how many cells show something else."""
@@ -503,7 +504,7 @@ def least_output(before, after, utf8=True):
     if count <= ANY_ORDER_CELLS:
         best = min(best, least_in_any_order(changed, keys, row, column, {state: START}, colours,
                                             utf8), key=lambda path: path[0])
-    for background in colours.backgrounds:
+    for background in colours.backgrounds if back_colour_erase else [DEFAULT_BACKGROUND]:
         blank = ("solid", background)
         differ = [[key != blank for key in line] for line in keys]
         states = {}

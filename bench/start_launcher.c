@@ -22,18 +22,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "turn_times.h"
+
 enum { maxPrograms = 4, maxPairs = 200, quietMilliseconds = 150, giveUpMilliseconds = 20000 };
-
-static double now(void) {
-    struct timespec moment;
-    clock_gettime(CLOCK_MONOTONIC, &moment);
-    return (double)moment.tv_sec * 1e3 + (double)moment.tv_nsec / 1e6;
-}
-
-static int byValue(const void* a, const void* b) {
-    double x = *(const double*)a, y = *(const double*)b;
-    return (x > y) - (x < y);
-}
 
 /* Milliseconds to the complete frame, or a negative number on failure. */
 static double startOnce(const char* directory, const char* text, const char* program) {
@@ -102,16 +93,6 @@ int main(int argc, char** argv) {
             }
         }
     }
-    for (int p = 0; p < programs; ++p) {
-        double sorted[maxPairs];
-        memcpy(sorted, times[p], sizeof(double) * (size_t)pairs);
-        qsort(sorted, (size_t)pairs, sizeof(double), byValue);
-        double median =
-            pairs % 2 ? sorted[pairs / 2] : (sorted[pairs / 2 - 1] + sorted[pairs / 2]) / 2;
-        printf("%.3f", median);
-        for (int pair = 0; pair < pairs; ++pair)
-            printf(" %.3f", times[p][pair]);
-        printf("\n");
-    }
+    printTurnTimes(&times[0][0], programs, pairs, maxPairs);
     return 0;
 }

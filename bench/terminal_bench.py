@@ -12,8 +12,9 @@ measured in the same run, the ratio and the target.
   for the same change of what the terminal shows (least_output.py), which the
   bench plays back to its model of the terminal to see that it does the job.
   A click counts with the frame of its press and the frame of its release.
-  In 256 colours and in 16; the first frame also in true colour and without
-  UTF-8.
+  In 256 colours and in 16 (TERM=xterm-16color); the first frame also in true
+  colour, without UTF-8, in 8 colours (TERM=linux) and without back colour
+  erase (TERM=tmux-256color, whose terminfo entry has no bce).
 - Click: the time from the press of a click on a line of the chooser to the
   last byte of its frame, beside a program that echoes a byte on the same kind
   of terminal, in pairs, each after the same pause.
@@ -24,6 +25,9 @@ measured in the same run, the ratio and the target.
   frame, beside a program that opens and reads the description of each and
   writes a frame; the same with the names in lower case among 5,000 other
   files, beside the names as the program writes them. Peak memory.
+- Commands: `list --json` over 999 saved games and `show`, from the start to
+  the exit, beside programs that read as much and print a line each
+  (bench/command_bench.py).
 - DOS: DRAVEDIT.EXE in DOSBox from the start to the end and idle
   (bench/dos_bench.py).
 - Idle: the program in tmux on each screen, nothing happening for 10 seconds:
@@ -52,6 +56,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from tmux_run import BUTTON_COLUMN, EDIT_GAME_ROW, LIST_COLUMN, LIST_ROW  # noqa: E402
 from tmux_test import Pane  # noqa: E402
 
+import command_bench  # noqa: E402
 import dos_bench  # noqa: E402
 import event_bench  # noqa: E402
 from least_output import least_output, shown  # noqa: E402
@@ -184,10 +189,10 @@ def find_text(screen, text, first_row=1):
     raise SystemExit(f"{text!r} is not on the screen:\n" + "\n".join(screen.text()))
 
 
-def unknown_screen():
+def unknown_screen(back_colour_erase=True):
     """A terminal in a state that a writer from an unknown one must not rely
     on: the screen full of another glyph, the cursor and colours elsewhere."""
-    screen = Screen()
+    screen = Screen(back_colour_erase)
     screen.feed(b"\x1b[1;33;45m" + b"".join(b"\x1b[%dH" % (row + 1) + b"X" * COLUMNS
                                               for row in range(ROWS)) + b"\x1b[8;8H")
     return screen
@@ -208,23 +213,24 @@ def check_least(replay, least, after):
 def bench_output(program, whole=True, **settings):
     """Rows of (what, bytes written, least bytes, cells changed, [(output,
     least output)] of each step)."""
+    back_colour_erase = settings.pop("back_colour_erase", True)
     directory = tempfile.mkdtemp(prefix="dravedit-bench-")
     write_saves(directory, FEW_GAMES)
     utf8 = "UTF-8" in settings.get("lang", "C.UTF-8")
-    screen = Screen()
+    screen = Screen(back_colour_erase)
     shown_steps = []
     run = PtyProgram([program], directory, environment(**settings))
     rows = []
 
     def step(data, unknown_before=False, first_wait=5.0):
         before = None if unknown_before else screen.snapshot()
-        replay = unknown_screen() if unknown_before else copy.deepcopy(screen)
+        replay = unknown_screen(back_colour_erase) if unknown_before else copy.deepcopy(screen)
         if data:
             run.send(data)
         output = run.output(first_wait=first_wait)
         modes = screen.feed(output)
         after = screen.snapshot()
-        least, cells = least_output(before, after, utf8)
+        least, cells = least_output(before, after, utf8, back_colour_erase)
         check_least(replay, least, after)
         shown_steps.append((output, least))
         return len(output), len(least) + modes, cells
@@ -485,7 +491,7 @@ def bench_idle(program):
              after[screen][1] - before[screen][1]) for screen in screens], elapsed
 
 
-def bench_anchored(program, launcher, start_floor, checked_floor, echo_floor, build):
+def bench_anchored(program, launcher, start_floor, checked_floor, echo_floor, build, commands):
     """Rows of the costs per event, the start and memory, each beside
     termbox2's anchor app or the floor, measured in the same run."""
     anchors, missing = event_bench.build_anchors(ROOT, os.path.join(build, "bench-anchors"))
@@ -605,6 +611,7 @@ def bench_anchored(program, launcher, start_floor, checked_floor, echo_floor, bu
                          "", "", ""))
         rows.append((f"peak RSS, {MANY_GAMES} games, KiB: the floor", str(floor_peak), "", "", "",
                      ""))
+        rows += command_bench.rows(program, *commands, many, ratio_row, progress)
     finally:
         shutil.rmtree(top, ignore_errors=True)
     return rows
@@ -633,6 +640,10 @@ def main():
     parser.add_argument("--checked-start-floor", required=True,
                         help="the start floor that also reads the directory and checks each file")
     parser.add_argument("--start-launcher", required=True)
+    parser.add_argument("--run-timer", required=True)
+    parser.add_argument("--list-floor", required=True)
+    parser.add_argument("--checked-list-floor", required=True)
+    parser.add_argument("--show-floor", required=True)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"),
                         help="where the anchor apps are built")
     parser.add_argument("--dos-build", default=os.path.join(ROOT, "build-dos"))
@@ -645,10 +656,14 @@ def main():
 
     progress("output of each transition")
     output = bench_output(program)
-    output += [(f"16 colours, {row[0]}", *row[1:]) for row in bench_output(program, term="xterm")]
+    output += [(f"16 colours, {row[0]}", *row[1:])
+               for row in bench_output(program, term="xterm-16color")]
     output += [(f"first frame, {name}", *row[1:])
                for name, settings in (("true colour", {"colour_term": "truecolor"}),
-                                      ("no UTF-8", {"lang": "C"}))
+                                      ("no UTF-8", {"lang": "C"}),
+                                      ("8 colours, TERM=linux", {"term": "linux"}),
+                                      ("256 colours without bce, TERM=tmux-256color",
+                                       {"term": "tmux-256color", "back_colour_erase": False}))
                for row in bench_output(program, whole=False, **settings)]
     progress("click latency")
     click, echo = bench_click(program, os.path.abspath(arguments.echo_floor))
@@ -661,7 +676,10 @@ def main():
                               os.path.abspath(arguments.start_floor),
                               os.path.abspath(arguments.checked_start_floor),
                               os.path.abspath(arguments.echo_floor),
-                              os.path.abspath(arguments.build))
+                              os.path.abspath(arguments.build),
+                              [os.path.abspath(path) for path in (
+                                  arguments.run_timer, arguments.list_floor,
+                                  arguments.checked_list_floor, arguments.show_floor)])
     progress("DOSBox")
     dos = dos_bench.rows(os.path.abspath(arguments.dos_build), progress)
     progress("idle")

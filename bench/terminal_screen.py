@@ -39,7 +39,9 @@ def colour_code(colour, background):
 
 
 class Screen:
-    def __init__(self):
+    def __init__(self, back_colour_erase=True):
+        # Without back colour erase an erase leaves the terminal's own colours.
+        self.back_colour_erase = back_colour_erase
         self.foreground, self.background = DEFAULT_FOREGROUND, DEFAULT_BACKGROUND
         self.reverse = False
         self.bold = False
@@ -71,6 +73,8 @@ class Screen:
         return ["".join(cell[0] for cell in row) for row in self.cells]
 
     def blank(self):
+        if not self.back_colour_erase:
+            return (" ", (DEFAULT_FOREGROUND, False), DEFAULT_BACKGROUND)
         return (" ", (self.shown_foreground(), self.bold), self.shown_background())
 
     def shown_foreground(self):

@@ -3,6 +3,7 @@
 #include "base/fatal_error.h"
 #include "base/messages.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 #include <cstdio>
 #include <cstring>
@@ -37,9 +38,6 @@ void markBackedUp(int16_t n) {
     backedUp[n / 8] = static_cast<uint8_t>(backedUp[n / 8] | 1 << (n % 8));
 }
 
-// The backup is copied in pieces of this size, whatever the save's length.
-constexpr size_t copyPieceBytes = 512;
-
 // Saved game n by its exact name, or one that differs from it only in letter
 // case; null when it cannot be opened so. For update unbuffered, so that a
 // read takes from the file only the bytes asked for, where a buffer would be
@@ -69,39 +67,64 @@ bool writeInventoryBlock(FILE* file, const InventoryBlock& block) {
            fwrite(block, 1, inventoryBytes, file) == inventoryBytes && platform::commitFile(file);
 }
 
-// The whole save, as the store found it, into its backup, on the disk before
-// the save is written.
-bool copyToBackup(int16_t n, FILE* save) {
-    char name[saveFileNameBytes];
-    backupFileName(n, name);
-    FILE* backup = platform::createFile(name);
-    if (backup == nullptr)
-        return false;
-    bool copied = fseek(save, 0, SEEK_SET) == 0;
-    uint8_t piece[copyPieceBytes];
-    while (copied) {
-        size_t got = fread(piece, 1, sizeof piece, save);
-        copied = fwrite(piece, 1, got, backup) == got;
-        if (got < sizeof piece) {
-            copied = copied && ferror(save) == 0;
-            break;
-        }
-    }
-    copied = platform::commitFile(backup) && copied;
-    copied = fclose(backup) == 0 && copied;
-    // Part of a copy would pass for the game as it was.
-    if (!copied)
-        platform::removeFile(name);
-    return copied;
+// Whether saved game n, opened as the file of that identity and holding
+// that block, is still what the last load read.
+bool isAsLoaded(int16_t n, const platform::FileIdentity& identity, const InventoryBlock& block) {
+    return loaded.number == n && platform::sameFile(identity, loaded.identity) &&
+           memcmp(block, loaded.block, sizeof block) == 0;
 }
 
-bool backUpOnce(int16_t n, FILE* save) {
-    if (isBackedUp(n) || !platform::backupsWanted())
-        return true;
-    if (!copyToBackup(n, save))
+// The name looked up again: another file renamed over it shows.
+bool nameStillLeadsToLoaded(int16_t n) {
+    platform::FileIdentity identity;
+    FILE* file = openSavedGame(n, platform::FileAccess::read, &identity);
+    if (file == nullptr)
         return false;
-    markBackedUp(n);
-    return true;
+    fclose(file);
+    return platform::sameFile(identity, loaded.identity);
+}
+
+enum class Backup { made, cannotBeMade, saveChanged };
+
+// The whole save, as the store found it, into a new file beside its backup,
+// which is renamed over the backup once it is on the disk: the old backup
+// stands whole until the new one does, and no file that the backup's name
+// leads to is written. Another program's change of the save while the copy
+// ran, seen after it, refuses the store. A request to end the program that
+// comes during the copy ends it at once, the copy removed.
+Backup copyToBackup(int16_t n, FILE* save) {
+    char name[saveFileNameBytes];
+    backupFileName(n, name);
+    FILE* replacement = platform::createReplacement(name, save);
+    if (replacement == nullptr)
+        return Backup::cannotBeMade;
+    platform::CopyResult copy = platform::copyFileContents(save, replacement);
+    if (copy == platform::CopyResult::copied && !platform::commitFile(replacement))
+        copy = platform::CopyResult::failed;
+    InventoryBlock block;
+    if (copy == platform::CopyResult::copied &&
+        (!nameStillLeadsToLoaded(n) || !readInventoryBlock(save, block) ||
+         !isAsLoaded(n, loaded.identity, block)))
+        copy = platform::CopyResult::sourceChanged;
+    if (copy != platform::CopyResult::copied) {
+        platform::discardReplacement(replacement, name);
+        if (copy == platform::CopyResult::endRequested) {
+            fclose(save);
+            platform::endProcess(1);
+        }
+        return copy == platform::CopyResult::sourceChanged ? Backup::saveChanged
+                                                           : Backup::cannotBeMade;
+    }
+    return platform::putReplacementInPlace(replacement, name) ? Backup::made : Backup::cannotBeMade;
+}
+
+Backup backUpOnce(int16_t n, FILE* save) {
+    if (isBackedUp(n) || !platform::backupsWanted())
+        return Backup::made;
+    Backup backup = copyToBackup(n, save);
+    if (backup == Backup::made)
+        markBackedUp(n);
+    return backup;
 }
 
 void decode(const InventoryBlock& block, Inventory& inventory) {
@@ -159,66 +182,108 @@ void readDescription(int16_t n, char (&description)[descriptionBytes + 1]) {
         showFatalError(messageErrorOpeningFile);
 }
 
-// Opened for update when it can be, so that the editor can tell at once
-// whether the game can be stored.
-GameAccess loadInventory(int16_t n, Inventory& inventory) {
+// Opened for reading only: a game that is only looked at is never opened
+// for writing. Whether it could be stored is asked of the name.
+LoadResult tryLoadInventory(int16_t n, Inventory& inventory) {
     loaded.number = 0;
     platform::FileIdentity identity;
-    GameAccess access = GameAccess::writable;
-    FILE* file = openSavedGame(n, platform::FileAccess::update, &identity);
-    if (file == nullptr) {
-        access = GameAccess::readOnly;
-        file = openSavedGame(n, platform::FileAccess::read, &identity);
-    }
+    FILE* file = openSavedGame(n, platform::FileAccess::read, &identity);
     if (file == nullptr)
-        showFatalError(messageErrorOpeningFile);
+        return LoadResult::cannotOpen;
     InventoryBlock block;
     bool read = readInventoryBlock(file, block);
     fclose(file);
     if (!read)
-        showFatalError(messageSaveTooShort);
+        return LoadResult::tooShort;
     decode(block, inventory);
     loaded.number = n;
     loaded.identity = identity;
     memcpy(loaded.block, block, sizeof block);
-    return access;
+    char name[saveFileNameBytes];
+    saveFileName(n, name);
+    return platform::mayUpdateOrdinaryFile(name) ? LoadResult::writable : LoadResult::readOnly;
+}
+
+GameAccess loadInventory(int16_t n, Inventory& inventory) {
+    switch (tryLoadInventory(n, inventory)) {
+    case LoadResult::cannotOpen:
+        showFatalError(messageErrorOpeningFile);
+    case LoadResult::tooShort:
+        showFatalError(messageSaveTooShort);
+    case LoadResult::readOnly:
+        return GameAccess::readOnly;
+    case LoadResult::writable:
+        break;
+    }
+    return GameAccess::writable;
 }
 
 // The lock keeps a second editor from storing between this one's check and
 // its write.
-const char* storeInventory(int16_t n, const Inventory& inventory) {
+StoreResult tryStoreInventory(int16_t n, const Inventory& inventory, bool backupWanted) {
     platform::FileIdentity identity;
     FILE* file = openSavedGame(n, platform::FileAccess::update, &identity);
     if (file == nullptr)
-        return messageErrorOpeningFile;
+        return StoreResult::cannotOpen;
     InventoryBlock block;
-    const char* failure = nullptr;
+    StoreResult result = StoreResult::stored;
+    Backup backup = Backup::made;
     if (!platform::lockForUpdate(file))
-        failure = messageSaveChangedElsewhere;
+        result = StoreResult::inUse;
     else if (!readInventoryBlock(file, block))
-        failure = messageSaveTooShort;
-    else if (loaded.number != n || !platform::sameFile(identity, loaded.identity) ||
-             memcmp(block, loaded.block, sizeof block) != 0)
-        failure = messageSaveChangedElsewhere;
-    else if (!backUpOnce(n, file))
-        failure = messageErrorWritingBackup;
+        result = StoreResult::tooShort;
+    else if (!isAsLoaded(n, identity, block))
+        result = StoreResult::changed;
+    else if (backupWanted && (backup = backUpOnce(n, file)) != Backup::made)
+        result = backup == Backup::saveChanged ? StoreResult::changed : StoreResult::backupFailed;
     else {
         encode(inventory, block);
         if (!writeInventoryBlock(file, block)) {
             // What part of the block did reach the file is put back.
             writeInventoryBlock(file, loaded.block);
-            failure = messageErrorWritingFile;
+            result = StoreResult::writeFailed;
         }
     }
     bool closed = fclose(file) == 0;
-    if (failure != nullptr)
-        return failure;
-    if (!closed) {
-        // The block was on the disk before the close failed: a second try
-        // stores over it.
-        memcpy(loaded.block, block, sizeof block);
-        return messageErrorWritingFile;
-    }
+    if (result != StoreResult::stored)
+        return result;
+    // The block was on the disk before the close failed: the game is stored.
     loaded.number = 0;
-    return nullptr;
+    if (!backupWanted)
+        markBackedUp(n);
+    return closed ? StoreResult::stored : StoreResult::closeFailed;
+}
+
+namespace {
+
+const char* storeMessage(StoreResult result) {
+    switch (result) {
+    case StoreResult::stored:
+        return nullptr;
+    case StoreResult::cannotOpen:
+        return messageErrorOpeningFile;
+    case StoreResult::inUse:
+        return messageSaveInUse;
+    case StoreResult::tooShort:
+        return messageSaveTooShort;
+    case StoreResult::changed:
+        return messageSaveChangedElsewhere;
+    case StoreResult::backupFailed:
+        return messageBackupQuestion;
+    case StoreResult::closeFailed:
+        return messageWrittenButNotClosed;
+    case StoreResult::writeFailed:
+        break;
+    }
+    return messageErrorWritingFile;
+}
+
+} // namespace
+
+const char* storeInventory(int16_t n, const Inventory& inventory) {
+    return storeMessage(tryStoreInventory(n, inventory, true));
+}
+
+const char* storeInventoryWithoutBackup(int16_t n, const Inventory& inventory) {
+    return storeMessage(tryStoreInventory(n, inventory, false));
 }

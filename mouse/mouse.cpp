@@ -33,7 +33,7 @@ Mouse::Mouse() {
     row = 0;
     visible = 0;
     lastReading = {0, 0, 0};
-    changedSinceRoundEnd = true;
+    changedSinceLastWait = true;
     show();
 }
 
@@ -43,7 +43,7 @@ Mouse::~Mouse() {
 
 // The pointer comes back after every whole-screen copy: something was presented.
 void Mouse::show() {
-    changedSinceRoundEnd = true;
+    changedSinceLastWait = true;
     if (visible == 0) {
         platform::showMousePointer();
         visible = 1;
@@ -61,7 +61,7 @@ void Mouse::poll() {
     platform::MouseReading reading = platform::readMousePositionAndButtons();
     if (reading.buttons != lastReading.buttons || reading.x != lastReading.x ||
         reading.y != lastReading.y)
-        changedSinceRoundEnd = true;
+        changedSinceLastWait = true;
     lastReading = reading;
     buttons = reading.buttons & buttonBits;
     int16_t newColumn = static_cast<int16_t>(reading.x / pixelsPerCell + 1);
@@ -83,10 +83,10 @@ int16_t Mouse::takeWheel() {
     return notches;
 }
 
-void Mouse::endRound(platform::Wake wake, bool pending) {
-    if (!changedSinceRoundEnd && !pending)
+void Mouse::waitIfIdle(platform::Wake wake, bool pending) {
+    if (!changedSinceLastWait && !pending)
         platform::waitForInput(wake);
-    changedSinceRoundEnd = false;
+    changedSinceLastWait = false;
 }
 
 void Mouse::setRange(int16_t top, int16_t left, int16_t bottom, int16_t right) {

@@ -20,11 +20,11 @@ class Mouse {
     void moveTo(int16_t row, int16_t column);
     // The wheel's notches not yet taken; they are gone once taken.
     int16_t takeWheel();
-    // Where every poll loop ends a round. When nothing came since the last
-    // round ended (each reading the same as the one before it, nothing
-    // presented) and the round itself has nothing pending (`pending`: a
-    // keystroke, a change not yet drawn), the program waits for input.
-    void endRound(platform::Wake wake, bool pending = false);
+    // The program's idle wait, where every poll loop ends a round: when
+    // nothing came since the last call (each reading the same as the one
+    // before it, nothing presented) and the round itself has nothing pending
+    // (`pending`: a keystroke, a change not yet drawn), waits for input.
+    void waitIfIdle(platform::Wake wake, bool pending = false);
 
     uint8_t visible;
     int16_t row;
@@ -37,5 +37,5 @@ class Mouse {
 
   private:
     platform::MouseReading lastReading;
-    bool changedSinceRoundEnd;
+    bool changedSinceLastWait;
 };

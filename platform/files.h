@@ -63,19 +63,75 @@ FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identi
 // is no such file or it cannot be opened.
 long readFileStart(const char* name, void* bytes, size_t size);
 
+// Whether the ordinary file that openOrdinaryFile finds for the name may be
+// opened for update by this program, learned without opening it so: a file
+// that is only looked at gets no write access, and no watcher of the file
+// sees it closed after writing. A read-only file, folder or file system, or
+// no permission, gives false. A hint for the view: the store finds out for
+// certain when it opens the file for update.
+bool mayUpdateOrdinaryFile(const char* name);
+
 // Takes an advisory lock for writing on the whole of a file opened for
-// update; the lock lasts until the file is closed. Another program's lock for
-// writing is tried again for about a second (writeLockPatienceMilliseconds),
-// then false: that program is storing into the file. A reader's shared lock
-// is no change of the file: true then, with no lock taken, since a write lock
-// cannot be had beside it. Where the system keeps no locks on that file, true:
-// there is nothing to hold.
+// update; the lock lasts until the file is closed. Every kind of lock that
+// the system keeps for programs (on Unix fcntl's record locks, open file
+// description locks and flock's whole-file locks) counts: another program's
+// lock for writing is tried again for about a second
+// (writeLockPatienceMilliseconds), then false: that program is storing into
+// the file, or keeps it for itself. A reader's shared lock is no change of
+// the file: true then, with no lock taken, since a write lock cannot be had
+// beside it. Where the system keeps no locks on that file, true: there is
+// nothing to hold.
 bool lockForUpdate(FILE* file);
 constexpr int writeLockPatienceMilliseconds = 1000;
 
-// Creates the file, or empties the ordinary file of that name, for writing in
-// binary mode; never through a symbolic link. Null when it cannot.
-FILE* createFile(const char* name);
+// A backup is written aside and then put in place by a rename, so that a
+// backup on disk is always whole and no file that a name leads to is ever
+// written through it (a hard link, a symbolic link, the save itself):
+//
+//   createReplacement   a new file beside the name, which will take its place
+//   copyFileContents    the save into it, in large pieces
+//   commitFile          on the disk
+//   putReplacementInPlace   renamed over the name in one step
+//   discardReplacement  or removed, where anything failed
+//
+// The replacement's own name is the backend's: on Unix the name with
+// ".tmp" added ("DRAV_001.BAK.tmp"), on DOS the name with the extension "$$$"
+// ("DRAV_001.$$$"). What stands under that name (a replacement left by a run
+// that was killed) is never taken for anything, and is removed first.
+
+// Creates the replacement for the file of that name, for writing in binary
+// mode: a new file, made so that no file already there and no link is
+// written through, first readable and writable by the owner alone, then
+// given model's permission bits (model is an open file: the save), never
+// more. Null when it cannot be made, as in a folder that takes no new file.
+FILE* createReplacement(const char* name, FILE* model);
+
+enum class CopyResult {
+    copied,
+    failed,        // a read or write failed: full disk, file size limit, I/O error
+    sourceChanged, // from changed length or was written while it was copied
+    endRequested,  // the program was asked to end (a signal) between two pieces
+};
+
+// Copies the whole of from, from its start, to the end of to (a new, empty
+// file), in pieces of copyPieceBytes where memory allows, and keeps the holes
+// of a sparse file where the file system tells them. Between two pieces it
+// looks whether the program was asked to end, so that such a request is
+// served within a piece: the caller then discards the copy and ends. The
+// position of from is left anywhere.
+CopyResult copyFileContents(FILE* from, FILE* to);
+constexpr size_t copyPieceBytes = size_t(128) << 10;
+
+// Closes the replacement, committed by the caller, and gives it the name in
+// one step: what had the name before (an older backup, a link to another
+// file, the save itself under a second name) loses that name and nothing
+// else; its bytes are never written. The rename is put on the disk before
+// this returns, where the system can. False when the close or the rename
+// fails: then the replacement is removed and the name stands as it was.
+bool putReplacementInPlace(FILE* replacement, const char* name);
+
+// Closes the replacement and removes it; the name stands as it was.
+void discardReplacement(FILE* replacement, const char* name);
 
 // Removes the file of that name from the current directory.
 bool removeFile(const char* name);
@@ -86,8 +142,25 @@ bool removeFile(const char* name);
 bool backupsWanted();
 void setBackupsWanted(bool wanted);
 
+// The directory that the user named for the program to work in, as a message
+// shows it (every byte that could act on a terminal escaped), or null where
+// none was named and the program works in the current directory. Set where
+// the program reads its command line; the text must last until the end.
+const char* namedDirectory();
+void setNamedDirectory(const char* shown);
+
 // Puts what was written to the file on the disk: flushes the stream and asks the
 // system to write it through. False when either fails.
 bool commitFile(FILE* file);
+
+// For the command lines that name a directory: makes it the current one and
+// checks that it can be read and searched, since the saves are looked up and
+// opened in it. Null once it is; otherwise the system's words for why not.
+// The terminal backends' alone: the DOS program reads no command line.
+const char* enterDirectory(const char* path);
+
+// The system's words for why the last file operation of the C library, or
+// of this header, failed ("No such file or directory").
+const char* lastFileErrorText();
 
 } // namespace platform

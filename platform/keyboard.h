@@ -15,6 +15,9 @@ uint16_t readKeystrokeIfTyped();
 // Empties the keyboard buffer, so that a key typed earlier never answers a
 // later question.
 void discardTypedKeys();
+// The keys that the backend answers itself on every screen (a terminal's
+// Ctrl-L), as lines of the core's keys panels; "" where there are none.
+const char* backendKeysHelp();
 
 // Scan codes of the BIOS (set 1) for the keys that have no character.
 constexpr uint8_t scanUp = 0x48;

@@ -9,12 +9,12 @@ namespace platform {
 // The driver's virtual pixels per text cell, across and down.
 constexpr uint16_t pixelsPerCell = 8;
 
-// A screen's loop polls its widgets one after another without pausing, each
-// reading the mouse once. In this many reads every widget has had its turn: a
-// backend that holds a button change for the widgets (a terminal's queued
-// changes, a DOS click that fell between two reads) holds it that long, so that
-// the widget under the pointer sees it however far down the round it comes.
-constexpr int readsPerWidgetRound = 64;
+// A button change that a backend holds back (a terminal's queued changes, a
+// DOS click that fell between two reads) is given to this many reads, so that
+// the widget under the pointer sees it however far down a round of a screen's
+// polls it comes: the core's widgets read the mouse once each, and no screen
+// has that many widgets.
+constexpr int buttonChangeReads = 64;
 
 struct MouseReading {
     // BX: bit 0 left, bit 1 right, bit 2 middle; once the wheel is enabled the

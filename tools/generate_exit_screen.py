@@ -12,6 +12,8 @@ import os
 import re
 import sys
 
+import generated_files
+
 ROWS, COLUMNS = 25, 80
 OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "display", "exit_screen.cpp")
 
@@ -100,14 +102,8 @@ def text_of(screen):
 
 
 def main():
-    text = text_of(build())
-    if sys.argv[1:] == ["--check"]:
-        with open(OUTPUT, encoding="ascii") as current:
-            if current.read() != text:
-                sys.exit(f"{OUTPUT} is not what {sys.argv[0]} writes; regenerate it")
-        return
-    with open(OUTPUT, "w", encoding="ascii") as out:
-        out.write(text)
+    check = generated_files.checking()
+    generated_files.write_or_check({OUTPUT: text_of(build())}, check)
 
 
 if __name__ == "__main__":

@@ -6,14 +6,18 @@ The shapes the screens are built from (box frames, arrows, shade, block) are
 drawn here; the ordinary code page 437 shapes come from GNU Unifont.
 
     apt-get install unifont
-    tools/generate_glyph_set.py [path/to/unifont.hex]
+    tools/generate_glyph_set.py [--check] [path/to/unifont.hex]
+The check fails when the file is not what this would write.
 """
 
 import os
 import subprocess
 import sys
 
+import generated_files
+
 HEIGHT = 16
+SKIPPED = 77
 UNIFONT_HEX = "/usr/share/unifont/unifont.hex"
 OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "display", "glyph_set.cpp")
 
@@ -162,7 +166,7 @@ def describe(code):
     return f"U+{CP437[code]:04X}"
 
 
-def write(shapes, font_path):
+def text_of(shapes, font_path):
     version = package_version("unifont")
     lines = [
         "// SPDX-License-Identifier: GPL-2.0-or-later",
@@ -183,16 +187,22 @@ def write(shapes, font_path):
     lines.append("};")
     lines.append("// clang-format on")
     lines.append("")
-    with open(OUTPUT, "w", encoding="ascii") as out:
-        out.write("\n".join(lines))
+    return "\n".join(lines)
 
 
 def main():
-    font_path = sys.argv[1] if len(sys.argv) > 1 else UNIFONT_HEX
+    arguments = sys.argv[1:]
+    check = "--check" in arguments
+    fonts = [argument for argument in arguments if argument != "--check"]
+    font_path = fonts[0] if fonts else UNIFONT_HEX
+    if not os.path.exists(font_path):
+        print(f"{font_path} is missing: apt-get install unifont", file=sys.stderr)
+        # The check counts as skipped then, but where CI runs it.
+        sys.exit(SKIPPED if check and os.environ.get("CI") != "true" else 1)
     shapes = build(read_unifont(font_path))
     for code, text in FIXED.items():
         assert shapes[code] == parse(text), f"the box rule breaks code {code}"
-    write(shapes, font_path)
+    generated_files.write_or_check({OUTPUT: text_of(shapes, font_path)}, check)
 
 
 if __name__ == "__main__":

@@ -5,11 +5,14 @@
 The data file has one row per item in ItemId order: ItemId, name, category
 code, category label, separated by tabs; lines starting with '#' are comments.
 
-    python3 tools/generate_item_table.py
+    python3 tools/generate_item_table.py [--check]
+The check fails when the file is not what this would write.
 """
 import pathlib
 import re
 import sys
+
+import generated_files
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SOURCE = ROOT / "tools" / "item_catalogue.tsv"
@@ -68,7 +71,8 @@ def render(rows):
 
 
 def main():
-    TARGET.write_text(render(read_rows()), encoding="ascii")
+    check = generated_files.checking()
+    generated_files.write_or_check({str(TARGET): render(read_rows())}, check)
 
 
 if __name__ == "__main__":

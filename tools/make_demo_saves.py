@@ -5,10 +5,13 @@
 Every byte is made up here: a description, deterministic pseudo-random bytes
 standing in for the game state, and an inventory block of 20 little-endian
 16-bit item numbers at offset 617 (-1 is an empty slot). Run it from anywhere;
-it rewrites the same files byte for byte.
+it rewrites the same files byte for byte; with --check it fails where one
+differs.
 """
 import pathlib
 import struct
+
+import generated_files
 
 DESCRIPTION_BYTES = 80
 INVENTORY_OFFSET = 617
@@ -51,10 +54,11 @@ def saved_game(description, size, seed, items):
 
 
 def main():
+    check = generated_files.checking()
     demo = pathlib.Path(__file__).resolve().parent.parent / "demo"
-    demo.mkdir(exist_ok=True)
-    for number, (description, size, seed, items) in enumerate(DEMO_GAMES, start=1):
-        (demo / f"DRAV_{number:03d}.SAV").write_bytes(saved_game(description, size, seed, items))
+    outputs = {str(demo / f"DRAV_{number:03d}.SAV"): saved_game(description, size, seed, items)
+               for number, (description, size, seed, items) in enumerate(DEMO_GAMES, start=1)}
+    generated_files.write_or_check(outputs, check)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@
 // display shows after each screen as a 4000-byte dump: each cell its character
 // code, then its attribute. The last scenario quits through the real main loop
 // and the program's real end; the scripted machine then dumps the exit screen
-// itself when SCRIPTED_DISPLAY_DUMP names a file. tools/make_pictures.sh runs it.
+// itself when SCRIPTED_DISPLAY_DUMP names a file. tools/make_pictures.py runs it.
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "app/screens.h"

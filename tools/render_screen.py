@@ -72,16 +72,24 @@ def png_chunk(kind, data):
     return struct.pack(">I", len(data)) + chunk + struct.pack(">I", zlib.crc32(chunk))
 
 
-def write_png(path, rows, palette):
+def png_bytes(rows, palette):
     width, height = len(rows[0]), len(rows)
     header = struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0)  # 8-bit palette colour
     raw = b"".join(b"\0" + row for row in rows)  # filter type 0 on every row
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(png_chunk(b"IHDR", header))
-        out.write(png_chunk(b"PLTE", b"".join(bytes(rgb) for rgb in palette)))
-        out.write(png_chunk(b"IDAT", zlib.compress(raw, 9)))
-        out.write(png_chunk(b"IEND", b""))
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header)
+            + png_chunk(b"PLTE", b"".join(bytes(rgb) for rgb in palette))
+            + png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b""))
+
+
+def picture(screen, glyphs=None, standard_shade=False):
+    """The PNG of a screen's 4000 bytes, with the program's glyph set unless
+    glyphs are given."""
+    if glyphs is None:
+        glyphs = glyphs_from_source(TOP / "display" / "glyph_set.cpp")
+    glyphs = bytearray(glyphs)
+    if standard_shade:
+        glyphs[LIGHT_SHADE * CELL_HEIGHT:(LIGHT_SHADE + 1) * CELL_HEIGHT] = STANDARD_LIGHT_SHADE
+    return png_bytes(render(screen, glyphs), VGA_PALETTE)
 
 
 def main():
@@ -96,16 +104,12 @@ def main():
     screen = args.screen.read_bytes()
     if len(screen) != SCREEN_BYTES:
         sys.exit(f"{args.screen}: {len(screen)} bytes, expected {SCREEN_BYTES}")
+    glyphs = None
     if args.glyphs:
-        glyphs = bytearray(args.glyphs.read_bytes())
+        glyphs = args.glyphs.read_bytes()
         if len(glyphs) != GLYPH_BYTES:
             sys.exit(f"{args.glyphs}: {len(glyphs)} bytes, expected {GLYPH_BYTES}")
-    else:
-        glyphs = bytearray(glyphs_from_source(TOP / "display" / "glyph_set.cpp"))
-    if args.standard_shade:
-        glyphs[LIGHT_SHADE * CELL_HEIGHT:(LIGHT_SHADE + 1) * CELL_HEIGHT] = STANDARD_LIGHT_SHADE
-    write_png(args.png, render(screen, glyphs), VGA_PALETTE)
-
+    args.png.write_bytes(picture(screen, glyphs, args.standard_shade))
 
 if __name__ == "__main__":
     main()

@@ -19,4 +19,4 @@ if [ "$status" -ne 1 ]; then
     echo "dravedit ended with status $status, which no run of it gives" >&2
     exit "$status"
 fi
-echo "The demo saves' scratch copy is removed; build/dravedit runs the editor on your own."
+echo "The scratch copy of the demo saves is removed; build/dravedit is yours to run."

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the packages it lacks, then builds everything and runs every test:
-# the normal build, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer and built by clang, a short fuzzing run, the
+# the normal build with Debian's hardening flags, the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and built by clang with the
+# stricter _FORTIFY_SOURCE=3 of other distributions, a short fuzzing run, the
 # DOS build's tests (every label of the DOS build), and the Windows build's
 # (dravedit.exe by mingw-w64, its tests under Wine). A suite that fails does not
 # stop the others. The closing line counts the tests that passed, failed and
@@ -39,9 +40,15 @@ run_tests() { # run_tests NAME BUILD_DIR CTEST_ARGUMENTS...
     ctest --test-dir "$dir" --output-on-failure --output-junit "$reports/$name.xml" "$@" || true
 }
 
-run_suite native build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The flags that distributions build packages with, whose programs call the
+# C library's checking entry points (__open_2, __read_chk and the like): the
+# fault tests' interposer must catch those too.
+debian_flags="-D_FORTIFY_SOURCE=2 -fstack-protector-strong"
+stricter_flags="-D_FORTIFY_SOURCE=3"
+run_suite native build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$debian_flags"
 run_suite sanitizers build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAV_SANITIZE=ON
-run_suite clang build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
+run_suite clang build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    "-DCMAKE_CXX_FLAGS=$stricter_flags"
 
 # A short bounded libFuzzer run of each fuzz target.
 if command -v clang++ >/dev/null; then
@@ -69,9 +76,10 @@ if command -v x86_64-w64-mingw32-g++ >/dev/null; then
     cmake --build build-windows -j "$jobs"
     DRAV_NATIVE_BUILD_DIR=$PWD/build run_tests windows build-windows -j "$jobs"
 elif [ "${CI:-}" = true ]; then
-    windows_failed="x86_64-w64-mingw32-g++ is missing (install g++-mingw-w64-x86-64): the Windows build cannot be made"
+    windows_failed="x86_64-w64-mingw32-g++ is missing (install g++-mingw-w64-x86-64)"
 else
-    echo "skipped: the Windows build: x86_64-w64-mingw32-g++ is missing (install g++-mingw-w64-x86-64)"
+    echo "skipped: the Windows build: x86_64-w64-mingw32-g++ is missing" \
+        "(install g++-mingw-w64-x86-64)"
 fi
 
 [ -z "$fuzz_failed" ] || echo "failed: $fuzz_failed"

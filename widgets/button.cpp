@@ -81,7 +81,7 @@ void Button::poll() {
             pressed = 0;
             needsRedraw = 1;
         }
-        mouse->endRound(platform::Wake::onInput, needsRedraw == 1);
+        mouse->waitIfIdle(platform::Wake::onInput, needsRedraw == 1);
     }
 }
 

@@ -3,7 +3,7 @@
 #include "display/screen.h"
 #include "mouse/mouse.h"
 #include "platform/glyph_codes.h"
-#include "widgets/keystroke.h"
+#include "widgets/bound_keys.h"
 #include "widgets/line_list.h"
 #include "widgets/owned_text.h"
 #include "widgets/scroll_frame.h"
@@ -16,6 +16,20 @@ namespace {
 
 constexpr int16_t smallestHeight = 4;
 constexpr int16_t textMargin = 4; // frame, space before the text, scroll bar
+
+// A round of an arrow held (or of a drag past the window's end): the selection
+// steps by one line (-1 up), as often as the clock's repeat allows, and stops
+// at the ends.
+void stepByArrow(ListBox& list, int16_t step, StepRepeat& repeat) {
+    int16_t wanted = static_cast<int16_t>(list.selection + step);
+    if (wanted >= 1 && wanted <= list.lineCount && repeat.ready()) {
+        list.selection = wanted;
+        repeat.stepTaken();
+        list.needsRedraw = 1;
+        list.pressChoseLine = true;
+    }
+    list.mouse->waitIfIdle(platform::Wake::onInputOrTick, list.needsRedraw == 1);
+}
 
 } // namespace
 
@@ -91,23 +105,11 @@ void ListBox::poll() {
         repeat.followClock();
 
         if ((y == row + 1 && x == scrollBarColumn) || (dragging && y <= row)) {
-            if (selection > 1 && repeat.ready()) {
-                --selection;
-                repeat.stepTaken();
-                needsRedraw = 1;
-                pressChoseLine = true;
-            }
-            mouse->endRound(platform::Wake::onInputOrTick, needsRedraw == 1);
+            stepByArrow(*this, -1, repeat);
             continue;
         }
         if ((y == lastWindowRow && x == scrollBarColumn) || (dragging && y > lastWindowRow)) {
-            if (selection < lineCount && repeat.ready()) {
-                ++selection;
-                repeat.stepTaken();
-                needsRedraw = 1;
-                pressChoseLine = true;
-            }
-            mouse->endRound(platform::Wake::onInputOrTick, needsRedraw == 1);
+            stepByArrow(*this, 1, repeat);
             continue;
         }
         if (y <= row || y >= row + height - 1 || x <= column || x >= scrollBarColumn)
@@ -120,7 +122,7 @@ void ListBox::poll() {
             needsRedraw = 1;
             dragging = true;
         }
-        mouse->endRound(platform::Wake::onInput, needsRedraw == 1);
+        mouse->waitIfIdle(platform::Wake::onInput, needsRedraw == 1);
     }
 }
 
@@ -147,17 +149,17 @@ bool ListBox::takeKey(uint16_t keystroke) {
         return false;
     int16_t windowRows = static_cast<int16_t>(height - 2);
     int16_t wanted;
-    if (typedKey(keystroke, platform::scanUp))
+    if (isLineUpKey(keystroke))
         wanted = static_cast<int16_t>(selection - 1);
-    else if (typedKey(keystroke, platform::scanDown))
+    else if (isLineDownKey(keystroke))
         wanted = static_cast<int16_t>(selection + 1);
-    else if (typedKey(keystroke, platform::scanPageUp))
+    else if (isWindowUpKey(keystroke))
         wanted = static_cast<int16_t>(selection - windowRows);
-    else if (typedKey(keystroke, platform::scanPageDown))
+    else if (isWindowDownKey(keystroke))
         wanted = static_cast<int16_t>(selection + windowRows);
-    else if (typedKey(keystroke, platform::scanHome))
+    else if (isFirstLineKey(keystroke))
         wanted = 1;
-    else if (typedKey(keystroke, platform::scanEnd))
+    else if (isLastLineKey(keystroke))
         wanted = lineCount;
     else
         return false;

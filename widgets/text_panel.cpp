@@ -94,7 +94,7 @@ void TextPanel::poll() {
                 repeat.stepTaken();
                 needsRedraw = 1;
             }
-            mouse->endRound(platform::Wake::onInputOrTick, needsRedraw == 1);
+            mouse->waitIfIdle(platform::Wake::onInputOrTick, needsRedraw == 1);
             continue;
         }
         if (y == row + height - 2 && x == scrollBarColumn) {
@@ -103,7 +103,7 @@ void TextPanel::poll() {
                 repeat.stepTaken();
                 needsRedraw = 1;
             }
-            mouse->endRound(platform::Wake::onInputOrTick, needsRedraw == 1);
+            mouse->waitIfIdle(platform::Wake::onInputOrTick, needsRedraw == 1);
             continue;
         }
         return;

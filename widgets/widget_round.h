@@ -33,6 +33,6 @@ template <typename Widget, typename Turn> bool takeWheelTurn(Widget& widget, Tur
     if (!wheelTurnedOver(widget))
         return false;
     turn(widget.mouse->takeWheel());
-    widget.mouse->endRound(platform::Wake::onInput, widget.needsRedraw == 1);
+    widget.mouse->waitIfIdle(platform::Wake::onInput, widget.needsRedraw == 1);
     return true;
 }

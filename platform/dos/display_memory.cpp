@@ -13,4 +13,6 @@ Cell* displayMemory() {
     return static_cast<Cell*>(dos::pointerToLinear(textDisplayMemory));
 }
 
+void showDisplayMemoryNow() {}
+
 } // namespace platform

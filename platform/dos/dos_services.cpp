@@ -17,10 +17,10 @@ constexpr int findSizeOffset = 0x1A;
 // Offsets 0 to 14h belong to DOS between a find-first and its find-next.
 uint8_t diskTransferArea[128];
 
-// The longest start-up message is one line.
-char startUpOutput[160];
-uint32_t startUpOutputLength = 0;
-bool keepingStartUpOutput = true;
+// The longest message kept is one line.
+char keptOutput[160];
+uint32_t keptOutputLength = 0;
+bool keepingOutput = true;
 
 // INT 21h with DS:DX = the far address; DS is put back before anything of the
 // program's data is touched again. True when DOS reports no error (carry clear).
@@ -37,12 +37,14 @@ bool callWithDataAt(Registers& r, FarAddress address) {
     return carry == 0;
 }
 
-bool call(Registers& r) {
+// si: for a call that takes DS:SI, an offset into the data segment (DS as the
+// program keeps it), so within its first 64 KB: static data.
+bool call(Registers& r, uint16_t si = 0) {
     uint32_t carry;
     __asm__ volatile("int $0x21\n\t"
                      "sbbl %[carry], %[carry]"
                      : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), [carry] "=r"(carry)
-                     :
+                     : "S"(static_cast<uint32_t>(si))
                      : "memory", "cc");
     return carry == 0;
 }
@@ -92,6 +94,11 @@ int openFile(const char* name, uint8_t mode) {
 
 int createFile(const char* name) {
     Registers r{0x3C00, 0, 0, 0};
+    return callWithDataAt(r, farAddress(name)) ? r.ax : -1;
+}
+
+int createNewFile(const char* name) {
+    Registers r{0x5B00, 0, 0, 0};
     return callWithDataAt(r, farAddress(name)) ? r.ax : -1;
 }
 
@@ -178,6 +185,48 @@ bool deleteFile(const char* name) {
     return callWithDataAt(r, farAddress(name));
 }
 
+// DS:DX the old name, ES:DI the new one.
+bool renameFile(const char* from, const char* to) {
+    FarAddress source = farAddress(from);
+    FarAddress target = farAddress(to);
+    uint32_t ax = 0x5600;
+    uint32_t carry;
+    __asm__ volatile("pushw %%ds\n\t"
+                     "pushw %%es\n\t"
+                     "movw %w[targetSegment], %%es\n\t"
+                     "movw %w[sourceSegment], %%ds\n\t"
+                     "int $0x21\n\t"
+                     "popw %%es\n\t"
+                     "popw %%ds\n\t"
+                     "sbbl %[carry], %[carry]"
+                     : "+a"(ax), [carry] "=&r"(carry)
+                     : [sourceSegment] "r"(source.segment), [targetSegment] "r"(target.segment),
+                       "d"(source.offset), "D"(static_cast<uint32_t>(target.offset))
+                     : "memory", "cc");
+    return carry == 0;
+}
+
+uint8_t currentDrive() {
+    Registers r{0x1900, 0, 0, 0};
+    call(r);
+    return static_cast<uint8_t>(r.ax);
+}
+
+void selectDrive(uint8_t drive) {
+    Registers r{0x0E00, 0, 0, drive};
+    call(r);
+}
+
+bool currentDirectory(uint8_t drive, char* directory) {
+    Registers r{0x4700, 0, 0, static_cast<uint16_t>(drive + 1)};
+    return call(r, static_cast<uint16_t>(reinterpret_cast<uint32_t>(directory)));
+}
+
+bool changeDirectory(const char* path) {
+    Registers r{0x3B00, 0, 0, 0};
+    return callWithDataAt(r, farAddress(path));
+}
+
 bool findFirst(const char* pattern, uint16_t attributes, FoundFile& found) {
     useOwnDiskTransferArea();
     Registers r{0x4E00, 0, attributes, 0};
@@ -196,23 +245,28 @@ bool findNext(FoundFile& found) {
     return true;
 }
 
-void keepStartUpOutput(const char* bytes, uint32_t count) {
-    if (!keepingStartUpOutput || count > sizeof startUpOutput - startUpOutputLength)
+void keepOutput(const char* bytes, uint32_t count) {
+    if (!keepingOutput || count > sizeof keptOutput - keptOutputLength)
         return;
-    memcpy(startUpOutput + startUpOutputLength, bytes, count);
-    startUpOutputLength += count;
+    memcpy(keptOutput + keptOutputLength, bytes, count);
+    keptOutputLength += count;
 }
 
-void stopKeepingStartUpOutput() {
-    keepingStartUpOutput = false;
-    startUpOutputLength = 0;
+void startKeepingOutput() {
+    keepingOutput = true;
+    keptOutputLength = 0;
 }
 
-void writeStartUpOutputAgain() {
-    if (!keepingStartUpOutput)
+void stopKeepingOutput() {
+    keepingOutput = false;
+    keptOutputLength = 0;
+}
+
+void writeKeptOutputAgain() {
+    if (!keepingOutput)
         return;
-    keepingStartUpOutput = false;
-    writeFile(standardOutputHandle, startUpOutput, startUpOutputLength);
+    keepingOutput = false;
+    writeFile(standardOutputHandle, keptOutput, keptOutputLength);
 }
 
 int32_t deviceInformation(int handle) {

@@ -41,8 +41,9 @@ constexpr uint8_t attributeDirectory = 0x10;
 constexpr int standardOutputHandle = 1;
 
 // Each gives -1 on failure.
-int openFile(const char* name, uint8_t mode);                      // AH=3Dh
-int createFile(const char* name);                                  // AH=3Ch, attribute 0
+int openFile(const char* name, uint8_t mode); // AH=3Dh
+int createFile(const char* name);             // AH=3Ch, attribute 0
+int createNewFile(const char* name);          // AH=5Bh, attribute 0: fails where the name exists
 int32_t readFile(int handle, void* buffer, uint32_t count);        // AH=3Fh
 int32_t writeFile(int handle, const void* buffer, uint32_t count); // AH=40h
 int32_t seekFile(int handle, int32_t offset, uint8_t origin);      // AH=42h
@@ -51,6 +52,15 @@ bool commitFile(int handle);                                       // AH=68h
 int getFileAttributes(const char* name);                           // AX=4300h
 bool setFileAttributes(const char* name, uint8_t attributes);      // AX=4301h
 bool deleteFile(const char* name);                                 // AH=41h
+bool renameFile(const char* from, const char* to);                 // AH=56h: fails where to exists
+
+// Drives are numbered from 0 for A:.
+uint8_t currentDrive();          // AH=19h
+void selectDrive(uint8_t drive); // AH=0Eh
+// The drive's current directory without the drive and the first backslash,
+// into 64 bytes of static data.
+bool currentDirectory(uint8_t drive, char* directory); // AH=47h
+bool changeDirectory(const char* path);                // AH=3Bh; a drive may lead
 
 struct FoundFile {
     uint8_t attributes;
@@ -64,14 +74,18 @@ struct FoundFile {
 bool findFirst(const char* pattern, uint16_t attributes, FoundFile& found);
 bool findNext(FoundFile& found); // AH=4Fh
 
-// What standard output wrote before the program began running: a start-up
-// check's message, which the mode set of the end clears from the display. The
-// C library passes every write to standard output here; the backend stops the
-// keeping once the program runs, and writes the text again below the exit
-// screen when it ends first. What does not fit is not kept.
-void keepStartUpOutput(const char* bytes, uint32_t count);
-void stopKeepingStartUpOutput();
-void writeStartUpOutputAgain();
+// What standard output wrote outside a message's own screen: a start-up
+// check's message, or one that a widget writes as it ends the running program
+// for lack of memory; the mode set of the end clears either from the display.
+// The C library passes every write to standard output here; the backend keeps
+// it from the start and again each time the program runs, stops while a
+// message stands on its own screen (a key answers it there), and writes what
+// it kept again below the exit screen at the end. What does not fit is not
+// kept.
+void keepOutput(const char* bytes, uint32_t count);
+void startKeepingOutput();
+void stopKeepingOutput();
+void writeKeptOutputAgain();
 
 // AX=4400h on the handle: the device information word, or -1.
 int32_t deviceInformation(int handle);

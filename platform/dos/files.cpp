@@ -93,6 +93,22 @@ bool searchOrdinary(const char* name, dos::FoundFile& found) {
            (found.attributes & notOrdinary) == 0;
 }
 
+constexpr size_t largestDosPieceBytes = size_t(32) << 10;
+constexpr size_t smallestDosPieceBytes = 512;
+constexpr char replacementExtension[] = "$$$";
+
+// The replacement of a file is its name with the extension replacementExtension.
+bool replacementName(const char* name, char (&temporary)[longestName + 1]) {
+    const char* dot = strrchr(name, '.');
+    size_t stem = dot == nullptr ? strlen(name) : static_cast<size_t>(dot - name);
+    if (stem + 1 + sizeof replacementExtension > sizeof temporary)
+        return false;
+    memcpy(temporary, name, stem);
+    temporary[stem] = '.';
+    memcpy(temporary + stem + 1, replacementExtension, sizeof replacementExtension);
+    return true;
+}
+
 void identify(const dos::FoundFile& found, FileIdentity& identity) {
     memset(identity.bytes, 0, sizeof identity.bytes);
     uint8_t* at = identity.bytes;
@@ -181,9 +197,69 @@ bool lockForUpdate(FILE*) {
     return true;
 }
 
-// DOS has no links to follow, and refuses to create over a directory.
-FILE* createFile(const char* name) {
-    return fopen(name, "wb");
+// An open for update that is closed again writes nothing, and no other
+// program watches: it finds what the attribute does not show, as a share that
+// refuses writing or a host folder that DOSBox mounts.
+bool mayUpdateOrdinaryFile(const char* name) {
+    dos::FoundFile found;
+    if (!searchOrdinary(name, found) || (found.attributes & dos::attributeReadOnly) != 0)
+        return false;
+    int handle = dos::openFile(found.name, dos::openForUpdate);
+    return handle >= 0 && dos::closeFile(handle);
+}
+
+// DOS has no links and no permission bits, and a file created new is made
+// where none of that name exists.
+FILE* createReplacement(const char* name, FILE*) {
+    char temporary[longestName + 1];
+    if (!replacementName(name, temporary))
+        return nullptr;
+    dos::deleteFile(temporary);
+    return fopen(temporary, "wbx");
+}
+
+// The pieces are as large as the memory left allows, down to a few hundred
+// bytes, and DOS tells no holes.
+CopyResult copyFileContents(FILE* from, FILE* to) {
+    size_t pieceBytes = largestDosPieceBytes;
+    void* piece = nullptr;
+    while ((piece = malloc(pieceBytes)) == nullptr && pieceBytes > smallestDosPieceBytes)
+        pieceBytes /= 2;
+    if (piece == nullptr)
+        return CopyResult::failed;
+    CopyResult result = fseek(from, 0, SEEK_SET) == 0 ? CopyResult::copied : CopyResult::failed;
+    while (result == CopyResult::copied) {
+        size_t got = fread(piece, 1, pieceBytes, from);
+        if (fwrite(piece, 1, got, to) != got || ferror(from) != 0)
+            result = CopyResult::failed;
+        if (got < pieceBytes)
+            break;
+    }
+    free(piece);
+    return result;
+}
+
+// DOS renames only to a name that is free: the old backup goes first, and
+// until the rename the replacement alone stands.
+bool putReplacementInPlace(FILE* replacement, const char* name) {
+    char temporary[longestName + 1];
+    bool named = replacementName(name, temporary);
+    bool closed = fclose(replacement) == 0;
+    if (named && closed) {
+        dos::deleteFile(name);
+        if (dos::renameFile(temporary, name))
+            return true;
+    }
+    if (named)
+        dos::deleteFile(temporary);
+    return false;
+}
+
+void discardReplacement(FILE* replacement, const char* name) {
+    fclose(replacement);
+    char temporary[longestName + 1];
+    if (replacementName(name, temporary))
+        dos::deleteFile(temporary);
 }
 
 bool removeFile(const char* name) {

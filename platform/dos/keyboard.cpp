@@ -41,6 +41,11 @@ uint16_t readKeystrokeIfTyped() {
     return keystrokeWaiting() ? takeNextKeystroke() : 0;
 }
 
+// The BIOS answers no key of its own on the program's screens.
+const char* backendKeysHelp() {
+    return "";
+}
+
 void discardTypedKeys() {
     while (keystrokeWaiting())
         takeNextKeystroke();

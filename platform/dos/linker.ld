@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
 /* A small-model DOS program: the code segment from offset 0, and one data
    segment for read-only data, data, bss and stack (DS = SS = ES). The data
    segment's first 16 bytes stay unused so that no object has offset 0, the

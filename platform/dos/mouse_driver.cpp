@@ -71,7 +71,7 @@ MouseReading readMousePositionAndButtons() {
     if (missedBits != 0) {
         uint16_t given = static_cast<uint16_t>(held ^ missedBits);
         missed = {given, at.x, at.y};
-        missedReadsLeft = readsPerWidgetRound - 1;
+        missedReadsLeft = buttonChangeReads - 1;
         lastHeld = given;
         // The wheel's movement (BH) goes with the first of them only.
         return {static_cast<uint16_t>((reading.buttons & 0xFF00) | given), at.x, at.y};

@@ -125,7 +125,10 @@ refuse:
     calll *(%esi)
     addl $4, %esi
     jmp 3b
-4:  calll main
+    # main(argc, argv) with no arguments: the command tail is the PSP's.
+4:  pushl $0
+    pushl $0
+    calll main
     pushl %eax
     calll exit
 
@@ -206,19 +209,27 @@ note_break_key:
 ignore_break:
     iret
 
-# A disk error (DOS calls INT 24h) is put to the user by the handler there was,
-# as ever; but where the answer would be Abort, which ends the program behind
-# its shut-down's back, the call fails instead, and the program reports the
-# failure and ends the ordinary way.
+# A disk error (DOS calls INT 24h: a write-protected disk, a drive not ready)
+# fails the call that met it, with no question put: DOS's own "Abort, Retry,
+# Fail?" would be drawn over the editor's screen, and the program reports the
+# failed operation in its own words (a store's message, or a game it cannot
+# open). Only where DOS allows no Fail (before DOS 3, or a call that cannot
+# fail) is the question put by the handler there was, as ever; an Abort there,
+# which would end the program behind its shut-down's back, fails the call too.
     .set answer_abort, 2
     .set answer_fail, 3
+    .set fail_allowed, 0x08
 critical_error:
-    pushf
+    testb $fail_allowed, %ah
+    jz 1f
+    movb $answer_fail, %al
+    iret
+1:  pushf
     lcall *%cs:previous_int24
     cmpb $answer_abort, %al
-    jne 1f
+    jne 2f
     movb $answer_fail, %al
-1:  iret
+2:  iret
 
 previous_int0d:
     .long 0

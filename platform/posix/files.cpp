@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/files.h"
+#include "platform/posix/end_request.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -18,32 +21,50 @@ namespace platform {
 namespace {
 
 constexpr size_t longestScannedName = 15;
-
 // A name of the scan, NUL-padded.
-struct ScannedName {
-    char name[longestScannedName + 1];
-    unsigned char type;
-};
+using ScanNameBytes = char[longestScannedName + 1];
 
-// A name's small-letter form, NUL-padded, as words: it is compared and
-// hashed a word at a time.
+// The chooser's scan: the names of one reading of the directory that match
+// the scan's pattern, each with its small-letter form, in an array sorted by
+// that form and then byte by byte. A look-up folds its name and finds the
+// form by binary search; the names that differ from it in letter case only
+// then stand together, in byte order. The form is two words that keep the
+// bytes' order, so that the chooser, which looks its names up in that order
+// and each twice, finds each where the last look-up ended or just after it:
+// a look-up tries there before it searches.
 struct FoldedName {
     uint64_t words[2];
 };
-static_assert(sizeof(FoldedName) == longestScannedName + 1);
 
-// The scan's names, and then a table of them by their small-letter form, are
-// kept in one mapping reserved at this size, of which only the pages written
-// take memory: the directory is read once, with no count made first, and
-// unmapped at the scan's end the pages go back to the system at once, where
-// the heap would keep them below what was allocated while the scan lasted. A
-// directory of more matching names than fit is looked up name by name.
+// Eight bytes as a word whose order is theirs: the first the highest.
+uint64_t wordOf(const char* bytes) {
+    uint64_t word;
+    memcpy(&word, bytes, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+FoldedName formOf(const ScanNameBytes& bytes) {
+    return {{wordOf(bytes), wordOf(bytes + 8)}};
+}
+
+struct ScannedName {
+    FoldedName folded;
+    char name[longestScannedName]; // NUL-padded where shorter
+    unsigned char type;
+};
+
+// The scan's names are kept in one mapping reserved at this size, of which
+// only the pages written take memory: the directory is read once, with no
+// count made first, and unmapped at the scan's end the pages go back to the
+// system at once, where the heap would keep them below what was allocated
+// while the scan lasted. A directory of more matching names than fit is
+// looked up name by name.
 constexpr size_t scanMappingBytes = size_t(4) << 20;
-constexpr size_t longestNamesBytes = scanMappingBytes / 2;
+constexpr size_t mostScannedNames = scanMappingBytes / sizeof(ScannedName);
 
-// The names of one reading of the directory that match the scan's pattern,
-// and an open-addressed table of them: a look-up folds its name once and
-// compares it with a name or two.
 struct DirectoryScan {
     bool active = false;
     size_t length = 0;
@@ -51,64 +72,50 @@ struct DirectoryScan {
     // all but those of its '?', which stand for any one character.
     FoldedName pattern = {};
     FoldedName fixedBytes = {};
-    char* mapping = nullptr;
     ScannedName* names = nullptr;
     size_t count = 0;
-    // Each slot holds a name's index plus one, 0 when free.
-    uint32_t* slots = nullptr;
-    size_t slotMask = 0;
-    unsigned slotShift = 63; // 64 less the bits of a slot's number
+    // Where the names of the last look-up's form begin.
+    size_t lastFirst = 0;
 };
 
 DirectoryScan scan;
 
-// The C locale's letter case, which the program never changes from, for
-// eight bytes at once: every name in the directory is folded. In each sum a
-// byte's high bit tells whether its low seven bits reach 'A', or pass 'Z'; no
-// sum carries into the next byte. Bytes from 0x80 up stay as they are.
-uint64_t smallLetters(uint64_t bytes) {
-    constexpr uint64_t ones = 0x0101010101010101u;
-    uint64_t low7 = bytes & (0x7F * ones);
-    uint64_t fromA = low7 + (0x80 - 'A') * ones;
-    uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * ones;
-    uint64_t capitals = fromA & ~pastZ & ~bytes & (0x80 * ones);
-    return bytes | (capitals >> 2);
-}
-
-void fold(const char* name, size_t length, FoldedName& folded) {
-    folded = {};
-    memcpy(folded.words, name, length);
-    for (uint64_t& word : folded.words)
-        word = smallLetters(word);
+// The C locale's letter case, which the program never changes from. Bytes
+// from 0x80 up are no letters.
+char smallLetter(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Whether name matches the pattern, and its small-letter form into folded.
+// The name's padded bytes are folded all sixteen alike, which the compiler
+// does a vector at a time.
 bool foldIfMatching(const char* name, FoldedName& folded) {
-    if (strnlen(name, sizeof folded.words) != scan.length)
+    if (strnlen(name, longestScannedName + 1) != scan.length)
         return false;
-    fold(name, scan.length, folded);
+    ScanNameBytes bytes = {};
+    memcpy(bytes, name, scan.length);
+    for (char& c : bytes)
+        c = smallLetter(c);
+    folded = formOf(bytes);
     uint64_t differences = 0;
     for (size_t i = 0; i < std::size(folded.words); ++i)
         differences |= (folded.words[i] ^ scan.pattern.words[i]) & scan.fixedBytes.words[i];
     return differences == 0;
 }
 
-// The folded name's two words mixed by multiplying, the table's slot taken
-// from the top bits of the product: every bit of the name reaches those.
-size_t firstSlotOf(const FoldedName& folded) {
-    uint64_t mixed =
-        (folded.words[0] ^ (folded.words[1] * 0x9E3779B97F4A7C15u)) * 0xC2B2AE3D27D4EB4Fu;
-    return static_cast<size_t>(mixed >> scan.slotShift);
+// The order of the scan: by small-letter form, then byte by byte.
+bool foldedBefore(const FoldedName& a, const FoldedName& b) {
+    return a.words[0] != b.words[0] ? a.words[0] < b.words[0] : a.words[1] < b.words[1];
 }
 
-bool hasFoldedForm(const ScannedName& entry, const FoldedName& folded) {
-    FoldedName entryFolded;
-    fold(entry.name, scan.length, entryFolded);
-    return memcmp(&entryFolded, &folded, sizeof folded) == 0;
+bool formBefore(const ScannedName& entry, const FoldedName& folded) {
+    return foldedBefore(entry.folded, folded);
 }
 
-int byteOrder(const ScannedName& a, const ScannedName& b) {
-    return memcmp(a.name, b.name, scan.length);
+bool scannedBefore(const ScannedName& a, const ScannedName& b) {
+    if (foldedBefore(a.folded, b.folded) || foldedBefore(b.folded, a.folded))
+        return foldedBefore(a.folded, b.folded);
+    return memcmp(a.name, b.name, longestScannedName) < 0;
 }
 
 // Keeps name where it matches the pattern; false when there is no room for it.
@@ -116,39 +123,13 @@ bool keepIfMatching(const char* name, unsigned char type) {
     FoldedName folded;
     if (!foldIfMatching(name, folded))
         return true;
-    if ((scan.count + 1) * sizeof(ScannedName) > longestNamesBytes)
+    if (scan.count == mostScannedNames)
         return false;
     // Into a mapping's zeroed bytes: the NUL padding is there.
     ScannedName& kept = scan.names[scan.count++];
+    kept.folded = folded;
     memcpy(kept.name, name, scan.length);
     kept.type = type;
-    return true;
-}
-
-// The table, behind the names in the mapping: a power of two of slots, at
-// least twice the names. False when it does not fit.
-bool makeTable() {
-    size_t slotCount = 2;
-    unsigned slotShift = 63;
-    while (slotCount < 2 * scan.count) {
-        slotCount *= 2;
-        --slotShift;
-    }
-    size_t at = scan.count * sizeof(ScannedName);
-    at += (alignof(uint32_t) - at % alignof(uint32_t)) % alignof(uint32_t);
-    if (at + slotCount * sizeof(uint32_t) > scanMappingBytes)
-        return false;
-    scan.slots = reinterpret_cast<uint32_t*>(scan.mapping + at);
-    scan.slotMask = slotCount - 1;
-    scan.slotShift = slotShift;
-    for (size_t i = 0; i < scan.count; ++i) {
-        FoldedName folded;
-        fold(scan.names[i].name, scan.length, folded);
-        size_t slot = firstSlotOf(folded);
-        while (scan.slots[slot] != 0)
-            slot = (slot + 1) & scan.slotMask;
-        scan.slots[slot] = static_cast<uint32_t>(i + 1);
-    }
     return true;
 }
 
@@ -174,39 +155,48 @@ bool scanAnswers(const char* name, FoldedName& folded) {
     return scan.active && foldIfMatching(name, folded);
 }
 
+bool sameForm(const FoldedName& a, const FoldedName& b) {
+    return a.words[0] == b.words[0] && a.words[1] == b.words[1];
+}
+
+// Where the names of folded's form begin, or would stand. Every place that
+// this gives begins the names of one form, or ends them all; so where the
+// names there have another form, the next place begins the next form's.
+size_t firstOfForm(const FoldedName& folded) {
+    size_t last = scan.lastFirst;
+    if (last < scan.count && sameForm(scan.names[last].folded, folded))
+        return last;
+    if (last + 1 < scan.count && sameForm(scan.names[last + 1].folded, folded))
+        return last + 1;
+    const ScannedName* names = scan.names;
+    return static_cast<size_t>(std::lower_bound(names, names + scan.count, folded, formBefore) -
+                               names);
+}
+
 template <typename Take> bool takeScanned(const char* name, const FoldedName& folded, Take take) {
-    if (scan.count == 0)
-        return false;
-    size_t first = firstSlotOf(folded);
+    // The names of folded's form, in byte order, from first to end.
+    scan.lastFirst = firstOfForm(folded);
+    const ScannedName* first = scan.names + scan.lastFirst;
+    const ScannedName* end = first;
+    while (end < scan.names + scan.count && sameForm(end->folded, folded))
+        ++end;
     const ScannedName* exact = nullptr;
-    for (size_t slot = first; scan.slots[slot] != 0; slot = (slot + 1) & scan.slotMask) {
-        const ScannedName& entry = scan.names[scan.slots[slot] - 1];
-        if (memcmp(entry.name, name, scan.length) == 0) {
-            exact = &entry;
-            break;
-        }
+    for (const ScannedName* entry = first; entry < end; ++entry) {
+        if (memcmp(entry->name, name, scan.length) == 0)
+            exact = entry;
     }
-    if (exact != nullptr && take(exact->name, exact->type))
+    auto offer = [&](const ScannedName& entry) {
+        ScanNameBytes entryName = {};
+        memcpy(entryName, entry.name, scan.length);
+        return take(entryName, entry.type);
+    };
+    if (exact != nullptr && offer(*exact))
         return true;
-    // Names that differ in letter case only are few, mostly none: each is
-    // found by one more pass over the table's run that holds them.
-    const ScannedName* previous = nullptr;
-    for (;;) {
-        const ScannedName* next = nullptr;
-        for (size_t slot = first; scan.slots[slot] != 0; slot = (slot + 1) & scan.slotMask) {
-            const ScannedName& entry = scan.names[scan.slots[slot] - 1];
-            if (&entry == exact || !hasFoldedForm(entry, folded) ||
-                (previous != nullptr && byteOrder(entry, *previous) <= 0) ||
-                (next != nullptr && byteOrder(entry, *next) >= 0))
-                continue;
-            next = &entry;
-        }
-        if (next == nullptr)
-            return false;
-        if (take(next->name, next->type))
+    for (const ScannedName* entry = first; entry < end; ++entry) {
+        if (entry != exact && offer(*entry))
             return true;
-        previous = next;
     }
+    return false;
 }
 
 // Offers take the names in the directory other than name that differ from it
@@ -257,6 +247,7 @@ void identify(const struct stat& status, FileIdentity& identity) {
 }
 
 bool backups = true;
+const char* shownDirectoryName = nullptr;
 
 constexpr long retryNanoseconds = 50 * 1000 * 1000;
 
@@ -296,36 +287,8 @@ Opened openIfOrdinary(const char* name, FileAccess access, int& descriptor, stru
     return Opened::file;
 }
 
-// A file read in one or two small pieces is a stream of the descriptor's own
-// reads, seeks and close: fdopen would cost a call to check the mode, and a
-// buffer sized by the file's status another. Without a buffer of its own the
-// C library would read such a stream a byte at a time.
-ssize_t readPart(void* descriptor, char* bytes, size_t size) {
-    return read(static_cast<int>(reinterpret_cast<intptr_t>(descriptor)), bytes, size);
-}
-
-int seekTo(void* descriptor, off64_t* offset, int whence) {
-    off_t reached =
-        lseek(static_cast<int>(reinterpret_cast<intptr_t>(descriptor)), *offset, whence);
-    if (reached < 0)
-        return -1;
-    *offset = reached;
-    return 0;
-}
-
-int closeFile(void* descriptor) {
-    return close(static_cast<int>(reinterpret_cast<intptr_t>(descriptor)));
-}
-
 FILE* streamOf(int descriptor, FileAccess access) {
-    FILE* file = nullptr;
-    if (access == FileAccess::update) {
-        file = fdopen(descriptor, "r+b");
-    } else {
-        cookie_io_functions_t functions{readPart, nullptr, seekTo, closeFile};
-        file = fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(descriptor)), "rb",
-                           functions);
-    }
+    FILE* file = fdopen(descriptor, access == FileAccess::update ? "r+b" : "rb");
     if (file == nullptr)
         close(descriptor);
     return file;
@@ -343,7 +306,7 @@ bool openOrdinaryDescriptor(const char* name, FileAccess access, int& descriptor
             opened = openIfOrdinary(found, access, descriptor, status);
         return opened != Opened::notOrdinary;
     };
-    FoldedName folded{};
+    FoldedName folded;
     if (scanAnswers(name, folded)) {
         takeScanned(name, folded, take);
     } else {
@@ -355,20 +318,137 @@ bool openOrdinaryDescriptor(const char* name, FileAccess access, int& descriptor
     return opened == Opened::file;
 }
 
+// Whether another program holds a flock lock that a store must wait for: an
+// exclusive one. A reader's shared one lets a shared test lock in. Whatever
+// the test takes is given up at once.
+bool flockHeldForWritingElsewhere(int descriptor) {
+    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+        flock(descriptor, LOCK_UN);
+        return false;
+    }
+    if (errno != EWOULDBLOCK)
+        return false;
+    if (flock(descriptor, LOCK_SH | LOCK_NB) == 0) {
+        flock(descriptor, LOCK_UN);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
+}
+
+constexpr mode_t permissionBits = S_IRWXU | S_IRWXG | S_IRWXO;
+constexpr char replacementSuffix[] = ".tmp";
+
+// The replacement of a file is the name with replacementSuffix added.
+bool replacementName(const char* name, char (&temporary)[NAME_MAX + 1]) {
+    size_t length = strlen(name);
+    if (length + sizeof replacementSuffix > sizeof temporary)
+        return false;
+    memcpy(temporary, name, length);
+    memcpy(temporary + length, replacementSuffix, sizeof replacementSuffix);
+    return true;
+}
+
+// The rename on the disk before the save is written, so that after a crash
+// the new backup, not an older one, stands beside the saved game. Where the
+// system cannot sync a folder, the rename is as safe as it gets.
+void syncCurrentFolder() {
+    int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    fsync(folder);
+    close(folder);
+}
+
+bool (*endRequestCheck)() = nullptr;
+
+bool endRequested() {
+    return endRequestCheck != nullptr && endRequestCheck();
+}
+
+// A copy's piece, mapped for the copy alone, so that its pages go back to
+// the system as soon as it ends.
+struct PieceBuffer {
+    unsigned char* bytes = nullptr;
+    PieceBuffer() {
+        void* mapping = mmap(nullptr, copyPieceBytes, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping != MAP_FAILED)
+            bytes = static_cast<unsigned char*>(mapping);
+    }
+    ~PieceBuffer() {
+        if (bytes != nullptr)
+            munmap(bytes, copyPieceBytes);
+    }
+    PieceBuffer(const PieceBuffer&) = delete;
+    PieceBuffer& operator=(const PieceBuffer&) = delete;
+};
+
+// The region of data at or after at: [dataAt, holeAt). No data left gives
+// dataAt end; a file system that tells no holes, holesKnown false and the
+// region [at, end).
+void findDataRegion(int descriptor, off_t at, off_t end, off_t& dataAt, off_t& holeAt,
+                    bool& holesKnown) {
+#if defined(SEEK_DATA) && defined(SEEK_HOLE)
+    dataAt = lseek(descriptor, at, SEEK_DATA);
+    if (dataAt < 0) {
+        dataAt = errno == ENXIO ? end : at;
+        holesKnown = errno == ENXIO;
+        holeAt = end;
+        return;
+    }
+    holeAt = lseek(descriptor, dataAt, SEEK_HOLE);
+    if (holeAt < 0 || holeAt > end)
+        holeAt = end;
+#else
+    (void)descriptor;
+    (void)end;
+    dataAt = at;
+    holeAt = end;
+    holesKnown = false;
+#endif
+}
+
+ssize_t readSome(int descriptor, void* bytes, size_t size) {
+    for (;;) {
+        ssize_t got = read(descriptor, bytes, size);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+bool writeAll(int descriptor, const unsigned char* bytes, size_t size) {
+    while (size > 0) {
+        ssize_t written = write(descriptor, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
 } // namespace
 
-// A longer pattern is looked up name by name.
-void beginDirectoryScan(const char* pattern) {
+// A longer pattern is looked up name by name, and so is every name where the
+// directory cannot be read or its names kept.
+void beginDirectoryScan(const char* text) {
     endDirectoryScan();
-    size_t length = strlen(pattern);
+    size_t length = strlen(text);
     if (length > longestScannedName)
         return;
     scan.length = length;
-    fold(pattern, length, scan.pattern);
-    char fixed[sizeof scan.fixedBytes] = {};
-    for (size_t i = 0; i < sizeof fixed; ++i)
-        fixed[i] = i < length && pattern[i] == '?' ? '\0' : '\xFF';
-    memcpy(scan.fixedBytes.words, fixed, sizeof fixed);
+    ScanNameBytes pattern = {};
+    ScanNameBytes fixed = {};
+    for (size_t i = 0; i < length; ++i) {
+        pattern[i] = smallLetter(text[i]);
+        fixed[i] = text[i] == '?' ? '\0' : '\xFF';
+    }
+    for (size_t i = length; i < sizeof fixed; ++i)
+        fixed[i] = '\xFF';
+    scan.pattern = formOf(pattern);
+    scan.fixedBytes = formOf(fixed);
     DIR* directory = opendir(".");
     if (directory == nullptr)
         return;
@@ -378,27 +458,23 @@ void beginDirectoryScan(const char* pattern) {
         closedir(directory);
         return;
     }
-    scan.mapping = static_cast<char*>(mapping);
     scan.names = static_cast<ScannedName*>(mapping);
     bool kept = true;
     for (const dirent* entry; kept && (entry = readdir(directory)) != nullptr;)
         kept = keepIfMatching(entry->d_name, entry->d_type);
     closedir(directory);
-    if (!kept || !makeTable()) {
+    if (!kept) {
         endDirectoryScan();
         return;
     }
+    std::sort(scan.names, scan.names + scan.count, scannedBefore);
     scan.active = true;
 }
 
 void endDirectoryScan() {
-    if (scan.mapping != nullptr)
-        munmap(scan.mapping, scanMappingBytes);
-    scan.mapping = nullptr;
-    scan.names = nullptr;
-    scan.slots = nullptr;
-    scan.count = 0;
-    scan.active = false;
+    if (scan.names != nullptr)
+        munmap(scan.names, scanMappingBytes);
+    scan = DirectoryScan{};
 }
 
 bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize) {
@@ -411,7 +487,7 @@ bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize) {
         copied = copyFoundName(found, foundName, foundNameSize);
         return true;
     };
-    FoldedName folded{};
+    FoldedName folded;
     if (scanAnswers(name, folded)) {
         takeScanned(name, folded, take);
         return copied;
@@ -459,6 +535,15 @@ long readFileStart(const char* name, void* bytes, size_t size) {
     return static_cast<long>(got);
 }
 
+bool mayUpdateOrdinaryFile(const char* name) {
+    char found[NAME_MAX + 1];
+    return findOrdinaryFile(name, found, sizeof found) &&
+           faccessat(AT_FDCWD, found, W_OK, AT_EACCESS) == 0;
+}
+
+// A flock lock of another program is only tested for, and given up again at
+// once: where flock is made of record locks (NFS), a flock lock of this
+// program's own would stand in the way of its fcntl lock.
 bool lockForUpdate(FILE* file) {
     int descriptor = fileno(file);
     struct flock lock {};
@@ -466,12 +551,13 @@ bool lockForUpdate(FILE* file) {
     lock.l_whence = SEEK_SET;
     int64_t giveUpAt = monotonicNanoseconds() + int64_t(writeLockPatienceMilliseconds) * 1000000;
     for (;;) {
-        if (fcntl(descriptor, F_SETLK, &lock) == 0)
+        if (flockHeldForWritingElsewhere(descriptor)) {
+            // Tried again below.
+        } else if (fcntl(descriptor, F_SETLK, &lock) == 0) {
             return true;
-        if (errno != EACCES && errno != EAGAIN)
+        } else if ((errno != EACCES && errno != EAGAIN) || !writeLockHeldElsewhere(descriptor)) {
             return true;
-        if (!writeLockHeldElsewhere(descriptor))
-            return true;
+        }
         if (monotonicNanoseconds() >= giveUpAt)
             return false;
         timespec pause{0, retryNanoseconds};
@@ -479,20 +565,114 @@ bool lockForUpdate(FILE* file) {
     }
 }
 
-FILE* createFile(const char* name) {
-    int descriptor = open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+FILE* createReplacement(const char* name, FILE* model) {
+    char temporary[NAME_MAX + 1];
+    struct stat modelStatus;
+    if (!replacementName(name, temporary) || fstat(fileno(model), &modelStatus) != 0)
+        return nullptr;
+    // Whatever stands there is only unnamed; the exclusive create then finds
+    // the name free, or fails.
+    unlink(temporary);
+    int descriptor =
+        open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+             S_IRUSR | S_IWUSR);
     if (descriptor < 0)
         return nullptr;
-    struct stat status;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-        ftruncate(descriptor, 0) != 0) {
-        close(descriptor);
-        return nullptr;
-    }
+    // Where the bits cannot be set the file stays the owner's alone: narrower.
+    fchmod(descriptor, modelStatus.st_mode & permissionBits);
     FILE* file = fdopen(descriptor, "wb");
-    if (file == nullptr)
+    if (file == nullptr) {
         close(descriptor);
+        unlink(temporary);
+    }
     return file;
+}
+
+// One region of data, [dataAt, holeAt), a piece at a time, each at its own
+// offset in both files.
+CopyResult copyRegion(int in, int out, off_t dataAt, off_t holeAt, unsigned char* piece) {
+    if (lseek(in, dataAt, SEEK_SET) != dataAt || lseek(out, dataAt, SEEK_SET) != dataAt)
+        return CopyResult::failed;
+    for (off_t at = dataAt; at < holeAt;) {
+        if (endRequested())
+            return CopyResult::endRequested;
+        off_t left = holeAt - at;
+        size_t want = left < off_t(copyPieceBytes) ? static_cast<size_t>(left) : copyPieceBytes;
+        ssize_t got = readSome(in, piece, want);
+        if (got < 0)
+            return CopyResult::failed;
+        if (got == 0)
+            return CopyResult::sourceChanged;
+        if (!writeAll(out, piece, static_cast<size_t>(got)))
+            return CopyResult::failed;
+        at += got;
+    }
+    return CopyResult::copied;
+}
+
+// Nothing wrote to a file between the two: the same length and time of change.
+bool unchangedBetween(const struct stat& before, const struct stat& after) {
+    return after.st_size == before.st_size && after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+           after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+}
+
+// The copy goes by the descriptors, a region of data at a time: where the
+// file system tells the holes (SEEK_DATA, SEEK_HOLE), only the data is read
+// and written, and the length set at the end leaves the rest a hole as in the
+// source. Elsewhere the whole file is one region. Between pieces the end
+// request is looked at; the source's status, the same at the end as at the
+// start, says that nothing wrote to it meanwhile.
+CopyResult copyFileContents(FILE* from, FILE* to) {
+    int in = fileno(from);
+    int out = fileno(to);
+    struct stat before;
+    if (fflush(to) != 0 || fstat(in, &before) != 0)
+        return CopyResult::failed;
+    PieceBuffer piece;
+    if (piece.bytes == nullptr)
+        return CopyResult::failed;
+    off_t end = before.st_size;
+    bool holesKnown = true;
+    for (off_t at = 0; at < end;) {
+        off_t dataAt = at;
+        off_t holeAt = end;
+        if (holesKnown)
+            findDataRegion(in, at, end, dataAt, holeAt, holesKnown);
+        if (dataAt >= end)
+            break;
+        CopyResult region = copyRegion(in, out, dataAt, holeAt, piece.bytes);
+        if (region != CopyResult::copied)
+            return region;
+        at = holeAt;
+    }
+    struct stat after;
+    if (ftruncate(out, end) != 0 || fstat(in, &after) != 0)
+        return CopyResult::failed;
+    return unchangedBetween(before, after) ? CopyResult::copied : CopyResult::sourceChanged;
+}
+
+bool putReplacementInPlace(FILE* replacement, const char* name) {
+    char temporary[NAME_MAX + 1];
+    bool named = replacementName(name, temporary);
+    bool closed = fclose(replacement) == 0;
+    if (named && closed && rename(temporary, name) == 0) {
+        syncCurrentFolder();
+        return true;
+    }
+    if (named)
+        unlink(temporary);
+    return false;
+}
+
+void discardReplacement(FILE* replacement, const char* name) {
+    fclose(replacement);
+    char temporary[NAME_MAX + 1];
+    if (replacementName(name, temporary))
+        unlink(temporary);
+}
+
+void setEndRequestCheck(bool (*check)()) {
+    endRequestCheck = check;
 }
 
 bool removeFile(const char* name) {
@@ -507,10 +687,28 @@ void setBackupsWanted(bool wanted) {
     backups = wanted;
 }
 
+const char* namedDirectory() {
+    return shownDirectoryName;
+}
+
+void setNamedDirectory(const char* shown) {
+    shownDirectoryName = shown;
+}
+
 bool commitFile(FILE* file) {
     if (fflush(file) != 0)
         return false;
     return fsync(fileno(file)) == 0;
+}
+
+const char* enterDirectory(const char* path) {
+    if (chdir(path) != 0 || access(".", R_OK | X_OK) != 0)
+        return strerror(errno);
+    return nullptr;
+}
+
+const char* lastFileErrorText() {
+    return strerror(errno);
 }
 
 } // namespace platform

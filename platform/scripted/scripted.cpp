@@ -43,6 +43,7 @@ struct Machine {
     bool outputIsTerminal = false;
     Cell display[screenCells];
     Cell displayAtLastCheck[screenCells];
+    Cell shownNow[screenCells]; // as the last showDisplayMemoryNow found it
     std::vector<std::string> log;
     std::deque<MouseStep> mouseSteps;
     MouseStep lastMouse{0, 0, 0, 0, 0, 0};
@@ -151,6 +152,7 @@ void reset() {
     m.logFile = logFile;
     fillBlank(m.display);
     memcpy(m.displayAtLastCheck, m.display, sizeof m.display);
+    memcpy(m.shownNow, m.display, sizeof m.display);
 }
 
 void setDisplayCode(uint8_t code) {
@@ -259,13 +261,22 @@ uint8_t attributeAt(int row, int column) {
     return static_cast<uint8_t>(cellAt(row, column) >> 8);
 }
 
-std::string textAt(int row, int column, int length) {
+namespace {
+std::string textOf(const Cell* cells, int row, int column, int length) {
     std::string text;
     for (int i = 0; i < length; ++i) {
         int index = (row - 1) * screenColumns + column - 1 + i;
-        text += static_cast<char>(machine().display[index] & 0xFF);
+        text += static_cast<char>(cells[index] & 0xFF);
     }
     return text;
+}
+} // namespace
+
+std::string textAt(int row, int column, int length) {
+    return textOf(machine().display, row, column, length);
+}
+std::string textShownNowAt(int row, int column, int length) {
+    return textOf(machine().shownNow, row, column, length);
 }
 
 bool pointerShown() {
@@ -354,6 +365,12 @@ void setCursorShape(uint16_t startEndLines) {
 
 Cell* displayMemory() {
     return machine().display;
+}
+
+void showDisplayMemoryNow() {
+    record("showDisplayMemoryNow");
+    auto& m = machine();
+    memcpy(m.shownNow, m.display, sizeof m.display);
 }
 
 uint32_t readMouseInterruptVector() {
@@ -476,6 +493,11 @@ uint16_t readKeystrokeIfTyped() {
     return typed;
 }
 
+// The machine stands for a PC: the keys panels show the core's keys alone.
+const char* backendKeysHelp() {
+    return "";
+}
+
 void discardTypedKeys() {
     record("discardTypedKeys");
     auto& m = machine();
@@ -492,6 +514,9 @@ void enterPhase(ProgramPhase phase) {
     static const char* const names[] = {"running", "showingMessage", "ending"};
     record("enterPhase %s", names[static_cast<int>(phase)]);
 }
+
+// A scripted program is set up through the environment.
+void readCommandLine(int, char**) {}
 
 void endProcess(int status) {
     record("endProcess %d", status);

@@ -78,6 +78,8 @@ uint8_t characterAt(int row, int column);
 uint8_t attributeAt(int row, int column);
 // `length` characters from (row, column) on, as a string of their codes.
 std::string textAt(int row, int column, int length);
+// The same of the display as the last showDisplayMemoryNow found it.
+std::string textShownNowAt(int row, int column, int length);
 
 bool pointerShown();
 // Hide-to-show spans in which display memory changed: the whole-screen copies.

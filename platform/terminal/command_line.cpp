@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The terminal program's command line. The two global objects take over the
-// terminal while they are built, at static initialisation, so the command line
-// is read before them: from a function that the C library runs ahead of every
-// ordinary static constructor and hands the program's arguments.
+// The terminal program's command line, which main hands over before it builds
+// the program's globals: an option that only prints, and a DIR that cannot be
+// used, end the program before anything of the terminal is taken.
+#include "base/shown_text.h"
+#include "commands/command_help.h"
+#include "commands/script_commands.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/terminal/help_keys.h"
 
 #include <cerrno>
@@ -30,7 +33,7 @@ constexpr const char* helpIntro =
     "\n"
     "Options:\n"
     "  -h, --help     print this help and exit\n"
-    "  -V, --version  print the version and the licence and exit\n"
+    "  -V, --version  print the version, the copyright and the licence and exit\n"
     "  --             end the options: a DIR that begins with a dash follows\n"
     "  --no-backup    make no DRAV_nnn.BAK copy before a game's first save\n"
     "\n";
@@ -54,6 +57,7 @@ constexpr const char* helpFilesAndStatus =
 
 constexpr const char* versionText =
     "dravedit " DRAV_VERSION "\n"
+    "Copyright (C) 2026 The dravedit developers.\n"
     "Licence GPL-2.0-or-later: GNU GPL version 2 or later.\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
@@ -66,24 +70,6 @@ constexpr const char* versionText =
         exit(statusCommandLineError);
     }
     exit(statusShown);
-}
-
-// The length of the UTF-8 sequence of a printable character at text, or 0:
-// control characters (C1 included), malformed and overlong sequences are 0.
-size_t printableUtf8Length(const unsigned char* text) {
-    unsigned char lead = text[0];
-    size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (lead >= 0xF5 || length == 0)
-        return 0;
-    for (size_t i = 1; i < length; ++i)
-        if ((text[i] & 0xC0) != 0x80)
-            return 0;
-    if (lead == 0xC2 && text[1] < 0xA0)
-        return 0; // U+0080 to U+009F, the C1 controls
-    if ((lead == 0xE0 && text[1] < 0xA0) || (lead == 0xF0 && text[1] < 0x90) ||
-        (lead == 0xED && text[1] >= 0xA0) || (lead == 0xF4 && text[1] >= 0x90))
-        return 0;
-    return length;
 }
 
 // An error message for standard error, which writes each piece at once: it is
@@ -99,27 +85,9 @@ class ErrorMessage {
         addBytes(text, strlen(text));
         return *this;
     }
-    // A name from the command line as a message shows it: a byte that a
-    // terminal could take for a control, and the backslash, as a backslash
-    // and three octal digits, so that no name can change the terminal it is
-    // shown on.
     ErrorMessage& addShown(const char* name) {
-        const unsigned char* at = reinterpret_cast<const unsigned char*>(name);
-        while (*at != 0) {
-            if (*at >= 0x20 && *at < 0x7F && *at != '\\') {
-                addBytes(reinterpret_cast<const char*>(at++), 1);
-                continue;
-            }
-            size_t length = *at >= 0x80 ? printableUtf8Length(at) : 0;
-            if (length > 0) {
-                addBytes(reinterpret_cast<const char*>(at), length);
-                at += length;
-                continue;
-            }
-            char escaped[8];
-            snprintf(escaped, sizeof escaped, "\\%03o", *at++);
-            add(escaped);
-        }
+        forEachShownPiece(name,
+                          [this](const char* bytes, size_t count) { addBytes(bytes, count); });
         return *this;
     }
     void write() {
@@ -161,6 +129,22 @@ enum class Usage : bool { omitted, shown };
     endOnError(message, Usage::omitted);
 }
 
+// The directory's name as the messages of the screens show it, kept to the end.
+void nameDirectoryForMessages(const char* directory) {
+    size_t length = 0;
+    forEachShownPiece(directory, [&length](const char*, size_t count) { length += count; });
+    char* shown = static_cast<char*>(malloc(length + 1));
+    if (shown == nullptr)
+        return;
+    char* end = shown;
+    forEachShownPiece(directory, [&end](const char* bytes, size_t count) {
+        memcpy(end, bytes, count);
+        end += count;
+    });
+    *end = '\0';
+    platform::setNamedDirectory(shown);
+}
+
 void useDirectory(const char* directory) {
     if (*directory == '\0') {
         ErrorMessage message;
@@ -172,12 +156,18 @@ void useDirectory(const char* directory) {
     // searched would only show "No saved games" or fail later.
     if (access(".", R_OK | X_OK) != 0)
         endOnDirectoryError("cannot read", directory);
+    nameDirectoryForMessages(directory);
 }
 
-const char* const helpTexts[] = {usageLine, helpIntro, helpKeys, helpFilesAndStatus, nullptr};
+const char* const helpTexts[] = {usageLine,          helpIntro,    helpKeys,
+                                 helpFilesAndStatus, helpCommands, nullptr};
 const char* const versionTexts[] = {versionText, nullptr};
 
-void readCommandLine(int argc, char** argv) {
+} // namespace
+
+void platform::readCommandLine(int argc, char** argv) {
+    if (isScriptCommand(argc, argv))
+        exit(runScriptCommand(argc, argv));
     const char* directory = nullptr;
     bool optionsEnded = false;
     for (int index = 1; index < argc; ++index) {
@@ -208,16 +198,3 @@ void readCommandLine(int argc, char** argv) {
     if (directory != nullptr)
         useDirectory(directory);
 }
-
-// glibc, FreeBSD's and Apple's C libraries hand the arguments to the functions
-// they run at initialisation; priority 101 is the first that the program's own
-// may take, ahead of the ordinary static constructors (65535).
-#if !defined(__GLIBC__) && !defined(__FreeBSD__) && !defined(__APPLE__)
-#error "this C library does not pass the arguments to initialisation functions"
-#endif
-__attribute__((constructor(101))) void readCommandLineBeforeStaticObjects(int argc, char** argv,
-                                                                          char**) {
-    readCommandLine(argc, argv);
-}
-
-} // namespace

@@ -6,7 +6,6 @@
 #include "platform/types.h"
 
 #include <cstdint>
-#include <string>
 
 namespace terminal {
 
@@ -31,10 +30,13 @@ bool lastRowLosesNothing(const Cell* screen);
 // what the terminal shows, where its cursor stands and which colours are set,
 // so that a frame costs only the cells that look different, the shortest
 // cursor moves between them and the colours that those cells show; an
-// unchanged frame costs nothing.
+// unchanged frame costs nothing. The head of frame_writer.cpp says how.
 class FrameWriter {
   public:
-    FrameWriter(ColourDepth colours, GlyphEncoding encoding);
+    FrameWriter(TerminalColours colours, GlyphEncoding encoding);
+    // A terminal with back colour erase.
+    FrameWriter(ColourDepth colours, GlyphEncoding encoding)
+        : FrameWriter(TerminalColours{colours, true}, encoding) {}
 
     // The window's size in cells; the screen stands in it as placeScreen
     // says. What the window shows is unknown after a change.
@@ -54,7 +56,8 @@ class FrameWriter {
     void forgetCursor() { cursor = Cursor{}; }
 
     // Appends the bytes that clear the terminal to blank cells, which the
-    // terminal fills in the blank's colours.
+    // terminal fills in the blank's colours; without back colour erase, in its
+    // own colours, each cell then written again by the next frame.
     void clearScreen(Cell blank, OutputBytes& out);
     // Appends the bytes that make the terminal show frame (2000 cells).
     void writeFrame(const Cell* frame, GlyphSet set, OutputBytes& out);
@@ -69,29 +72,10 @@ class FrameWriter {
     // part rather than a row broken over two lines.
     void writeLines(const Cell* cells, int rows, int windowWidth, GlyphSet set, OutputBytes& out);
 
-    // The same, appended to a string.
-    void clearScreen(Cell blank, std::string& out) { clearScreen(blank, Appended{out}); }
-    void writeFrame(const Cell* frame, GlyphSet set, std::string& out) {
-        writeFrame(frame, set, Appended{out});
-    }
-    void moveCursor(int row, int column, std::string& out) {
-        moveCursor(row, column, Appended{out});
-    }
-    void setColours(uint8_t attribute, std::string& out) { setColours(attribute, Appended{out}); }
-    void writeLines(const Cell* cells, int rows, int windowWidth, GlyphSet set, std::string& out) {
-        writeLines(cells, rows, windowWidth, set, Appended{out});
-    }
-
   private:
-    // Bytes of output that join the end of a string once written.
-    struct Appended {
-        std::string& text;
-        OutputBytes bytes = {};
-        operator OutputBytes&() { return bytes; }
-        ~Appended() { text.append(bytes.data(), bytes.size()); }
-    };
     // What a cell shows: its glyph's code point, its background, and its
-    // foreground unless the glyph is blank.
+    // foreground unless the glyph is blank (noForeground), packed into one
+    // number so that two looks compare at once.
     using Look = uint32_t;
     static Look makeLook(Look point, Look foreground, Look background) {
         return point << 16 | foreground << 8 | background;
@@ -103,11 +87,13 @@ class FrameWriter {
     static uint8_t attributeOf(Cell cell) { return static_cast<uint8_t>(cell >> 8); }
     // The colours set: -1 where unknown.
     struct Pen {
-        int foreground = -1, background = -1;
+        int foreground = -1;
+        int background = -1;
     };
     // Where the cursor stands in the window (-1 where unknown) and the colours.
     struct Cursor {
-        int row = -1, column = -1;
+        int row = -1;
+        int column = -1;
         Pen pen;
     };
     // One order of writing the changed cells: where it leaves the cursor and
@@ -117,57 +103,100 @@ class FrameWriter {
         OutputBytes* out = nullptr;
         size_t cost = 0; // the bytes that reach the terminal
     };
-    // A move of the cursor: absolute ('H'), or a vertical part (an absolute row,
-    // up, down, line feeds) then a horizontal one (a carriage return, then an
-    // absolute column, right, left, backspaces, or cells written again, 'w').
+    // The vertical part of a cursor move, or the whole of it (position).
+    enum class VerticalMove : uint8_t {
+        none,
+        position,  // CUP, to the row and the column at once
+        row,       // VPA, to an absolute row
+        up,        // CUU
+        down,      // CUD
+        lineFeeds, // down by line feeds
+    };
+    // The horizontal part of a cursor move, after the vertical one and a
+    // carriage return, if any.
+    enum class HorizontalMove : uint8_t {
+        none,
+        column,     // CHA, to an absolute column
+        right,      // CUF
+        left,       // CUB
+        backspaces, // left by backspaces
+        rewrite,    // right by writing again the cells passed over
+    };
     struct Move {
-        char vertical = 0, horizontal = 0;
-        int verticalNumber = 0, horizontalNumber = 0;
+        VerticalMove vertical = VerticalMove::none;
+        int verticalCount = 0; // the row of VPA (1-based), or how many rows
         bool carriageReturn = false;
+        HorizontalMove horizontal = HorizontalMove::none;
+        // The column of CHA (1-based), how many columns, or for a rewrite the
+        // window column it starts from.
+        int horizontalCount = 0;
         size_t cost = 0;
     };
     // The columns of a row, first to last, whose looks may have changed.
     struct Span {
-        int first = screenColumns, last = -1;
+        int first = screenColumns;
+        int last = -1;
     };
+    // The columns in which cells of the last frame changed, for the tracks.
+    struct ChangedColumns {
+        bool changed[screenColumns] = {};
+        bool arrowLost[screenColumns] = {}; // held an up arrow before
+        int list[screenColumns] = {};
+        int count = 0;
+    };
+    struct ColourGroups; // the changed cells by their colours, for writeByColours
     enum class Order { scan, cheapestFirst, byColours };
     static constexpr size_t noLimit = SIZE_MAX / 2; // with room to add to it
     static constexpr int reorderedCells = 8;
 
     void looksOf(const Cell* frame, GlyphSet set, Span* rows);
+    void lookAtRow(const Cell* frame, int row, bool all, Span* rows, ChangedColumns& columns);
+    void lookAtTrack(const Cell* frame, int column, Span* rows);
+    Look lookOf(Cell cell, int codePoint) const;
+    void setLook(int index, Look look, Span* rows);
     void findChanges(const Span* rows); // of the rows shown: in the spans, or in all
     Trial clearFirst(const Cell* frame, OutputBytes& out);
+    uint8_t mostBlankAttribute(const Cell* frame) const;
     void clearIn(uint8_t attribute, Trial& trial);
+    void clearInOwnColours(Trial& trial);
     Trial chooseOrder(const Cursor& start, OutputBytes& out, Order first);
+    void writeInOrder(Order order, Trial& trial, size_t limit);
     void writeInScanOrder(Trial& trial, size_t limit);
     void writeCheapestFirst(Trial& trial);
+    void findCheapestNext(int n, const Cursor& from);
     void writeByColours(Trial& trial, size_t limit);
+    void groupChangedCells(ColourGroups& groups) const;
+    int cheapestGroup(const ColourGroups& groups, const Pen& pen) const;
+    size_t setGroupColours(int group, Pen& pen, OutputBytes* out) const;
     void writeLook(int index, Look next, Trial& trial);
     size_t colourChange(int wantedForeground, int wantedBackground, bool shownForeground,
                         Pen& state, OutputBytes* out) const;
     void bestMove(const Cursor& from, int row, int column, Move& best) const;
+    void tryVertical(const Cursor& from, int row, int column, const Move& vertical, int columnAfter,
+                     Move& best) const;
     void horizontalMove(const Pen& pen, int fromColumn, int row, int column, size_t limit,
                         Move& best) const;
     size_t rewriteCost(const Pen& pen, int row, int fromColumn, int toColumn, size_t limit) const;
     // To a cell of the window, by the move given or the best; or, by index, of the screen.
     void moveTo(int row, int column, Trial& trial, const Move* chosen = nullptr);
-    void moveTo(int index, Trial& trial, const Move* chosen = nullptr) {
-        int row = place.top + index / screenColumns, column = place.left + index % screenColumns;
-        if (row != trial.cursor.row || column != trial.cursor.column)
-            moveTo(row, column, trial, chosen);
-    }
+    void moveTo(int index, Trial& trial, const Move* chosen = nullptr);
+    void putMove(const Move& move, int row, int column, OutputBytes& out) const;
 
     ColourDepth colours;
+    bool backColourErase;
     GlyphEncoding encoding;
     bool lineFeedReturns = false;
-    int windowColumns = screenColumns, windowRows = screenRows;
+    int windowColumns = screenColumns;
+    int windowRows = screenRows;
     ScreenPlacement place{0, 0, screenRows};
     // What the terminal shows, and what the last frame is to show; they differ
     // only in its changed cells while a frame is written, or after a clear.
-    Look shown[screenCells], looks[screenCells];
+    Look shown[screenCells];
+    Look looks[screenCells];
     bool screenKnown = false;
     Cursor cursor;
-    uint16_t codePoints[2][256], trackCodePoint; // of the glyphs by set, of the track
+    uint16_t codePoints[2][256]; // of the glyphs, by set
+    uint16_t trackCodePoint;
     uint8_t shownAttributes[256];
     Cell lastFrame[screenCells];
     int lastSet = -1;

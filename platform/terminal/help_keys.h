@@ -11,7 +11,7 @@ constexpr const char* helpKeys =
     "                 PgUp, PgDn   one window\n"
     "                 Home, End    the first, the last line\n"
     "  Chooser        Enter        Edit game\n"
-    "                 Esc, q, F10  Quit editor\n"
+    "                 q, Esc, F10  Quit editor\n"
     "  Quit question  y            Yes\n"
     "                 n, Esc       No\n"
     "                 Up, Down     move the highlight\n"
@@ -28,9 +28,14 @@ constexpr const char* helpKeys =
     "                 letters      the first item whose name starts so,\n"
     "                              in any category\n"
     "                 Backspace    one letter less\n"
-    "  Every screen   F1, ?        these keys\n"
-    "                 Ctrl-L       the whole screen drawn again\n"
-    "  In a terminal  Ctrl-C       end the program\n"
+    "  Every screen   ?, F1        these keys\n"
+    "  In a terminal  Ctrl-L       the whole screen drawn again\n"
+    "                 Ctrl-C       end the program\n"
     "                 Ctrl-Z       suspend it\n"
     "  An error message waits for any key.\n";
+
+// The keys that the terminal answers itself on every screen, as lines of
+// the keys panels.
+constexpr const char* terminalPanelKeys =
+    " \2" "Ctrl-L\1" "          the whole screen drawn again\n";
 // clang-format on

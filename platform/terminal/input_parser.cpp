@@ -249,158 +249,192 @@ void InputParser::endPending(InputEvents& events) {
     restart();
 }
 
+// Each state takes the byte its own way.
 void InputParser::feedByte(uint8_t byte, InputEvents& events) {
     switch (state) {
     case State::ground:
-        if (byte == escape) {
-            holdFirst(byte);
-            state = State::escape;
-        } else if (byte >= 0x80 && utf8) {
-            utf8Length = utf8SequenceLength(byte);
-            if (utf8Length == 0) {
-                emit(InputEvent::Kind::key, unknownCharacter, events);
-            } else {
-                holdFirst(byte);
-                state = State::utf8;
-            }
-        } else {
-            emit(InputEvent::Kind::key, byte == deleteKey ? backspace : byte, events);
-        }
+        feedGround(byte, events);
         return;
-
     case State::escape:
-        hold(byte);
-        if (byte == '[') {
-            state = State::csi;
-        } else if (byte == 'O') {
-            state = State::ss3;
-        } else if (byte == 'P' || byte == ']' || byte == '_' || byte == '^' || byte == 'X') {
-            state = State::string;
-        } else if (byte == escape || byte < 0x20) {
-            // An Escape key on its own, and the next byte begins afresh.
-            emit(InputEvent::Kind::key, escape, events);
-            restart();
-            feedByte(byte, events);
-        } else {
-            // Alt with a key.
-            emit(InputEvent::Kind::extendedKey, scanUnknown, events);
-            restart();
-        }
+        feedEscape(byte, events);
         return;
-
     case State::csi:
-        if (pendingLength == 2 && byte == 'M') {
-            hold(byte);
-            state = State::x10Mouse;
-        } else if (pendingLength == 2 && byte == '[') {
-            state = State::consoleFunctionKey;
-        } else if (isFinalByte(byte)) {
-            finishCsi(byte, events);
-        } else if (isParameterByte(byte) || isIntermediateByte(byte)) {
-            hold(byte);
-            if (pendingLength >= longestControlSequence) {
-                pendingLength = 0;
-                state = State::runawayCsi;
-            }
-        } else {
-            // Broken off: what came so far is dropped and the byte starts anew.
-            emit(InputEvent::Kind::other, 0, events);
-            restart();
-            if (byte == escape || byte < 0x20)
-                feedByte(byte, events);
-        }
+        feedCsi(byte, events);
         return;
-
     case State::runawayCsi:
-        if (isFinalByte(byte) || byte == escape || byte < 0x20) {
-            emit(InputEvent::Kind::other, 0, events);
-            restart();
-            if (!isFinalByte(byte))
-                feedByte(byte, events);
-        }
+        feedRunawayCsi(byte, events);
         return;
-
     case State::ss3:
-        if (isFinalByte(byte)) {
-            if (byte == 'M')
-                emit(InputEvent::Kind::key, carriageReturn, events);
-            else
-                emit(InputEvent::Kind::extendedKey, scanOfFinal(byte), events);
-            restart();
-        } else {
-            emit(InputEvent::Kind::other, 0, events);
-            restart();
-            feedByte(byte, events);
-        }
+        feedSs3(byte, events);
         return;
-
     case State::consoleFunctionKey:
-        restart();
-        if (byte >= 'A' && byte <= 'E') {
-            emit(InputEvent::Kind::extendedKey, static_cast<uint8_t>(scanF1 + (byte - 'A')),
-                 events);
-        } else if (isFinalByte(byte)) {
-            emit(InputEvent::Kind::extendedKey, scanUnknown, events);
-        } else {
-            emit(InputEvent::Kind::other, 0, events);
-            feedByte(byte, events);
-        }
+        feedConsoleFunctionKey(byte, events);
         return;
-
     case State::x10Mouse:
-        hold(byte);
-        if (pendingLength == x10MouseLength) {
-            int code = static_cast<uint8_t>(pending[3]) - x10Offset;
-            MouseReport report{code, static_cast<uint8_t>(pending[4]) - x10Offset,
-                               static_cast<uint8_t>(pending[5]) - x10Offset, false};
-            report.release = (code & 3) == buttonCodeRelease &&
-                             (code & (buttonCodeMotion | buttonCodeWheel)) == 0;
-            events.push({InputEvent::Kind::mouse, 0, report, 0});
-            restart();
-        }
+        feedX10Mouse(byte, events);
         return;
-
-    // Nothing of a string is kept: however long, it ends only at its end.
     case State::string:
-        if (byte == bell) {
-            emit(InputEvent::Kind::other, 0, events);
-            restart();
-        } else if (byte == escape) {
-            state = State::stringEscape;
-        }
+        feedString(byte, events);
         return;
-
     case State::stringEscape:
-        if (byte == '\\') {
+        feedStringEscape(byte, events);
+        return;
+    case State::paste:
+        feedPaste(byte, events);
+        return;
+    case State::utf8:
+        feedUtf8(byte, events);
+        return;
+    }
+}
+
+void InputParser::feedGround(uint8_t byte, InputEvents& events) {
+    if (byte == escape) {
+        holdFirst(byte);
+        state = State::escape;
+    } else if (byte >= 0x80 && utf8) {
+        utf8Length = utf8SequenceLength(byte);
+        if (utf8Length == 0) {
+            emit(InputEvent::Kind::key, unknownCharacter, events);
+        } else {
+            holdFirst(byte);
+            state = State::utf8;
+        }
+    } else {
+        emit(InputEvent::Kind::key, byte == deleteKey ? backspace : byte, events);
+    }
+}
+
+void InputParser::feedEscape(uint8_t byte, InputEvents& events) {
+    hold(byte);
+    if (byte == '[') {
+        state = State::csi;
+    } else if (byte == 'O') {
+        state = State::ss3;
+    } else if (byte == 'P' || byte == ']' || byte == '_' || byte == '^' || byte == 'X') {
+        state = State::string;
+    } else if (byte == escape || byte < 0x20) {
+        // An Escape key on its own, and the next byte begins afresh.
+        emit(InputEvent::Kind::key, escape, events);
+        restart();
+        feedByte(byte, events);
+    } else {
+        // Alt with a key.
+        emit(InputEvent::Kind::extendedKey, scanUnknown, events);
+        restart();
+    }
+}
+
+void InputParser::feedCsi(uint8_t byte, InputEvents& events) {
+    if (pendingLength == 2 && byte == 'M') {
+        hold(byte);
+        state = State::x10Mouse;
+    } else if (pendingLength == 2 && byte == '[') {
+        state = State::consoleFunctionKey;
+    } else if (isFinalByte(byte)) {
+        finishCsi(byte, events);
+    } else if (isParameterByte(byte) || isIntermediateByte(byte)) {
+        hold(byte);
+        if (pendingLength >= longestControlSequence) {
+            pendingLength = 0;
+            state = State::runawayCsi;
+        }
+    } else {
+        // Broken off: what came so far is dropped and the byte starts anew.
+        emit(InputEvent::Kind::other, 0, events);
+        restart();
+        if (byte == escape || byte < 0x20)
+            feedByte(byte, events);
+    }
+}
+
+void InputParser::feedRunawayCsi(uint8_t byte, InputEvents& events) {
+    if (isFinalByte(byte) || byte == escape || byte < 0x20) {
+        emit(InputEvent::Kind::other, 0, events);
+        restart();
+        if (!isFinalByte(byte))
+            feedByte(byte, events);
+    }
+}
+
+void InputParser::feedSs3(uint8_t byte, InputEvents& events) {
+    if (isFinalByte(byte)) {
+        if (byte == 'M')
+            emit(InputEvent::Kind::key, carriageReturn, events);
+        else
+            emit(InputEvent::Kind::extendedKey, scanOfFinal(byte), events);
+        restart();
+    } else {
+        emit(InputEvent::Kind::other, 0, events);
+        restart();
+        feedByte(byte, events);
+    }
+}
+
+void InputParser::feedConsoleFunctionKey(uint8_t byte, InputEvents& events) {
+    restart();
+    if (byte >= 'A' && byte <= 'E') {
+        emit(InputEvent::Kind::extendedKey, static_cast<uint8_t>(scanF1 + (byte - 'A')), events);
+    } else if (isFinalByte(byte)) {
+        emit(InputEvent::Kind::extendedKey, scanUnknown, events);
+    } else {
+        emit(InputEvent::Kind::other, 0, events);
+        feedByte(byte, events);
+    }
+}
+
+void InputParser::feedX10Mouse(uint8_t byte, InputEvents& events) {
+    hold(byte);
+    if (pendingLength == x10MouseLength) {
+        int code = static_cast<uint8_t>(pending[3]) - x10Offset;
+        MouseReport report{code, static_cast<uint8_t>(pending[4]) - x10Offset,
+                           static_cast<uint8_t>(pending[5]) - x10Offset, false};
+        report.release =
+            (code & 3) == buttonCodeRelease && (code & (buttonCodeMotion | buttonCodeWheel)) == 0;
+        events.push({InputEvent::Kind::mouse, 0, report, 0});
+        restart();
+    }
+}
+
+// Nothing of a string is kept: however long, it ends only at its end.
+void InputParser::feedString(uint8_t byte, InputEvents& events) {
+    if (byte == bell) {
+        emit(InputEvent::Kind::other, 0, events);
+        restart();
+    } else if (byte == escape) {
+        state = State::stringEscape;
+    }
+}
+
+void InputParser::feedStringEscape(uint8_t byte, InputEvents& events) {
+    if (byte == '\\') {
+        emit(InputEvent::Kind::other, 0, events);
+        restart();
+    } else {
+        state = State::string;
+    }
+}
+
+void InputParser::feedPaste(uint8_t byte, InputEvents& events) {
+    if (static_cast<char>(byte) == pasteEnd[pasteEndMatched]) {
+        if (++pasteEndMatched == pasteEndLength) {
             emit(InputEvent::Kind::other, 0, events);
             restart();
-        } else {
-            state = State::string;
         }
-        return;
+    } else {
+        pasteEndMatched = byte == escape ? 1 : 0;
+    }
+}
 
-    case State::paste:
-        if (static_cast<char>(byte) == pasteEnd[pasteEndMatched]) {
-            if (++pasteEndMatched == pasteEndLength) {
-                emit(InputEvent::Kind::other, 0, events);
-                restart();
-            }
-        } else {
-            pasteEndMatched = byte == escape ? 1 : 0;
-        }
-        return;
-
-    case State::utf8:
-        if ((byte & 0xC0) == 0x80) {
-            hold(byte);
-            if (pendingLength == utf8Length)
-                finishUtf8(events);
-        } else {
-            emit(InputEvent::Kind::key, unknownCharacter, events);
-            restart();
-            feedByte(byte, events);
-        }
-        return;
+void InputParser::feedUtf8(uint8_t byte, InputEvents& events) {
+    if ((byte & 0xC0) == 0x80) {
+        hold(byte);
+        if (pendingLength == utf8Length)
+            finishUtf8(events);
+    } else {
+        emit(InputEvent::Kind::key, unknownCharacter, events);
+        restart();
+        feedByte(byte, events);
     }
 }
 

@@ -116,6 +116,18 @@ class InputParser {
 
     void endPending(InputEvents& events);
     void feedByte(uint8_t byte, InputEvents& events);
+    // The byte in each state.
+    void feedGround(uint8_t byte, InputEvents& events);
+    void feedEscape(uint8_t byte, InputEvents& events);
+    void feedCsi(uint8_t byte, InputEvents& events);
+    void feedRunawayCsi(uint8_t byte, InputEvents& events);
+    void feedSs3(uint8_t byte, InputEvents& events);
+    void feedConsoleFunctionKey(uint8_t byte, InputEvents& events);
+    void feedX10Mouse(uint8_t byte, InputEvents& events);
+    void feedString(uint8_t byte, InputEvents& events);
+    void feedStringEscape(uint8_t byte, InputEvents& events);
+    void feedPaste(uint8_t byte, InputEvents& events);
+    void feedUtf8(uint8_t byte, InputEvents& events);
     void finishCsi(uint8_t final, InputEvents& events);
     void finishUtf8(InputEvents& events);
     void emit(InputEvent::Kind kind, uint8_t code, InputEvents& events);

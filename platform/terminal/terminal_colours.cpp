@@ -2,6 +2,7 @@
 #include "platform/terminal/terminal_colours.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -68,11 +69,13 @@ constexpr Xterm256Entries xterm256Entries;
 
 constexpr int black = 0;
 constexpr int blue = 1;
+constexpr int cyan = 3;
 constexpr int firstBright = 8;
 constexpr int brightWhite = 15;
 constexpr int terminalDefault = 16;
 constexpr int monochromePlain = 7;
 constexpr int monochromeBold = 15;
+constexpr int monochromeUnderline = 14;
 constexpr int monochromeNormal = 0;
 constexpr int monochromeReverse = 7;
 
@@ -91,17 +94,70 @@ bool endsWith(const char* text, const char* end) {
     return textLength >= endLength && strcasecmp(text + textLength - endLength, end) == 0;
 }
 
+bool startsWith(const char* text, const char* start) {
+    return strncmp(text, start, strlen(start)) == 0;
+}
+
+bool isSet(const char* value) {
+    return value != nullptr && *value != '\0';
+}
+
+// What a terminal without a terminfo entry is taken to be.
+TerminfoColours builtInEntry(const char* term) {
+    constexpr const char* knownTerminals[] = {"xterm-kitty", "alacritty", "foot", "wezterm",
+                                              "xterm-ghostty"};
+    constexpr int fullColours = 256;
+    constexpr int fewestColours = 8;
+    if (term != nullptr) {
+        for (const char* known : knownTerminals)
+            if (strcmp(term, known) == 0)
+                return TerminfoColours{true, fullColours, true};
+        if (endsWith(term, "256color"))
+            return TerminfoColours{true, fullColours, false};
+    }
+    return TerminfoColours{true, fewestColours, false};
+}
+
+ColourDepth depthOfColours(int colours) {
+    constexpr int xtermColours = 256;
+    constexpr int ansiColours = 16;
+    constexpr int fewestColours = 8;
+    if (colours >= xtermColours)
+        return ColourDepth::xterm256;
+    if (colours >= ansiColours)
+        return ColourDepth::ansi16;
+    if (colours >= fewestColours)
+        return ColourDepth::ansi8;
+    return ColourDepth::monochrome;
+}
+
 } // namespace
 
-ColourDepth colourDepthOf(const char* noColor, const char* colorTerm, const char* term) {
-    if (noColor != nullptr && *noColor != '\0')
-        return ColourDepth::monochrome;
-    if (colorTerm != nullptr &&
+TerminalColours terminalColoursOf(const ColourEnvironment& environment,
+                                  const TerminfoColours& entry) {
+    if (isSet(environment.noColor))
+        return TerminalColours{ColourDepth::monochrome, true};
+    TerminfoColours described = entry.found ? entry : builtInEntry(environment.term);
+    bool inScreen = environment.term != nullptr && startsWith(environment.term, "screen") &&
+                    (isSet(environment.sty) || !isSet(environment.tmux));
+    const char* colorTerm = environment.colorTerm;
+    if (!inScreen && colorTerm != nullptr &&
         (strcasecmp(colorTerm, "truecolor") == 0 || strcasecmp(colorTerm, "24bit") == 0))
-        return ColourDepth::trueColour;
-    if (term != nullptr && endsWith(term, "256color"))
-        return ColourDepth::xterm256;
-    return ColourDepth::ansi16;
+        return TerminalColours{ColourDepth::trueColour, described.backColourErase};
+    return TerminalColours{depthOfColours(described.colours), described.backColourErase};
+}
+
+TerminalColours terminalColoursOfProcess() {
+    ColourEnvironment environment;
+    environment.noColor = getenv("NO_COLOR");
+    environment.colorTerm = getenv("COLORTERM");
+    environment.term = getenv("TERM");
+    environment.tmux = getenv("TMUX");
+    environment.sty = getenv("STY");
+    if (isSet(environment.noColor))
+        return terminalColoursOf(environment, TerminfoColours{});
+    return terminalColoursOf(environment, readTerminfo(environment.term, getenv("TERMINFO"),
+                                                       getenv("HOME"), getenv("TERMINFO_DIRS")));
 }
 
 uint8_t shownAttribute(ColourDepth depth, uint8_t attribute) {
@@ -115,9 +171,14 @@ uint8_t shownAttribute(ColourDepth depth, uint8_t attribute) {
     case ColourDepth::monochrome: {
         bool reverse = luminance(vgaPalette[background]) > luminance(vgaPalette[foreground]);
         int lighter = reverse ? background : foreground;
-        return attributeOf(lighter >= firstBright ? monochromeBold : monochromePlain,
+        int marked = reverse ? monochromeUnderline : monochromeBold;
+        return attributeOf(lighter >= firstBright ? marked : monochromePlain,
                            reverse ? monochromeReverse : monochromeNormal);
     }
+    case ColourDepth::ansi8:
+        if (background == brightWhite)
+            return attributeOf(foreground, cyan);
+        return attributeOf(foreground, background & 7);
     case ColourDepth::xterm256:
     case ColourDepth::trueColour:
         break;
@@ -136,6 +197,33 @@ int resetBackground(ColourDepth depth) {
 int xterm256Entry(int vgaColour) {
     return xterm256Entries.ofVga[vgaColour];
 }
+
+namespace {
+
+// The SGR parameters of what shownAttribute's monochrome foreground or
+// background stands for; each foreground turns the other renditions off.
+const char* monochromeRendition(int value, bool background) {
+    if (background)
+        return value == monochromeReverse ? "7" : "27";
+    if (value == monochromeBold)
+        return "1;24";
+    if (value == monochromeUnderline)
+        return "4;22";
+    return "22;24";
+}
+
+// SGR 30 to 37 and 40 to 47, 90 to 97 and 100 to 107 for the bright half.
+int ansiParameter(int vgaColour, bool background) {
+    constexpr int foregrounds = 30;
+    constexpr int backgrounds = 40;
+    constexpr int brightOffset = 60;
+    int base = background ? backgrounds : foregrounds;
+    if (vgaColour >= firstBright)
+        base += brightOffset;
+    return base + ansiColourOfVga[vgaColour & 7];
+}
+
+} // namespace
 
 size_t colourParameters(char* text, ColourDepth depth, int vgaColour, bool background) {
     char* end = text;
@@ -160,14 +248,16 @@ size_t colourParameters(char* text, ColourDepth depth, int vgaColour, bool backg
         number(xterm256Entry(vgaColour));
         break;
     case ColourDepth::monochrome:
-        if (background)
-            add(vgaColour == monochromeReverse ? "7" : "27");
-        else
-            add(vgaColour == monochromeBold ? "1" : "22");
+        add(monochromeRendition(vgaColour, background));
         break;
     case ColourDepth::ansi16:
-        number((vgaColour < 8 ? (background ? 40 : 30) : (background ? 100 : 90)) +
-               ansiColourOfVga[vgaColour & 7]);
+        number(ansiParameter(vgaColour, background));
+        break;
+    case ColourDepth::ansi8:
+        // Bold is set with each bright foreground and reset with each dark one.
+        if (!background)
+            add(vgaColour < firstBright ? "22;" : "1;");
+        number(ansiParameter(vgaColour & 7, background));
         break;
     }
     return static_cast<size_t>(end - text);

@@ -97,9 +97,9 @@ TerminalDevice::Wake TerminalDevice::wait(int64_t timeoutNanoseconds) {
 
 long TerminalDevice::read(uint8_t* buffer, size_t size) {
     for (;;) {
-        ssize_t got = ::read(fd, buffer, size);
+        long got = readFrom != nullptr ? readFrom(fd, buffer, size) : ::read(fd, buffer, size);
         if (got > 0)
-            return static_cast<long>(got);
+            return got;
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 && errno == EAGAIN)

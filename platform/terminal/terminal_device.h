@@ -9,6 +9,8 @@ namespace terminal {
 
 // Waits as poll does, for at most timeoutNanoseconds (negative: no limit).
 using WaitFunction = int (*)(pollfd* watched, nfds_t count, int64_t timeoutNanoseconds);
+// Reads as read does.
+using ReadFunction = long (*)(int fd, void* buffer, size_t size);
 
 // The terminal on a descriptor given from outside (the product's /dev/tty, a
 // test's pseudo-terminal): its modes, its size, and reads and writes that
@@ -17,8 +19,9 @@ class TerminalDevice {
   public:
     enum class Wake { input, signal, timeout, hangUp };
 
-    // fd -1: no terminal.
-    TerminalDevice(int fd, WaitFunction wait) : fd(fd), waitFor(wait) {}
+    // fd -1: no terminal. Without a read function, the system's.
+    TerminalDevice(int fd, WaitFunction wait, ReadFunction read = nullptr)
+        : fd(fd), waitFor(wait), readFrom(read) {}
 
     bool isOpen() const { return fd >= 0; }
     int descriptor() const { return fd; }
@@ -59,6 +62,7 @@ class TerminalDevice {
   private:
     int fd;
     WaitFunction waitFor;
+    ReadFunction readFrom;
     bool stalled = false;
     bool originalSaved = false;
     termios original{};

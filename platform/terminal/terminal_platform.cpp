@@ -6,6 +6,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/phase.h"
+#include "platform/posix/end_request.h"
 #include "platform/process.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminal_signals.h"
@@ -65,27 +66,55 @@ int openTerminal() {
 
 terminal::TerminalSession& session();
 
-ssize_t writeStandardOutput(void*, const char* bytes, size_t size) {
-    return session().writeStandardOutput(bytes, size) ? static_cast<ssize_t>(size) : -1;
-}
-
 // Standard output passes through the session, which must know of every
 // message: to show it again after a redraw, and on the terminal wherever
-// standard output goes. The stream keeps the buffering that the program sets;
-// without the memory for it, no message would reach the terminal.
+// standard output goes. So the program's standard output is a pipe, which is
+// emptied into the session before each step at which a message may stand or
+// end: a phase, the discard of the typed keys, the read of a key, the exit.
+// Neither end blocks: a message longer than the pipe holds between two such
+// steps loses its end rather than hang the program. -1 until it is made.
+int standardOutputPipe = -1;
+bool standardOutputWasTerminal = false;
+
+// Where standard output went, apart from the descriptor that becomes the pipe.
+int keepStandardOutput() {
+    standardOutputWasTerminal = isatty(STDOUT_FILENO) == 1;
+    return fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+}
+
+// Without the pipe no message would reach the terminal in the program's modes.
 void captureStandardOutput() {
-    cookie_io_functions_t functions{nullptr, writeStandardOutput, nullptr, nullptr};
-    FILE* passing = fopencookie(nullptr, "w", functions);
-    if (passing == nullptr) {
+    int ends[2];
+    if (!terminal::openNonBlockingPipe(ends)) {
         // Before the terminal is taken the session shows it there too.
         session().writeStandardOutput(messageNoMemoryToOperate, strlen(messageNoMemoryToOperate));
         exitWithStatus(1);
     }
     fflush(stdout);
-    stdout = passing;
+    if (dup2(ends[1], STDOUT_FILENO) < 0) {
+        close(ends[0]);
+        ends[0] = -1;
+    }
+    close(ends[1]);
+    standardOutputPipe = ends[0];
+}
+
+// What standard output wrote since the last call, on to the session.
+void passStandardOutput() {
+    if (standardOutputPipe < 0)
+        return;
+    fflush(stdout);
+    char bytes[1024];
+    for (;;) {
+        ssize_t count = read(standardOutputPipe, bytes, sizeof bytes);
+        if (count <= 0)
+            return;
+        session().writeStandardOutput(bytes, static_cast<size_t>(count));
+    }
 }
 
 void giveBackAtExit() {
+    passStandardOutput();
     session().giveBackAtExit();
 }
 
@@ -98,9 +127,12 @@ terminal::TerminalSession* startSession() {
     alignas(
         terminal::TerminalSession) static unsigned char storage[sizeof(terminal::TerminalSession)];
     terminal::installSignalHandlers();
+    // A terminating signal ends a long copy within a piece.
+    platform::setEndRequestCheck(terminal::terminateRequested);
+    int standardOutput = keepStandardOutput();
     terminal::SessionPorts ports{openTerminal(),
-                                 STDOUT_FILENO,
-                                 isatty(STDOUT_FILENO) == 1,
+                                 standardOutput,
+                                 standardOutputWasTerminal,
                                  monotonicNanoseconds,
                                  waitWithPoll,
                                  terminal::installSignalHandlers,
@@ -111,7 +143,7 @@ terminal::TerminalSession* startSession() {
 
 terminal::TerminalSession* sessionStarted = nullptr;
 
-// Started by the first call, from the constructors of the program's globals.
+// Started by the first call, from main as it builds the program's globals.
 terminal::TerminalSession& session() {
     if (sessionStarted == nullptr) {
         sessionStarted = startSession();
@@ -126,6 +158,7 @@ terminal::TerminalSession& session() {
 } // namespace
 
 void enterPhase(ProgramPhase phase) {
+    passStandardOutput();
     session().enterPhase(phase);
 }
 
@@ -153,6 +186,9 @@ void setCursorShape(uint16_t) {}
 
 Cell* displayMemory() {
     return session().displayMemory();
+}
+void showDisplayMemoryNow() {
+    session().showFrameNow();
 }
 
 // A terminal that sends no mouse reports still has its keyboard, by which the
@@ -195,19 +231,21 @@ void waitForInput(Wake wake) {
 }
 
 uint8_t readKeyWithoutEcho() {
+    passStandardOutput();
     return session().readKey();
 }
 uint16_t readKeystrokeIfTyped() {
     return session().readKeystrokeIfTyped();
 }
 void discardTypedKeys() {
+    passStandardOutput();
     session().discardTypedKeys();
 }
 
 // Asked before anything is written, so the session sees all of standard output.
 bool standardOutputIsTerminal() {
     session();
-    return isatty(STDOUT_FILENO) == 1;
+    return standardOutputWasTerminal;
 }
 
 void endProcess(int status) {

@@ -113,7 +113,7 @@ void installSignalHandlers() {
     if (installed)
         return;
     installed = true;
-    if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
+    if (wakePipe[0] < 0 && !openNonBlockingPipe(wakePipe))
         wakePipe[0] = wakePipe[1] = -1;
     for (int signalNumber : ignoredSignals)
         handle(signalNumber, SIG_IGN, 0);
@@ -155,6 +155,21 @@ void emptySignalWake() {
     char drain[64];
     while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
     }
+}
+
+bool openNonBlockingPipe(int ends[2]) {
+    if (pipe(ends) != 0)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        int status = fcntl(ends[i], F_GETFL);
+        if (status < 0 || fcntl(ends[i], F_SETFL, status | O_NONBLOCK) != 0 ||
+            fcntl(ends[i], F_SETFD, FD_CLOEXEC) != 0) {
+            close(ends[0]);
+            close(ends[1]);
+            return false;
+        }
+    }
+    return true;
 }
 
 void setCrashRestore(int fd, const void* terminalSettings, const char* bytes, size_t length) {

@@ -35,6 +35,10 @@ bool terminateRequested();
 // The requests noted since the last call, and clears them; reads flags only.
 SignalRequests takeSignalRequests();
 
+// A pipe whose ends neither block nor pass to another program; false, with
+// nothing left open, when it cannot be made.
+bool openNonBlockingPipe(int ends[2]);
+
 // What a crash handler writes to the terminal and which settings it puts back;
 // fd -1 while nothing is to be given back. Kept in static storage, since the
 // handler may do no more than write and set the modes.

@@ -218,6 +218,10 @@ void consoleCells(const Cell* display, GlyphSet set, CHAR_INFO* cells) {
     }
 }
 
+bool endRequestedNow() {
+    return endRequested != 0;
+}
+
 void installControlHandler() {
     if (wakeEvent == nullptr)
         wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -226,7 +230,7 @@ void installControlHandler() {
 
 ConsoleSession::ConsoleSession()
     : input(openConsole(L"CONIN$")), shell(openConsole(L"CONOUT$")),
-      mouse(platform::readsPerWidgetRound), parser(true) {
+      mouse(platform::buttonChangeReads), parser(true) {
     LARGE_INTEGER value;
     QueryPerformanceFrequency(&value);
     countsPerSecond = value.QuadPart;
@@ -542,7 +546,7 @@ void ConsoleSession::dispatch() {
 }
 
 void ConsoleSession::resetMouse() {
-    mouse = terminal::MouseQueue(platform::readsPerWidgetRound);
+    mouse = terminal::MouseQueue(platform::buttonChangeReads);
     if (wheelEnabled)
         mouse.enableWheel();
     lastReading = mouse.next();
@@ -628,6 +632,11 @@ void ConsoleSession::discardTypedKeys() {
     readInput(true);
     typed.clear();
     keys.clear();
+}
+
+void ConsoleSession::showFrameNow() {
+    serviceEndRequest();
+    presentFrame();
 }
 
 void ConsoleSession::waitForNextTick() {

@@ -44,6 +44,10 @@ class ConsoleSession {
     platform::MouseReading readMouse();
     void waitForInput(bool tickEnds);
 
+    // The core's word that display memory is to be shown now, while it reads
+    // no input for a while: an end asked for meanwhile ends the program there.
+    void showFrameNow();
+
     uint32_t tickCount() const;
     void waitForNextTick();
     uint8_t readKey();
@@ -124,5 +128,7 @@ class ConsoleSession {
 // closed, the session ending), which runs on a thread of its own: the program
 // ends at its next read or wait, between two of its operations.
 void installControlHandler();
+// Whether such an end has been asked for: a long copy looks between its pieces.
+bool endRequestedNow();
 
 } // namespace windows

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/files.h"
+#include "platform/windows/console_session.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -41,6 +44,7 @@ struct DirectoryScan {
 DirectoryScan scan;
 
 bool backups = true;
+const char* shownDirectoryName = nullptr;
 
 constexpr DWORD retryMilliseconds = 50;
 
@@ -199,6 +203,32 @@ bool unlockWhole(HANDLE file) {
     return UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &start) != 0;
 }
 
+// The backup's replacement beside it: the name with ".tmp" added.
+bool replacementName(const char* name, wchar_t (&temporary)[longestName]) {
+    constexpr const char* suffix = ".tmp";
+    char joined[longestName];
+    if (!isPlainName(name) || strlen(name) + strlen(suffix) >= sizeof joined)
+        return false;
+    strcpy(joined, name);
+    strcat(joined, suffix);
+    return wideOf(joined, temporary);
+}
+
+// What tells that a file was written: its length and the time of its last write.
+struct FileState {
+    int64_t length;
+    FILETIME written;
+};
+
+bool stateOf(HANDLE file, FileState& state) {
+    LARGE_INTEGER length;
+    FILETIME created, accessed;
+    if (!GetFileSizeEx(file, &length) || !GetFileTime(file, &created, &accessed, &state.written))
+        return false;
+    state.length = length.QuadPart;
+    return true;
+}
+
 } // namespace
 
 // A longer pattern is looked up name by name.
@@ -309,22 +339,84 @@ bool lockForUpdate(FILE* file) {
     }
 }
 
-FILE* createFile(const char* name) {
-    wchar_t wide[longestName];
-    if (!isPlainName(name) || !wideOf(name, wide))
+bool mayUpdateOrdinaryFile(const char* name) {
+    char found[longestName];
+    DWORD attributes = 0;
+    return lookUp(name, found, sizeof found, attributes) &&
+           (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+// The replacement is created new (CREATE_NEW writes through nothing that
+// stands there, a link included) and shared with readers alone. It takes the
+// folder's inherited permissions, as the save did when it was made: Windows
+// gives a file no mode bits to copy.
+FILE* createReplacement(const char* name, FILE*) {
+    wchar_t temporary[longestName];
+    if (!replacementName(name, temporary))
         return nullptr;
-    HANDLE file = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    DeleteFileW(temporary);
+    HANDLE file = CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
-    BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
-        !isOrdinary(information.dwFileAttributes) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !SetEndOfFile(file)) {
-        CloseHandle(file);
-        return nullptr;
+    FILE* stream = streamOf(file, _O_WRONLY, "wb");
+    if (stream == nullptr)
+        DeleteFileW(temporary);
+    return stream;
+}
+
+// In pieces by the handles, the end request looked at between them; the
+// source's length and time of its last write, the same at the end as at the
+// start, say that nothing wrote to it meanwhile. Holes are not kept: a save
+// made sparse on NTFS is copied whole, its holes written as zeros.
+CopyResult copyFileContents(FILE* from, FILE* to) {
+    HANDLE in = handleOf(from);
+    HANDLE out = handleOf(to);
+    FileState before, after;
+    if (fflush(to) != 0 || !stateOf(in, before) || !SetFilePointerEx(in, {}, nullptr, FILE_BEGIN))
+        return CopyResult::failed;
+    void* piece = VirtualAlloc(nullptr, copyPieceBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (piece == nullptr)
+        return CopyResult::failed;
+    CopyResult result = CopyResult::copied;
+    for (int64_t at = 0; result == CopyResult::copied && at < before.length;) {
+        DWORD got = 0, written = 0;
+        if (windows::endRequestedNow())
+            result = CopyResult::endRequested;
+        else if (!ReadFile(in, piece, static_cast<DWORD>(copyPieceBytes), &got, nullptr))
+            result = CopyResult::failed;
+        else if (got == 0)
+            result = CopyResult::sourceChanged;
+        else if (!WriteFile(out, piece, got, &written, nullptr) || written != got)
+            result = CopyResult::failed;
+        at += got;
     }
-    return streamOf(file, _O_WRONLY, "wb");
+    VirtualFree(piece, 0, MEM_RELEASE);
+    if (result == CopyResult::copied && (!stateOf(in, after) || after.length != before.length ||
+                                         CompareFileTime(&after.written, &before.written) != 0))
+        result = CopyResult::sourceChanged;
+    return result;
+}
+
+// MoveFileEx replaces the name, never the file that had it, and writes the
+// change through to the disk before it returns.
+bool putReplacementInPlace(FILE* replacement, const char* name) {
+    wchar_t temporary[longestName], wide[longestName];
+    bool named = replacementName(name, temporary) && wideOf(name, wide);
+    bool closed = fclose(replacement) == 0;
+    if (named && closed &&
+        MoveFileExW(temporary, wide, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    if (named)
+        DeleteFileW(temporary);
+    return false;
+}
+
+void discardReplacement(FILE* replacement, const char* name) {
+    fclose(replacement);
+    wchar_t temporary[longestName];
+    if (replacementName(name, temporary))
+        DeleteFileW(temporary);
 }
 
 bool removeFile(const char* name) {
@@ -340,10 +432,28 @@ void setBackupsWanted(bool wanted) {
     backups = wanted;
 }
 
+const char* namedDirectory() {
+    return shownDirectoryName;
+}
+
+void setNamedDirectory(const char* shown) {
+    shownDirectoryName = shown;
+}
+
 bool commitFile(FILE* file) {
     if (fflush(file) != 0)
         return false;
     return FlushFileBuffers(handleOf(file)) != 0;
+}
+
+// The C run-time's change of folder takes the name in the system's code page,
+// as the other names here are.
+const char* enterDirectory(const char* path) {
+    return _chdir(path) == 0 ? nullptr : strerror(errno);
+}
+
+const char* lastFileErrorText() {
+    return strerror(errno);
 }
 
 } // namespace platform

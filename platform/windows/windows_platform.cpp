@@ -76,6 +76,9 @@ void setCursorShape(uint16_t) {}
 Cell* displayMemory() {
     return session().displayMemory();
 }
+void showDisplayMemoryNow() {
+    session().showFrameNow();
+}
 
 // A console always reports its mouse; the program works by the keys as well.
 uint32_t readMouseInterruptVector() {
@@ -123,6 +126,10 @@ uint16_t readKeystrokeIfTyped() {
 }
 void discardTypedKeys() {
     session().discardTypedKeys();
+}
+// The console answers no key of its own on the program's screens.
+const char* backendKeysHelp() {
+    return "";
 }
 
 bool standardOutputIsTerminal() {

@@ -6,8 +6,8 @@
 
 options: each command line of a table, run with pipes for its standard
 streams, ends with its status and its texts and never takes the terminal.
-directory: `dravedit DIR`, started elsewhere in tmux, works on the saves in DIR
-(exits 77, skipped, when tmux is not installed; fails when CI=true).
+directory: `dravedit DIR`, started elsewhere in tmux, works on the saves in DIR,
+and names a DIR without saves in its message (exits 77, skipped, when tmux is not installed; fails when CI=true).
 """
 
 import os
@@ -31,6 +31,7 @@ CASES = [
     (["-h"], 0, "Exit status:", ""),
     (["-V"], 0, "GPL-2.0-or-later", ""),
     (["--version"], 0, "GPL-2.0-or-later", ""),
+    (["--version"], 0, "\nCopyright (C) 2026 The dravedit developers.\n", ""),
     (["--frobnicate"], 2, "", "dravedit: unknown option '--frobnicate'"),
     (["-q"], 2, "", "unknown option '-q'"),
     ([MISSING], 2, "", f"cannot work in the directory '{MISSING}': No such file or directory"),
@@ -47,7 +48,7 @@ CASES = [
 ]
 
 HELP_SECTIONS = ("Options:", "-h, --help", "-V, --version", "--  ", "--no-backup", "Keys:",
-                 "Chooser", "Quit question", "Inventory", "Item picker", "F10", "F1, ?",
+                 "Chooser", "Quit question", "Inventory", "Item picker", "F10", "?, F1",
                  "Ctrl-L", "letters", "Backspace", "Files:", "DRAV_nnn.SAV", "DRAV_nnn.BAK",
                  "Exit status:")
 
@@ -103,6 +104,20 @@ def test_directory(program):
         check(os.listdir(saves) == ["DRAV_001.SAV"], "files came or went in DIR")
         check(open(os.path.join(saves, "DRAV_001.SAV"), "rb").read() == game,
               "the saved game in DIR changed")
+    finally:
+        pane.close()
+    os.remove(os.path.join(saves, "DRAV_001.SAV"))
+    os.remove(os.path.join(elsewhere, "status"))
+    # A name's backslash shown escaped, as in the command line's own messages.
+    empty = os.path.join(saves, "no\\saves")
+    os.mkdir(empty)
+    message = f"No saved games present in {saves}/no\\134saves."
+    pane = Pane("command-line-empty", elsewhere, run_command(f"{program} '{empty}'", elsewhere))
+    try:
+        pane.wait_for_text(message)
+        pane.wait_for_text("Press a key...")
+        pane.tmux("send-keys", "-l", "x")
+        check_terminal_given_back(pane, elsewhere, message)
     finally:
         pane.close()
         shutil.rmtree(elsewhere, ignore_errors=True)

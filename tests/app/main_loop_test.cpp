@@ -24,6 +24,7 @@ namespace {
 std::deque<int16_t> chooserAnswers;
 std::deque<int16_t> editorAnswers;
 std::deque<ItemId> pickerAnswers;
+std::deque<bool> backupQuestionAnswers;
 std::vector<std::string> screensShown;
 // Run when the editor is shown, by the number of its showing from 1: what
 // another program or the user does to the files meanwhile.
@@ -64,6 +65,13 @@ void pickItem(ItemId& slot) {
     screensShown.push_back("picker");
     slot = pickerAnswers.front();
     pickerAnswers.pop_front();
+}
+
+bool askToStoreWithoutBackup() {
+    screensShown.push_back("store without a backup?");
+    bool answer = backupQuestionAnswers.front();
+    backupQuestionAnswers.pop_front();
+    return answer;
 }
 
 namespace {
@@ -164,11 +172,7 @@ void limitFileSize(rlim_t size) {
 
 std::string savedBytes;
 
-// The backup's first, since a game once backed up is not backed up again in a
-// run; no other test stores game 3.
 const StoreFault storeFaults[] = {
-    {"Error writing backup file.\n", [] { mkdir("DRAV_003.BAK", 0755); },
-     [] { rmdir("DRAV_003.BAK"); }},
     {"Error opening file.\n", [] { rename("DRAV_003.SAV", "elsewhere"); },
      [] { rename("elsewhere", "DRAV_003.SAV"); }},
     {"Error writing file.\n",
@@ -183,7 +187,7 @@ const StoreFault storeFaults[] = {
     {"Saved game file is too short or unreadable.\n",
      [] {
          savedBytes = readFile("DRAV_003.SAV");
-         truncate("DRAV_003.SAV", inventoryOffset + 10);
+         EXPECT_EQ(truncate("DRAV_003.SAV", inventoryOffset + 10), 0);
      },
      [] { writeFile("DRAV_003.SAV", savedBytes); }},
     {"Saved game file was changed by another program.\n",
@@ -239,14 +243,44 @@ TEST_F(MainLoop, AFailedStoreShowsItsMessageAndGivesTheEditorBackWithTheEdits) {
     exit(screensShown == expected ? 0 : 1);
 }
 
-TEST_F(MainLoop, AGameThatCannotBeWrittenIsShownReadOnly) {
+// A slot to edit is answered by the message and the view again; Save has
+// nothing to store and leaves.
+TEST_F(MainLoop, AGameThatCannotBeWrittenIsShownReadOnlyAndTakesNoEdit) {
     chmod(directory, 0755);
     chmod("DRAV_001.SAV", 0444);
-    chooserAnswers = {1, 0};
-    editorAnswers = {editorChoiceDiscard};
-    const std::vector<std::string> expected = {"chooser on 1", "editor slot5=3 read-only",
+    chooserAnswers = {1, 1, 0};
+    editorAnswers = {editorChoiceDiscard, 5, editorChoiceSave};
+    scripted::queueKeys({'x'});
+    const std::vector<std::string> expected = {"chooser on 1",
+                                               "editor slot5=3 read-only",
+                                               "chooser on 1",
+                                               "editor slot5=3 read-only",
+                                               "editor slot5=3 on 5 read-only",
                                                "chooser on 1"};
     EXPECT_EXIT(runAsNobodyAndExitWhetherShown(expected), testing::ExitedWithCode(0), "");
+}
+
+// No gives the editor back with the edit; Yes stores without the backup,
+// and the next store of the game in the run asks no more.
+TEST_F(MainLoop, ABackupThatCannotBeMadeAsksWhetherToStoreWithoutIt) {
+    writeFile("DRAV_003.SAV", saveWithSlots(3, 4));
+    mkdir("DRAV_003.BAK", 0755);
+    chooserAnswers = {3, 3, 0};
+    editorAnswers = {5, editorChoiceSave, editorChoiceSave, editorChoiceSave};
+    pickerAnswers = {29};
+    backupQuestionAnswers = {false, true};
+    testing::internal::CaptureStdout();
+
+    runMainLoop();
+
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(screensShown,
+              (std::vector<std::string>{"chooser on 1", "editor slot5=4", "picker",
+                                        "editor slot5=29 changed5 on 5", "store without a backup?",
+                                        "editor slot5=29 changed5 on 5", "store without a backup?",
+                                        "chooser on 3", "editor slot5=29", "chooser on 3"}));
+    EXPECT_EQ(readFile("DRAV_003.SAV"), saveWithSlots(3, 29));
+    rmdir("DRAV_003.BAK");
 }
 
 } // namespace

@@ -50,7 +50,8 @@ FlowRun runFlow(const std::vector<std::string>& environment) {
             putenv(strdup(setting.c_str()));
         setenv("SCRIPTED_LOG", logPath.c_str(), 1);
         setenv("SCRIPTED_DISPLAY_DUMP", dumpPath.c_str(), 1);
-        freopen(outPath.c_str(), "w", stdout);
+        if (freopen(outPath.c_str(), "w", stdout) == nullptr)
+            _exit(126);
         execl(FLOW_RUNNER, FLOW_RUNNER, static_cast<char*>(nullptr));
         _exit(127);
     }

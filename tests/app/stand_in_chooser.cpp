@@ -19,3 +19,6 @@ int16_t editInventory(const Inventory&, EditorSetting&) {
     return -1;
 }
 void pickItem(ItemId&) {}
+bool askToStoreWithoutBackup() {
+    return false;
+}

@@ -28,6 +28,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'pc'))
+sys.path.insert(0, os.path.join(ROOT, 'tests', 'support'))
+import driver  # noqa: E402
 import under_x  # noqa: E402
 from pc_machine import Failure, wait_for  # noqa: E402
 import pc_tests  # noqa: E402
@@ -251,13 +253,8 @@ def main():
     groups = {'typical': group_typical, 'taps': group_taps}
     if len(sys.argv) != 3 or sys.argv[2] not in groups:
         sys.exit('usage: captured_mouse.py DOS_BUILD_DIR typical|taps')
-    for tool, package in (('dosbox', 'dosbox'), ('Xvfb', 'xvfb'), ('xdotool', 'xdotool')):
-        if shutil.which(tool) is None:
-            if os.environ.get('CI') == 'true':
-                print('%s is missing (install %s): the DOS tests cannot run\n0 passed, 1 failed' % (tool, package))
-                sys.exit(1)
-            print('skipped: %s is missing (apt-get install %s)' % (tool, package))
-            sys.exit(77)
+    driver.require_programs({'dosbox': 'dosbox', 'Xvfb': 'xvfb', 'xdotool': 'xdotool'},
+                            'DOS tests')
     build = os.path.abspath(sys.argv[1])
     work = tempfile.mkdtemp(prefix='dravcap.')
     dosbox = DosBoxRun(build, work)
@@ -268,8 +265,7 @@ def main():
     finally:
         dosbox.stop()
         shutil.rmtree(work, ignore_errors=True)
-    print('%d passed, %d failed' % (pc_tests.passed, pc_tests.failed))
-    sys.exit(1 if pc_tests.failed or not pc_tests.passed else 0)
+    pc_tests.tally.end()
 
 
 if __name__ == '__main__':

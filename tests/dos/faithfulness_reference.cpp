@@ -45,10 +45,13 @@ void writeFinalDump() {
 }
 const bool finalDumpArmed = atexit(writeFinalDump) == 0;
 
+Screen screen;
+Mouse mouse;
+
 } // namespace
 
-Screen theScreen;
-Mouse theMouse;
+Screen& theScreen = screen;
+Mouse& theMouse = mouse;
 
 namespace {
 

@@ -79,7 +79,7 @@ void checkCtrlBreak() {
           "Ctrl-Break before the keys are discarded is discarded too");
 }
 
-// As DOS does on a disk error it cannot mend: the answer in AL, never Abort.
+// As DOS does on a disk error it cannot mend, Fail allowed: the answer in AL.
 void checkDiskError() {
     uint16_t ax = 0x1A00; // a write to drive A:
     uint16_t di = 0x0002; // drive not ready
@@ -89,7 +89,8 @@ void checkDiskError() {
                      : "+a"(ax), "+D"(di)
                      :
                      : "ebx", "ecx", "edx", "esi", "memory", "cc");
-    check((ax & 0xFF) != 2, "a disk error's question returns to the program, never with Abort");
+    check((ax & 0xFF) == 3,
+          "a disk error where Fail is allowed fails at once, with no question put");
 }
 
 void checkCtrlC() {

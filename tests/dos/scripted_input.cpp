@@ -9,6 +9,7 @@
 #include "platform/display_memory.h"
 #include "platform/input_wait.h"
 #include "platform/mouse_driver.h"
+#include "platform/process.h"
 #include "platform/timer.h"
 #include "test_log.h"
 
@@ -129,3 +130,6 @@ void waitForInput(Wake wake) {
 }
 
 } // namespace platform
+
+// The scripted program takes no command line: its script is SCRIPT.TXT.
+void platform::readCommandLine(int, char**) {}

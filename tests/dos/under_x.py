@@ -29,6 +29,9 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import driver  # noqa: E402
+
 TIMEOUT = 60.0
 DOSBOX_TIMEOUT = 120.0
 POLL = 0.02
@@ -38,8 +41,7 @@ STILL = 0.3
 SCREEN = (800, 600)
 
 
-class Failure(Exception):
-    pass
+Failure = driver.Failure
 
 
 def die_with_parent():

@@ -9,7 +9,10 @@
 //   DRAV_FAULT_AT       which one of them fails, counting from 1 (default 1)
 //   DRAV_FAULT_ERRNO    EIO, ENOSPC or EACCES (default EIO)
 //   DRAV_FAULT_STREAMS  read, update or any (default): the files opened for
-//                       reading only, for update, or both count
+//                       reading only, for update, or both count; backup: the
+//                       writes of a backup's copy ("DRAV_nnn.BAK.tmp") alone
+//   DRAV_FAULT_SLOW_MS  n: each write of a backup's copy waits n milliseconds
+//                       first, as on a slow disk (a signal cuts the wait short)
 //   DRAV_FAULT_PARTIAL  1: a failing write first writes half its bytes, as a
 //                       disk that fills up midway does
 //   DRAV_FAULT_ONWARD   1: every one from that one on fails, as on a disk that
@@ -20,6 +23,9 @@
 //   DRAV_FAULT_FIFO_AT  n: just before the n-th open of a saved-game file a FIFO
 //                       is renamed over it, as another program might do between
 //                       a look-up of the name and the open
+//   DRAV_FAULT_CHANGE_AT n: just before the n-th open of a saved-game file its
+//                       first inventory byte (offset 617) is changed, as another
+//                       program might change it between a load and a store
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
@@ -33,6 +39,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -115,7 +122,7 @@ const char* errorName(int error) {
 // Counts one operation of a kind and says whether this one is to fail.
 bool failsNow(const char* op, bool update) {
     Fault& f = fault();
-    if (f.op == nullptr || strcmp(f.op, op) != 0)
+    if (f.op == nullptr || strcmp(f.op, op) != 0 || strcmp(f.streams, "backup") == 0)
         return false;
     if ((strcmp(f.streams, "read") == 0 && update) || (strcmp(f.streams, "update") == 0 && !update))
         return false;
@@ -132,6 +139,65 @@ bool isSaveFileName(const char* path) {
     size_t length = strlen(base);
     return length >= 9 && strncasecmp(base, "DRAV_", 5) == 0 &&
            strcasecmp(base + length - 4, ".SAV") == 0;
+}
+
+// The copy of a backup, written aside before it is renamed into place.
+bool isBackupCopyName(const char* path) {
+    const char* base = strrchr(path, '/');
+    base = base == nullptr ? path : base + 1;
+    size_t length = strlen(base);
+    return length >= 13 && strncasecmp(base, "DRAV_", 5) == 0 &&
+           strcasecmp(base + length - 8, ".BAK.tmp") == 0;
+}
+
+// Descriptors of backup copies, known by the file they were opened on, since
+// the C library's own close of a stream cannot be seen from here.
+struct BackupCopyFd {
+    int fd;
+    dev_t device;
+    ino_t inode;
+};
+BackupCopyFd backupCopyFds[maxStreams];
+
+void keepBackupCopyFd(int fd) {
+    struct stat status;
+    if (fd < 0 || fstat(fd, &status) != 0)
+        return;
+    for (BackupCopyFd& kept : backupCopyFds)
+        if (kept.fd == 0 || kept.fd == fd) {
+            kept = {fd, status.st_dev, status.st_ino};
+            return;
+        }
+}
+
+bool isBackupCopyFd(int fd) {
+    for (const BackupCopyFd& kept : backupCopyFds) {
+        struct stat status;
+        if (kept.fd == fd && fd > 0 && fstat(fd, &status) == 0 && status.st_dev == kept.device &&
+            status.st_ino == kept.inode)
+            return true;
+    }
+    return false;
+}
+
+bool failsOnBackupCopy(const char* op) {
+    Fault& f = fault();
+    if (f.op == nullptr || strcmp(f.op, op) != 0 || strcmp(f.streams, "backup") != 0)
+        return false;
+    ++f.seen;
+    if (f.onward ? f.seen < f.at : f.seen != f.at)
+        return false;
+    logLine("FAULT %s %s", op, errorName(f.error));
+    return true;
+}
+
+void waitAsASlowDisk() {
+    const char* milliseconds = getenv("DRAV_FAULT_SLOW_MS");
+    if (milliseconds == nullptr)
+        return;
+    long wait = strtol(milliseconds, nullptr, 10);
+    timespec pause{wait / 1000, wait % 1000 * 1000000};
+    nanosleep(&pause, nullptr);
 }
 
 SaveStream* streamOfFd(int fd) {
@@ -244,9 +310,30 @@ void putFifoInPlaceOf(const char* path) {
         logLine("FIFO %s", path);
 }
 
+void changeInventoryOf(const char* path) {
+    constexpr off_t inventoryOffset = 617;
+    static long opens = 0;
+    const char* at = getenv("DRAV_FAULT_CHANGE_AT");
+    if (at == nullptr || ++opens != strtol(at, nullptr, 10))
+        return;
+    static auto realOpen = real<int (*)(const char*, int, ...)>("open");
+    static auto realClose = real<int (*)(int)>("close");
+    int fd = realOpen(path, O_RDWR);
+    if (fd < 0)
+        return;
+    unsigned char byte;
+    if (pread(fd, &byte, 1, inventoryOffset) == 1) {
+        byte = static_cast<unsigned char>(byte ^ 0xFF);
+        if (pwrite(fd, &byte, 1, inventoryOffset) == 1)
+            logLine("CHANGED %s", path);
+    }
+    realClose(fd);
+}
+
 int openSaveDescriptor(const char* path, int flags, mode_t permissions) {
     bool update = (flags & O_ACCMODE) != O_RDONLY;
     putFifoInPlaceOf(path);
+    changeInventoryOf(path);
     logLine("open %s %s", path, update ? "r+b" : "rb");
     if (failsNow("open", update)) {
         errno = fault().error;
@@ -293,13 +380,21 @@ FILE* openSaveStream(const char* path, const char* mode) {
     return file;
 }
 
-int openAny(const char* name, const char* path, int flags, va_list arguments) {
-    mode_t permissions = 0;
+mode_t permissionsOf(int flags, va_list arguments) {
     if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
-        permissions = static_cast<mode_t>(va_arg(arguments, int));
+        return static_cast<mode_t>(va_arg(arguments, int));
+    return 0;
+}
+
+int openAny(const char* name, const char* path, int flags, mode_t permissions) {
     if (!isSaveFileName(path)) {
         static auto realOpen = real<int (*)(const char*, int, ...)>(name);
-        return realOpen(path, flags, permissions);
+        int fd = realOpen(path, flags, permissions);
+        if (isBackupCopyName(path)) {
+            logLine("open %s", path);
+            keepBackupCopyFd(fd);
+        }
+        return fd;
     }
     int fd = openSaveDescriptor(path, flags, permissions);
     if (fd >= 0 && pendingCount < maxStreams) {
@@ -350,7 +445,7 @@ DIR* opendir(const char* path) {
 int open(const char* path, int flags, ...) {
     va_list arguments;
     va_start(arguments, flags);
-    int fd = openAny("open", path, flags, arguments);
+    int fd = openAny("open", path, flags, permissionsOf(flags, arguments));
     va_end(arguments);
     return fd;
 }
@@ -358,9 +453,27 @@ int open(const char* path, int flags, ...) {
 int open64(const char* path, int flags, ...) {
     va_list arguments;
     va_start(arguments, flags);
-    int fd = openAny("open64", path, flags, arguments);
+    int fd = openAny("open64", path, flags, permissionsOf(flags, arguments));
     va_end(arguments);
     return fd;
+}
+
+// What a program built with _FORTIFY_SOURCE calls in place of open and read,
+// where the compiler cannot check the call itself: an open without a mode,
+// a read into a buffer of a size known only at run time. Each does what the
+// C library's does, checks first, then the same as the plain call.
+int __open_2(const char* path, int flags) {
+    return openAny("open", path, flags, 0);
+}
+
+int __open64_2(const char* path, int flags) {
+    return openAny("open64", path, flags, 0);
+}
+
+ssize_t __read_chk(int fd, void* buffer, size_t size, size_t bufferSize) {
+    if (size > bufferSize)
+        abort();
+    return read(fd, buffer, size);
 }
 
 FILE* fdopen(int fd, const char* mode) {
@@ -392,6 +505,21 @@ ssize_t read(int fd, void* buffer, size_t size) {
     ssize_t got = realRead(fd, buffer, size);
     logLine("read %zu %zd", size, got);
     return got;
+}
+
+// The writes of a backup's copy are slowed and failed on command.
+ssize_t write(int fd, const void* buffer, size_t size) {
+    static auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
+    if (!isBackupCopyFd(fd))
+        return realWrite(fd, buffer, size);
+    waitAsASlowDisk();
+    if (failsOnBackupCopy("write")) {
+        errno = fault().error;
+        return -1;
+    }
+    ssize_t written = realWrite(fd, buffer, size);
+    logLine("backup write %zu %zd", size, written);
+    return written;
 }
 
 int close(int fd) {

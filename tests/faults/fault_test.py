@@ -10,20 +10,23 @@ failure as a success, and changes no byte of any file outside 617 to 656.
 GROUP: open, seek, read, write, sync, close (injected faults, each with EIO, ENOSPC
 and EACCES), real-files, read-only, slot-values, changed (the saved game changed
 by another program between the load and the store), fifo (a FIFO renamed over
-a save just before it is opened). Exits 77 (skipped) when tmux is not
+a save just before it is opened), backup (what stands at the backup's name, a
+backup that cannot be made, and a slow copy changed, stopped or killed). Exits 77 (skipped) when tmux is not
 installed, and fails instead when CI=true.
 """
 
 import fcntl
 import os
 import shutil
+import signal
 import struct
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
 from tmux_run import LIST_COLUMN, LIST_ROW, Run, open_game  # noqa: E402
 from tmux_test import (Failure, Pane, check, run_command,  # noqa: E402
-                       run_test_named_on_command_line, saved_game)
+                       run_test_named_on_command_line, saved_game, wait_for_file)
 
 ERRNOS = ("EIO", "ENOSPC", "EACCES")
 NOBODY = 65534
@@ -33,6 +36,9 @@ WRITING = "Error writing file."
 TOO_SHORT = "Saved game file is too short or unreadable."
 NO_SAVES = "No saved games present in current directory."
 CHANGED = "Saved game file was changed by another program."
+IN_USE = "Saved game file is in use by another program."
+READ_ONLY = "This saved game file is read-only."
+STORED_NOT_CLOSED = "The saved game was stored, but closing its file failed."
 
 FIRST = saved_game("At the old mill", [0, 2, 3] + [-1] * 17)
 SECOND_SLOTS = [4, 9, 30] + [-1] * 17
@@ -95,18 +101,20 @@ STAGES = {
 INJECTED = {
     "open": [
         ("scan", {"DRAV_FAULT_AT": 1}, OPENING),
-        # The load opens the game for update, then for reading.
-        ("load", {"DRAV_FAULT_AT": 3, "DRAV_FAULT_ONWARD": 1}, OPENING),
-        ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 2}, OPENING),
+        # The load opens the game for reading only, after the scan's two.
+        ("load", {"DRAV_FAULT_AT": 3}, OPENING),
+        ("store", {"DRAV_FAULT_STREAMS": "update"}, OPENING),
     ],
     "seek": [
         # A block that cannot be reached is as good as missing.
-        ("load", {"DRAV_FAULT_STREAMS": "update"}, TOO_SHORT),
-        ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 2}, TOO_SHORT),
-        ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 3}, WRITING),
+        ("load", {"DRAV_FAULT_STREAMS": "read"}, TOO_SHORT),
+        ("store", {"DRAV_FAULT_STREAMS": "update"}, TOO_SHORT),
+        ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 2}, WRITING),
     ],
     "read": [
-        ("load", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_ONWARD": 1}, TOO_SHORT),
+        # After the scan's reads of the two descriptions.
+        ("load", {"DRAV_FAULT_STREAMS": "read", "DRAV_FAULT_AT": 3, "DRAV_FAULT_ONWARD": 1},
+         TOO_SHORT),
     ],
     "write": [
         ("store", {"DRAV_FAULT_STREAMS": "update"}, WRITING),
@@ -118,8 +126,9 @@ INJECTED = {
         ("store", {}, WRITING),
     ],
     "close": [
-        # After the block is on the disk: the file is stored all the same.
-        ("store", {"DRAV_FAULT_STREAMS": "update", "DRAV_FAULT_AT": 2}, WRITING),
+        # After the block is on the disk: the file is stored all the same, and
+        # the message says so.
+        ("store", {"DRAV_FAULT_STREAMS": "update"}, STORED_NOT_CLOSED),
         # What was read is in hand when a reading close fails.
         ("store", {"DRAV_FAULT_STREAMS": "read"}, None),
         ("store", {"DRAV_FAULT_STREAMS": "read", "DRAV_FAULT_AT": 3}, None),
@@ -148,7 +157,15 @@ def injected_case(program, library, op, stage, settings, message, error, number)
     run.start(f"{program} --no-backup", environment)
     try:
         STAGES[stage](run)
-        if message is not None and stage in ("store", "second store"):
+        if message == STORED_NOT_CLOSED:
+            run.pane.wait_for_text(message)
+            run.pane.tmux("send-keys", "-l", "x")
+            run.pane.wait_for_text("Quit editor")
+            check(f"FAULT {op} {error}" in run.log(), f"the {op} fault was never made")
+            check(run.snapshot()["DRAV_002.SAV"] == SECOND_EDITED, "the edit is not on the disk")
+            run.quit_from_chooser()
+            run.check_files({"DRAV_002.SAV": SECOND_EDITED})
+        elif message is not None and stage in ("store", "second store"):
             recover_from_message(run, message)
             check(f"FAULT {op} {error}" in run.log(), f"the {op} fault was never made")
             check(run.snapshot()["DRAV_002.SAV"] in (SECOND, SECOND_EDITED),
@@ -345,8 +362,9 @@ def test_names_in_small_letters(program, library):
         check(run.chooser_lines() == [f"Game {n}" for n in range(1, 6)],
               f"the list is {run.chooser_lines()} after the discard")
         readings = run.log().count("opendir")
-        # One for the load of game 3 by its name in small letters, one for the new scan.
-        check(readings == 3, f"the directory was read {readings} times by two scans and a load")
+        # Two for the load of game 3 by its name in small letters (to open it,
+        # then to ask whether it may be written), one for the new scan.
+        check(readings == 4, f"the directory was read {readings} times by two scans and a load")
         run.quit_from_chooser()
         run.check_files()
     except Failure as failure:
@@ -364,9 +382,10 @@ def test_real_files(program, library):
 
 
 def test_read_only(program, _library):
-    """A read-only save is listed, loaded with its mark, and its store fails
-    back to the editor; once the file may be written the save goes through.
-    As root the program runs as nobody, for whom the mode counts."""
+    """A read-only save is listed and loaded with its mark; an edit is refused
+    at once with the reason, and Save leaves with nothing written. Once the
+    file may be written, the game is edited and stored. As root the program
+    runs as nobody, for whom the mode counts."""
     files = {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND}
     run = Run("read-only", files)
     os.chmod(run.path("DRAV_002.SAV"), 0o444)
@@ -385,15 +404,19 @@ def test_read_only(program, _library):
     try:
         open_game(run, 2)
         run.pane.wait_for_text("Read-only file")
-        edit_first_slot(run)
-        check(run.pane.lines()[LIST_ROW - 1][LIST_COLUMN - 5] == "*", "slot 1 is not marked")
+        run.pane.click_text("Edit item", 2)
+        recover_from_message(run, READ_ONLY)
+        check(run.pane.lines()[LIST_ROW - 1][LIST_COLUMN - 5] != "*", "slot 1 is marked")
         run.pane.click_text("Save changes", 2)
-        recover_from_message(run, OPENING)
-        check(run.pane.lines()[LIST_ROW - 1][LIST_COLUMN - 5] == "*", "the edit is not kept")
+        run.pane.wait_for_text("Quit editor")
         after = run.saves()
         after.pop("dravedit", None)
         check(after == run.before, "a file changed")
         os.chmod(run.path("DRAV_002.SAV"), 0o644)
+        open_game(run, 2)
+        run.pane.wait_for_text("Edit item")
+        check("Read-only file" not in "".join(run.pane.lines()), "still shown read-only")
+        edit_first_slot(run)
         run.pane.click_text("Save changes", 2)
         run.pane.wait_for_text("Quit editor")
         check(run.saves()["DRAV_002.SAV"] == SECOND_EDITED, "the save did not store the edit")
@@ -493,6 +516,17 @@ def hold_shared_lock(run):
     fcntl.lockf(run.held, fcntl.LOCK_SH | fcntl.LOCK_NB)
 
 
+def hold_flock(run):
+    """Another program that keeps game 2 to itself by flock."""
+    run.held = open(run.path("DRAV_002.SAV"), "r+b")
+    fcntl.flock(run.held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+
+
+def hold_shared_flock(run):
+    run.held = open(run.path("DRAV_002.SAV"), "rb")
+    fcntl.flock(run.held, fcntl.LOCK_SH | fcntl.LOCK_NB)
+
+
 def touch(run):
     os.utime(run.path("DRAV_002.SAV"))
 
@@ -504,22 +538,26 @@ def same_mode(run):
 TWO_GAMES = {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND}
 
 # What another program does between the load of game 2 and its store, and
-# whether the store is then refused.
+# what the store then says: None where it goes through. A lock that is only
+# held keeps the store waiting, then refused; once it is given up, the next
+# Save stores.
 CHANGES = {
-    "renamed over": (TWO_GAMES, rename_first_over_second, True),
+    "renamed over": (TWO_GAMES, rename_first_over_second, CHANGED),
     "exact name removed": (
         {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND, "drav_002.sav": saved_game("Other", [8] * 20)},
-        remove_exact_name, True),
-    "locked": (TWO_GAMES, hold_lock, True),
-    "touched": (TWO_GAMES, touch, False),
-    "mode set again": (TWO_GAMES, same_mode, False),
-    "read with a shared lock": (TWO_GAMES, hold_shared_lock, False),
+        remove_exact_name, CHANGED),
+    "locked": (TWO_GAMES, hold_lock, IN_USE),
+    "locked by flock": (TWO_GAMES, hold_flock, IN_USE),
+    "touched": (TWO_GAMES, touch, None),
+    "mode set again": (TWO_GAMES, same_mode, None),
+    "read with a shared lock": (TWO_GAMES, hold_shared_lock, None),
+    "read with a shared flock": (TWO_GAMES, hold_shared_flock, None),
 }
 
 
 def test_changed(program, _library):
     test_two_editors(program)
-    for what, (files, change, refused) in CHANGES.items():
+    for what, (files, change, message) in CHANGES.items():
         run = Run(what.replace(" ", "-"), files).start(program)
         try:
             open_game(run, 2)
@@ -527,7 +565,7 @@ def test_changed(program, _library):
             change(run)
             edit_first_slot(run)
             run.pane.click_text("Save changes", 2)
-            if refused:
+            if message == CHANGED:
                 recover_from_message(run, CHANGED)
                 run.check_files()
                 run.pane.click_text("Discard changes", 2)
@@ -537,10 +575,15 @@ def test_changed(program, _library):
                 else:
                     run.end_on_message(NO_SAVES)
                 run.check_files()
-            else:
-                run.pane.wait_for_text("Quit editor")
-                check(run.saves()["DRAV_002.SAV"] == SECOND_EDITED, "the edit was not stored")
-                run.quit_from_chooser()
+                continue
+            if message == IN_USE:
+                recover_from_message(run, IN_USE)
+                run.check_files()
+                run.held.close()
+                run.pane.click_text("Save changes", 2)
+            run.pane.wait_for_text("Quit editor")
+            check(run.saves()["DRAV_002.SAV"] == SECOND_EDITED, "the edit was not stored")
+            run.quit_from_chooser()
         except Failure as failure:
             raise Failure(f"{what}: {failure}")
         finally:
@@ -572,8 +615,185 @@ def test_fifo(program, library):
 
 GROUPS = {op: (lambda op: lambda program, library: test_injected(op, program, library))(op)
           for op in INJECTED}
+BACKUP_QUESTION = "The backup file could not be written. Save without a backup?"
+OLD_BACKUP = saved_game("An older backup", [7] * 20)
+# Four of the copy's pieces of 128 KiB: with a slow disk, time to act while
+# the copy runs.
+PIECE = 128 << 10
+LARGE = (SECOND + bytes(range(256)) * (4 * PIECE // 256))[:4 * PIECE]
+LARGE_EDITED = SECOND_EDITED + LARGE[len(SECOND):]
+SLOW_MS = 400
+
+
+def no_copy_left(run, name="DRAV_002.BAK.tmp"):
+    check(not os.path.lexists(run.path(name)), f"{name} was left")
+
+
+def test_links_at_backup(program):
+    """A backup's name that is a hard link to the save, or to another file of
+    the user: the save keeps every byte but the block, the other file every
+    byte, and the backup is the game as loaded."""
+    for what, target in (("the save", "DRAV_002.SAV"), ("another file", "notes.txt")):
+        run = Run(f"linked-to-{target[:5]}",
+                  {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND, "notes.txt": b"my notes\n" * 90})
+        os.link(run.path(target), run.path("DRAV_002.BAK"))
+        run.start(program)
+        try:
+            store_after_edit(run)
+            run.pane.wait_for_text("Quit editor")
+            after = run.snapshot()
+            check(after["DRAV_002.SAV"] == SECOND_EDITED, "the game is not the edit alone")
+            check(after["DRAV_002.BAK"] == SECOND, "the backup is not the game as loaded")
+            check(after["notes.txt"] == b"my notes\n" * 90, "the other file changed")
+            check(os.stat(run.path("DRAV_002.BAK")).st_nlink == 1, "the backup is still a link")
+            no_copy_left(run)
+            run.quit_from_chooser()
+        except Failure as failure:
+            raise Failure(f"a backup linked to {what}: {failure}")
+        finally:
+            run.close()
+
+
+def test_private_backup(program):
+    """A save of mode 0600 gives a backup of mode 0600 under umask 000."""
+    run = Run("private", {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND})
+    os.chmod(run.path("DRAV_002.SAV"), 0o600)
+    run.start(f"sh -c 'umask 000; exec {program}'")
+    run.program = program
+    try:
+        store_after_edit(run)
+        run.pane.wait_for_text("Quit editor")
+        mode = os.stat(run.path("DRAV_002.BAK")).st_mode & 0o7777
+        check(mode == 0o600, f"the backup's mode is {mode:o}")
+        run.quit_from_chooser()
+    finally:
+        run.close()
+
+
+def test_backup_not_made(program, library):
+    """A full disk and the file size limit: the question; the old backup
+    stands as it was and no copy is left; No gives the editor back with the
+    edit, Yes stores without the backup."""
+    ways = {
+        "full disk": ("", {"LD_PRELOAD": library, "ASAN_OPTIONS": "verify_asan_link_order=0",
+                           "DRAV_FAULT_OP": "write", "DRAV_FAULT_STREAMS": "backup",
+                           "DRAV_FAULT_ERRNO": "ENOSPC", "DRAV_FAULT_ONWARD": 1}),
+        "file size limit": (f"prlimit --fsize={len(SECOND) - 100} ", {}),
+    }
+    for what, (prefix, environment) in ways.items():
+        run = Run(what.replace(" ", "-"),
+                  {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND, "DRAV_002.BAK": OLD_BACKUP})
+        environment = dict(environment, DRAV_FAULT_LOG=run.path("log")) if environment else {}
+        run.start(prefix + program, environment)
+        try:
+            store_after_edit(run)
+            run.pane.wait_for_text(BACKUP_QUESTION)
+            check(run.snapshot() == run.before, "a file changed before the answer")
+            no_copy_left(run)
+            run.pane.tmux("send-keys", "Escape")
+            run.pane.wait_for_text("Edit item")
+            check(run.pane.lines()[LIST_ROW - 1][LIST_COLUMN - 5] == "*", "the edit is not kept")
+            run.pane.click_text("Save changes", 2)
+            run.pane.wait_for_text(BACKUP_QUESTION)
+            run.pane.tmux("send-keys", "-l", "y")
+            run.pane.wait_for_text("Quit editor")
+            after = run.snapshot()
+            check(after["DRAV_002.SAV"] == SECOND_EDITED, "Yes did not store the edit")
+            check(after["DRAV_002.BAK"] == OLD_BACKUP, "the old backup changed")
+            no_copy_left(run)
+            run.quit_from_chooser()
+        except Failure as failure:
+            raise Failure(f"{what}: {failure}\nfile operations:\n{run.log()}")
+        finally:
+            run.close()
+
+
+def start_slow_copy(name, program, library):
+    run = Run(name, {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": LARGE, "DRAV_002.BAK": OLD_BACKUP})
+    run.start(program, {"LD_PRELOAD": library, "ASAN_OPTIONS": "verify_asan_link_order=0",
+                        "DRAV_FAULT_SLOW_MS": SLOW_MS, "DRAV_FAULT_LOG": run.path("log")})
+    store_after_edit(run)
+    deadline = time.monotonic() + 20
+    while "backup write" not in run.log():
+        check(time.monotonic() < deadline, "the copy did not begin")
+        time.sleep(0.02)
+    return run
+
+
+def test_slow_copy(program, library):
+    """While a slow copy runs: another game renamed over the save refuses the
+    store, with the edit kept; SIGTERM ends the program within a piece, and
+    SIGKILL leaves a copy that the next run replaces. The old backup and the
+    save stay as they were."""
+    run = start_slow_copy("renamed-during-copy", program, library)
+    try:
+        os.replace(run.path("DRAV_001.SAV"), run.path("DRAV_002.SAV"))
+        recover_from_message(run, CHANGED)
+        check(run.pane.lines()[LIST_ROW - 1][LIST_COLUMN - 5] == "*", "the edit is not kept")
+        after = run.snapshot()
+        check(after["DRAV_002.SAV"] == FIRST, "the game renamed over the save was written")
+        check(after["DRAV_002.BAK"] == OLD_BACKUP, "the old backup changed")
+        no_copy_left(run)
+    except Failure as failure:
+        raise Failure(f"renamed during the copy: {failure}\nfile operations:\n{run.log()}")
+    finally:
+        run.close()
+
+    run = start_slow_copy("terminated-during-copy", program, library)
+    try:
+        os.kill(run.pid(), signal.SIGTERM)
+        status = wait_for_file(run.path("status"))
+        check(status == "1", f"exit status {status}, not 1")
+        check(open(run.path("before")).read() == open(run.path("after")).read(),
+              "terminal settings not restored")
+        # Sent once the first piece was written: the end comes within the next.
+        pieces = run.log().count("backup write")
+        check(pieces <= 2, f"{pieces} of the copy's {len(LARGE) // PIECE} pieces were written")
+        after = run.snapshot()
+        check(after["DRAV_002.SAV"] == LARGE, "the save changed")
+        check(after["DRAV_002.BAK"] == OLD_BACKUP, "the old backup changed")
+        no_copy_left(run)
+    except Failure as failure:
+        raise Failure(f"SIGTERM during the copy: {failure}\nfile operations:\n{run.log()}")
+    finally:
+        run.close()
+
+    run = start_slow_copy("killed-during-copy", program, library)
+    try:
+        os.kill(run.pid(), signal.SIGKILL)
+        wait_for_file(run.path("status"))
+        after = run.snapshot()
+        check(after["DRAV_002.SAV"] == LARGE, "the save changed")
+        check(after["DRAV_002.BAK"] == OLD_BACKUP, "the old backup changed")
+        left = after.get("DRAV_002.BAK.tmp", b"")
+        check(len(left) < len(LARGE), "the copy was whole before the kill")
+        run.pane.close()
+        for name in ("before", "after", "status"):
+            os.remove(run.path(name))
+        run.start(program)
+        store_after_edit(run)
+        run.pane.wait_for_text("Quit editor")
+        after = run.snapshot()
+        check(after["DRAV_002.SAV"] == LARGE_EDITED, "the next run did not store")
+        check(after["DRAV_002.BAK"] == LARGE, "the next run's backup is not the game")
+        no_copy_left(run)
+        run.quit_from_chooser()
+    except Failure as failure:
+        raise Failure(f"SIGKILL during the copy: {failure}\nfile operations:\n{run.log()}")
+    finally:
+        run.close()
+
+
+def test_backup(program, library):
+    test_links_at_backup(program)
+    test_private_backup(program)
+    test_backup_not_made(program, library)
+    test_slow_copy(program, library)
+
+
 GROUPS.update({"real-files": test_real_files, "read-only": test_read_only,
-               "slot-values": test_slot_values, "changed": test_changed, "fifo": test_fifo})
+               "slot-values": test_slot_values, "changed": test_changed, "fifo": test_fifo,
+               "backup": test_backup})
 
 
 def main():

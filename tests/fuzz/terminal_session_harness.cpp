@@ -20,14 +20,14 @@
 #include <vector>
 
 // The whole terminal session on a pseudo-terminal of the harness's own, with
-// a clock that only the session's waits and the input's delays move: keys,
-// mouse presses held while keys come, reports and strings, cut into reads at
-// random and spaced below the escape wait, with pauses between sequences. A
-// screen's loop reads it, a widget keeping control while a button is held.
-// The session must settle within a bound of calls, read every split report
-// whole (the keys that come out are the keys typed, in order, none made of a
-// report's bytes; the pointer ends where the last report put it), hold a
-// bounded amount of input, and give the terminal back.
+// a clock that only the session's waits and the input's delays move, and no
+// wait in real time: keys, mouse presses held while keys come, reports and
+// strings, cut into reads at random and spaced below the escape wait, with
+// pauses between sequences. A screen's loop reads it, a widget keeping control
+// while a button is held. The session must settle within a bound of calls,
+// read every split report whole (the keys that come out are the keys typed,
+// in order, none made of a report's bytes; the pointer ends where the last
+// report put it), hold a bounded amount of input, and give the terminal back.
 
 namespace {
 
@@ -36,7 +36,7 @@ using terminal::InputParser;
 
 constexpr int64_t millisecond = 1000000;
 constexpr int64_t tickNanoseconds = 54925494; // 65536 / 1193182 s
-using platform::readsPerWidgetRound;
+using platform::buttonChangeReads;
 constexpr size_t mostSteps = 300;
 constexpr size_t longestRead = 16;
 constexpr size_t mostInputHeld = 128;
@@ -66,21 +66,41 @@ void discardOutput() {
     }
 }
 
-void awaitBytesOnSlave(size_t size) {
-    for (int look = 0; look < 2000; ++look) {
-        int waiting = 0;
-        if (ioctl(slave, FIONREAD, &waiting) == 0 && static_cast<size_t>(waiting) >= size)
-            return;
-        poll(nullptr, 0, 1);
+// What the terminal typed by now and the session has not read yet. The session
+// reads it from here rather than from the pseudo-terminal, which passes typed
+// bytes on to its other side only a moment later, in real time: a delivery
+// takes no time but the clock's. The pseudo-terminal keeps the modes, the
+// window's size and the output.
+std::string typedNotRead;
+
+long readTyped(int, void* buffer, size_t size) {
+    if (typedNotRead.empty()) {
+        errno = EAGAIN;
+        return -1;
     }
-    harnessFailure("the pseudo-terminal did not pass the typed bytes on");
+    size_t count = std::min(size, typedNotRead.size());
+    memcpy(buffer, typedNotRead.data(), count);
+    typedNotRead.erase(0, count);
+    return static_cast<long>(count);
+}
+
+// What is ready at once: the signals and the room for output as the system
+// has them, the input as typed.
+int readyNow(pollfd* watched, nfds_t count) {
+    int ready = poll(watched, count, 0);
+    if (ready < 0 || (watched[0].events & POLLIN) == 0)
+        return ready;
+    if (watched[0].revents != 0)
+        --ready;
+    watched[0].revents = typedNotRead.empty() ? 0 : POLLIN;
+    return watched[0].revents != 0 ? ready + 1 : ready;
 }
 
 // The terminal reads all that the session writes; what it types comes at the
 // times of the deliveries, which a wait that would last past them ends with.
 int waitOnTheClock(pollfd* watched, nfds_t count, int64_t timeoutNanoseconds) {
     discardOutput();
-    int ready = poll(watched, count, 0);
+    int ready = readyNow(watched, count);
     if (ready != 0)
         return ready;
     bool forInput = (watched[0].events & POLLIN) != 0;
@@ -89,15 +109,8 @@ int waitOnTheClock(pollfd* watched, nfds_t count, int64_t timeoutNanoseconds) {
         Delivery next = deliveries.front();
         deliveries.pop_front();
         clockNow = std::max(clockNow, next.at);
-        // libFuzzer's timer interrupts now and then.
-        ssize_t took;
-        do
-            took = write(master, next.bytes.data(), next.bytes.size());
-        while (took < 0 && errno == EINTR);
-        if (took != static_cast<ssize_t>(next.bytes.size()))
-            harnessFailure("the pseudo-terminal took less than was typed");
-        awaitBytesOnSlave(next.bytes.size());
-        return poll(watched, count, 0);
+        typedNotRead += next.bytes;
+        return readyNow(watched, count);
     }
     if (timeoutNanoseconds >= 0) {
         clockNow += timeoutNanoseconds;
@@ -341,6 +354,7 @@ void exerciseTerminalSession(const uint8_t* data, size_t size) {
     tcflush(slave, TCIFLUSH);
     terminal::takeSignalRequests();
     deliveries.clear();
+    typedNotRead.clear();
     clockNow = 1000000000;
 
     InputBytes input(data, size);
@@ -348,8 +362,8 @@ void exerciseTerminalSession(const uint8_t* data, size_t size) {
     uint32_t seed = input.next() | 1u;
     Script script = scriptOf(input);
 
-    terminal::SessionPorts ports{slave,          slave,   true,    now,
-                                 waitOnTheClock, nothing, nothing, endProcess};
+    terminal::SessionPorts ports{slave,   slave,   true,       now,      waitOnTheClock,
+                                 nothing, nothing, endProcess, readTyped};
     terminal::TerminalSession session(ports);
     session.readDisplayCombination();
     session.setTextMode3();
@@ -363,7 +377,7 @@ void exerciseTerminalSession(const uint8_t* data, size_t size) {
     size_t pieces = scheduleDeliveries(script, seed);
     int64_t span = deliveries.empty() ? 0 : deliveries.back().at - startedAt;
     long bound = 1000 + 512 * static_cast<long>(script.tokens + pieces) +
-                 8 * readsPerWidgetRound * (span / tickNanoseconds + 2);
+                 8 * buttonChangeReads * (span / tickNanoseconds + 2);
     Run run(session, bound);
     try {
         run.screenLoop(widgets);

@@ -3,6 +3,7 @@
 #include "base/messages.h"
 #include "gamedata/saved_game_files.h"
 #include "platform/files.h"
+#include "platform/posix/end_request.h"
 #include "support/scripted_fixture.h"
 
 #include <chrono>
@@ -18,6 +19,8 @@
 #include <iterator>
 #include <poll.h>
 #include <string>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -281,6 +284,35 @@ TEST_F(SavedGameFilesDeathTest, aReadOnlyFileLoadsReadOnlyAndItsStoreFails) {
     EXPECT_FALSE(exists("DRAV_001.BAK"));
 }
 
+// Whether a game may be written is learned without opening it for writing:
+// a file watcher sees a close after writing only where a store wrote.
+TEST_F(SavedGameFilesTest, viewingAGameMakesNoWriteEvent) {
+    writeFile("DRAV_001.SAV", patterned(blockEnd + 10));
+    int watcher = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(inotify_add_watch(watcher, ".", IN_CLOSE_WRITE), 0);
+    auto closesAfterWriting = [&] {
+        int count = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = read(watcher, events, sizeof events)) > 0;)
+            for (char* at = events; at < events + got;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                count += strcmp(event->name, "DRAV_001.SAV") == 0;
+                at += sizeof(inotify_event) + event->len;
+            }
+        return count;
+    };
+    Inventory inventory;
+    description(1);
+    EXPECT_EQ(loadInventory(1, inventory), GameAccess::writable);
+    EXPECT_EQ(closesAfterWriting(), 0);
+    setBackupsWanted(false);
+    EXPECT_EQ(storeInventory(1, inventory), nullptr);
+    setBackupsWanted(true);
+    EXPECT_EQ(closesAfterWriting(), 1);
+    close(watcher);
+}
+
 // A size limit anywhere in the block fails the write part-way: the bytes that
 // did reach the file are put back, or the whole block is stored. A second
 // store once the limit is gone goes through.
@@ -384,7 +416,9 @@ std::vector<std::pair<const char*, Bytes>> game2Stored(const Bytes& game2, const
 pid_t sharedLockHolder = 0;
 int sharedLockRelease = -1;
 
-void holdLock(short type, pid_t& holder, int& release) {
+enum class LockKind { record, flock };
+
+void holdLock(short type, pid_t& holder, int& release, LockKind kind = LockKind::record) {
     int ready[2];
     int released[2];
     if (pipe(ready) != 0 || pipe(released) != 0)
@@ -396,7 +430,10 @@ void holdLock(short type, pid_t& holder, int& release) {
         struct flock lock {};
         lock.l_type = type;
         lock.l_whence = SEEK_SET;
-        char byte = fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+        bool locked = kind == LockKind::flock
+                          ? flock(fd, (type == F_RDLCK ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0
+                          : fcntl(fd, F_SETLK, &lock) == 0;
+        char byte = locked ? 'y' : 'n';
         if (write(ready[1], &byte, 1) != 1)
             _exit(2);
         // Held for at most three seconds, or until the parent is done.
@@ -470,6 +507,9 @@ const ChangeBetweenLoadAndStore changesBetweenLoadAndStore[] = {
      false, game2Stored},
     {"a reader holds a shared lock", [] { holdLock(F_RDLCK, sharedLockHolder, sharedLockRelease); },
      false, game2Stored},
+    {"a reader holds a shared flock lock",
+     [] { holdLock(F_RDLCK, sharedLockHolder, sharedLockRelease, LockKind::flock); }, false,
+     game2Stored},
 };
 
 TEST_F(SavedGameFilesTest, aStoreWritesOnlyOverWhatWasLoaded) {
@@ -522,42 +562,46 @@ TEST_F(SavedGameFilesTest, aStoreWithoutItsLoadIsRefused) {
 }
 
 // Another editor in the middle of its own store holds the file's write lock,
-// here for three seconds: this one tries for about a second, then refuses.
+// here for three seconds, by fcntl or by flock: this one tries for about a
+// second, then says that the file is in use. A later store goes through.
 TEST_F(SavedGameFilesTest, aStoreIsRefusedWhileAnotherProgramKeepsTheWriteLock) {
     setBackupsWanted(false);
-    Bytes before = patterned(blockEnd + 10);
-    writeFile("DRAV_002.SAV", before);
-    Inventory inventory;
-    loadInventory(2, inventory);
-    inventory.slots[0] = 3;
+    for (LockKind kind : {LockKind::record, LockKind::flock}) {
+        SCOPED_TRACE(kind == LockKind::flock ? "flock" : "fcntl");
+        Bytes before = patterned(blockEnd + 10);
+        writeFile("DRAV_002.SAV", before);
+        Inventory inventory;
+        loadInventory(2, inventory);
+        inventory.slots[0] = 3;
 
-    pid_t holder = 0;
-    int release = -1;
-    holdLock(F_WRLCK, holder, release);
-    auto begun = std::chrono::steady_clock::now();
-    const char* failure = storeInventory(2, inventory);
-    auto waited = std::chrono::steady_clock::now() - begun;
-    endLockHolder(holder, release);
-    EXPECT_STREQ(failure, messageSaveChangedElsewhere);
-    EXPECT_GE(waited, std::chrono::milliseconds(writeLockPatienceMilliseconds));
-    EXPECT_LT(waited, std::chrono::milliseconds(2500));
-    EXPECT_EQ(readFile("DRAV_002.SAV"), before);
+        pid_t holder = 0;
+        int release = -1;
+        holdLock(F_WRLCK, holder, release, kind);
+        auto begun = std::chrono::steady_clock::now();
+        const char* failure = storeInventory(2, inventory);
+        auto waited = std::chrono::steady_clock::now() - begun;
+        endLockHolder(holder, release);
+        EXPECT_STREQ(failure, messageSaveInUse);
+        EXPECT_GE(waited, std::chrono::milliseconds(writeLockPatienceMilliseconds));
+        EXPECT_LT(waited, std::chrono::milliseconds(2500));
+        EXPECT_EQ(readFile("DRAV_002.SAV"), before);
 
-    EXPECT_EQ(storeInventory(2, inventory), nullptr);
-    EXPECT_EQ(slotInFile(readFile("DRAV_002.SAV"), 0), 3);
+        EXPECT_EQ(storeInventory(2, inventory), nullptr);
+        EXPECT_EQ(slotInFile(readFile("DRAV_002.SAV"), 0), 3);
+    }
     setBackupsWanted(true);
 }
 
 // Each run's first store of a game copies the file as it stood to its
 // backup, synced, before it writes; later stores in the run leave the copy.
 // Each child is a run of its own.
-[[noreturn]] void runStoringSlotOne(std::initializer_list<ItemId> values, bool backups) {
+[[noreturn]] void runStoringSlotOne(int16_t n, std::initializer_list<ItemId> values, bool backups) {
     setBackupsWanted(backups);
     for (ItemId value : values) {
         Inventory inventory;
-        loadInventory(7, inventory);
+        loadInventory(n, inventory);
         inventory.slots[0] = value;
-        if (storeInventory(7, inventory) != nullptr)
+        if (storeInventory(n, inventory) != nullptr)
             exit(3);
     }
     exit(0);
@@ -567,51 +611,267 @@ TEST_F(SavedGameFilesDeathTest, theFirstStoreOfARunKeepsTheGameAsItWasInItsBacku
     Bytes original = patterned(blockEnd + 3000);
     writeFile("DRAV_007.SAV", original);
     writeFile("DRAV_007.BAK", patterned(5));
-    EXPECT_EXIT(runStoringSlotOne({1, 2}, true), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(runStoringSlotOne(7, {1, 2}, true), testing::ExitedWithCode(0), "");
     EXPECT_EQ(readFile("DRAV_007.BAK"), original) << "the first store's, replacing the old one";
     Bytes afterFirstRun = readFile("DRAV_007.SAV");
     EXPECT_EQ(slotInFile(afterFirstRun, 0), 2);
 
-    EXPECT_EXIT(runStoringSlotOne({3}, true), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(runStoringSlotOne(7, {3}, true), testing::ExitedWithCode(0), "");
     EXPECT_EQ(readFile("DRAV_007.BAK"), afterFirstRun) << "the next run's";
 
-    EXPECT_EXIT(runStoringSlotOne({4}, false), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(runStoringSlotOne(7, {4}, false), testing::ExitedWithCode(0), "");
     EXPECT_EQ(readFile("DRAV_007.BAK"), afterFirstRun) << "none with backups off";
     EXPECT_EQ(slotInFile(readFile("DRAV_007.SAV"), 0), 4);
     remove("DRAV_007.BAK");
-    EXPECT_EXIT(runStoringSlotOne({5}, false), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(runStoringSlotOne(7, {5}, false), testing::ExitedWithCode(0), "");
     EXPECT_FALSE(exists("DRAV_007.BAK"));
 }
 
-// A backup that cannot be made stops the store before anything is written.
-TEST_F(SavedGameFilesTest, aBackupThatCannotBeMadeStopsTheStore) {
-    Bytes before = patterned(blockEnd + 10);
-    writeFile("DRAV_008.SAV", before);
-    std::filesystem::create_symlink("elsewhere", "DRAV_008.BAK");
-    Inventory inventory;
-    loadInventory(8, inventory);
-    inventory.slots[0] = 1;
-    EXPECT_STREQ(storeInventory(8, inventory), messageErrorWritingBackup);
-    EXPECT_EQ(readFile("DRAV_008.SAV"), before);
-    EXPECT_FALSE(exists("elsewhere"));
-    remove("DRAV_008.BAK");
+struct stat statusOf(const char* name) {
+    struct stat status {};
+    EXPECT_EQ(lstat(name, &status), 0) << name;
+    return status;
+}
 
-    // A copy cut short by the file size limit is removed, not left as the game.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit unlimited;
-    getrlimit(RLIMIT_FSIZE, &unlimited);
-    rlimit limited = unlimited;
-    limited.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const char* failure = storeInventory(8, inventory);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
-    signal(SIGXFSZ, SIG_DFL);
-    EXPECT_STREQ(failure, messageErrorWritingBackup);
-    EXPECT_FALSE(exists("DRAV_008.BAK"));
-    EXPECT_EQ(readFile("DRAV_008.SAV"), before);
+// What stands at the backup's name, or at its replacement's, before the
+// first store: the store writes the backup aside and renames it into place,
+// so that no file reached through that name is ever written.
+struct StandingAtBackup {
+    const char* what;
+    void (*put)();
+};
 
-    EXPECT_EQ(storeInventory(8, inventory), nullptr);
-    EXPECT_EQ(readFile("DRAV_008.BAK"), before);
+const StandingAtBackup standingAtBackup[] = {
+    {"a hard link to the save", [] { EXPECT_EQ(link("DRAV_008.SAV", "DRAV_008.BAK"), 0); }},
+    {"a hard link to another file", [] { EXPECT_EQ(link("other", "DRAV_008.BAK"), 0); }},
+    {"a symbolic link to another file", [] { EXPECT_EQ(symlink("other", "DRAV_008.BAK"), 0); }},
+    {"a symbolic link to nothing", [] { EXPECT_EQ(symlink("elsewhere", "DRAV_008.BAK"), 0); }},
+    {"a replacement left by a run that was killed, linked to another file",
+     [] {
+         writeFile("DRAV_008.BAK", patterned(20));
+         EXPECT_EQ(link("other", "DRAV_008.BAK.tmp"), 0);
+     }},
+    {"a replacement left as a symbolic link to nothing",
+     [] { EXPECT_EQ(symlink("elsewhere", "DRAV_008.BAK.tmp"), 0); }},
+};
+
+TEST_F(SavedGameFilesTest, aBackupIsWrittenAsideAndRenamedIntoPlace) {
+    for (const StandingAtBackup& c : standingAtBackup) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            std::filesystem::remove(entry.path());
+        Bytes game = patterned(blockEnd + 3000);
+        Bytes other = withFirstSlot(patterned(blockEnd + 5), 77);
+        writeFile("DRAV_008.SAV", game);
+        writeFile("other", other);
+        c.put();
+        EXPECT_EXIT(runStoringSlotOne(8, {1}, true), testing::ExitedWithCode(0), "");
+        EXPECT_EQ(readFile("DRAV_008.SAV"), withFirstSlot(game, 1));
+        EXPECT_EQ(readFile("DRAV_008.BAK"), game);
+        EXPECT_TRUE(S_ISREG(statusOf("DRAV_008.BAK").st_mode));
+        EXPECT_EQ(statusOf("DRAV_008.BAK").st_nlink, 1u);
+        EXPECT_EQ(readFile("other"), other);
+        EXPECT_FALSE(exists("elsewhere"));
+        EXPECT_FALSE(std::filesystem::is_symlink("DRAV_008.BAK.tmp") || exists("DRAV_008.BAK.tmp"));
+    }
+}
+
+// The backup is as private as the save, whatever the umask: made for the
+// owner alone, then given the save's own bits; those of the file that a save
+// which is a symbolic link leads to.
+TEST_F(SavedGameFilesTest, aBackupHasTheSavesPermissionBits) {
+    for (bool linked : {false, true}) {
+        for (mode_t mode : {0600, 0640, 0644}) {
+            SCOPED_TRACE(std::to_string(mode) + (linked ? " through a link" : ""));
+            remove("DRAV_008.BAK");
+            remove("DRAV_008.SAV");
+            const char* game = linked ? "private" : "DRAV_008.SAV";
+            writeFile(game, patterned(blockEnd));
+            chmod(game, mode);
+            if (linked) {
+                EXPECT_EQ(symlink("private", "DRAV_008.SAV"), 0);
+            }
+            mode_t previousMask = umask(0);
+            EXPECT_EXIT(runStoringSlotOne(8, {1}, true), testing::ExitedWithCode(0), "");
+            umask(previousMask);
+            EXPECT_EQ(statusOf("DRAV_008.BAK").st_mode & 07777, mode);
+        }
+    }
+}
+
+void limitFileSize(rlim_t size) {
+    rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = size;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
+// What keeps the backup from being made: the store then asks, and the old
+// backup stands as it was, with no part of a copy beside it.
+struct BackupObstacle {
+    const char* what;
+    int16_t game; // one of its own: a game once stored is not backed up again in a run
+    void (*put)();
+    void (*remove)();
+};
+
+const BackupObstacle backupObstacles[] = {
+    {"the file size limit", 10,
+     [] {
+         signal(SIGXFSZ, SIG_IGN);
+         limitFileSize(blockEnd + 100);
+     },
+     [] {
+         limitFileSize(RLIM_INFINITY);
+         signal(SIGXFSZ, SIG_DFL);
+     }},
+    {"a folder in the replacement's place", 11, [] { mkdir("DRAV_011.BAK.tmp", 0755); },
+     [] { rmdir("DRAV_011.BAK.tmp"); }},
+    {"a folder in the backup's place", 12, [] { mkdir("DRAV_012.BAK", 0755); },
+     [] { rmdir("DRAV_012.BAK"); }},
+};
+
+TEST_F(SavedGameFilesTest, aBackupThatCannotBeMadeLeavesTheOldOneAndAsks) {
+    for (const BackupObstacle& c : backupObstacles) {
+        SCOPED_TRACE(c.what);
+        char save[saveFileNameBytes];
+        char backup[saveFileNameBytes];
+        saveFileName(c.game, save);
+        backupFileName(c.game, backup);
+        std::string replacement = std::string(backup) + ".tmp";
+        Bytes before = patterned(blockEnd + 3000);
+        Bytes oldBackup = patterned(blockEnd + 1);
+        writeFile(save, before);
+        bool backupIsAFile = c.game != 12;
+        if (backupIsAFile)
+            writeFile(backup, oldBackup);
+        Inventory inventory;
+        loadInventory(c.game, inventory);
+        inventory.slots[0] = 1;
+        c.put();
+        const char* failure = storeInventory(c.game, inventory);
+        EXPECT_STREQ(failure, messageBackupQuestion);
+        EXPECT_EQ(readFile(save), before);
+        if (backupIsAFile) {
+            EXPECT_EQ(readFile(backup), oldBackup);
+        }
+        EXPECT_EQ(exists(replacement.c_str()), c.game == 11);
+
+        failure = storeInventoryWithoutBackup(c.game, inventory);
+        c.remove();
+        EXPECT_EQ(failure, nullptr) << failure;
+        EXPECT_EQ(readFile(save), withFirstSlot(before, 1));
+        if (backupIsAFile) {
+            EXPECT_EQ(readFile(backup), oldBackup);
+        }
+    }
+}
+
+// Between two pieces of the copy, the test's own doings: the check that the
+// terminal makes for a terminating signal.
+int piecesCopied = 0;
+int changeAtPiece = 0;
+void (*changeDuringCopy)() = nullptr;
+
+bool betweenPieces() {
+    if (++piecesCopied == changeAtPiece && changeDuringCopy != nullptr)
+        changeDuringCopy();
+    return false;
+}
+
+constexpr size_t threePieces = 3 * platform::copyPieceBytes;
+
+const ChangeBetweenLoadAndStore changesDuringCopy[] = {
+    {"another game renamed over it", [] { rename("DRAV_003.SAV", "DRAV_002.SAV"); }, true, nullptr},
+    {"cut short", [] { EXPECT_EQ(truncate("DRAV_002.SAV", off_t(platform::copyPieceBytes)), 0); },
+     true, nullptr},
+    {"written into beyond the block",
+     [] {
+         FILE* file = fopen("DRAV_002.SAV", "r+b");
+         fseek(file, long(threePieces) - 10, SEEK_SET);
+         fputc(42, file);
+         fclose(file);
+     },
+     true, nullptr},
+    {"another editor stored into the block",
+     [] {
+         FILE* file = fopen("DRAV_002.SAV", "r+b");
+         fseek(file, inventoryOffset, SEEK_SET);
+         fputc(42, file);
+         fclose(file);
+     },
+     true, nullptr},
+};
+
+// A change while the copy runs refuses the store, as one before it does: the
+// old backup stays, the copy goes, and the save keeps the other program's
+// bytes.
+TEST_F(SavedGameFilesTest, aChangeDuringTheBackupsCopyRefusesTheStore) {
+    platform::setEndRequestCheck(betweenPieces);
+    for (const ChangeBetweenLoadAndStore& c : changesDuringCopy) {
+        SCOPED_TRACE(c.what);
+        Bytes game2 = patterned(threePieces);
+        Bytes game3 = withFirstSlot(patterned(blockEnd + 80), 9);
+        Bytes oldBackup = patterned(blockEnd + 2);
+        writeFile("DRAV_002.SAV", game2);
+        writeFile("DRAV_003.SAV", game3);
+        writeFile("DRAV_002.BAK", oldBackup);
+        Inventory inventory;
+        loadInventory(2, inventory);
+        inventory.slots[1] = 7;
+        piecesCopied = 0;
+        changeAtPiece = 2;
+        changeDuringCopy = c.change;
+        const char* failure = storeInventory(2, inventory);
+        EXPECT_STREQ(failure, messageSaveChangedElsewhere);
+        EXPECT_GE(piecesCopied, 2);
+        EXPECT_EQ(readFile("DRAV_002.BAK"), oldBackup);
+        EXPECT_FALSE(exists("DRAV_002.BAK.tmp"));
+        EXPECT_NE(slotInFile(readFile("DRAV_002.SAV"), 1), 7);
+    }
+    changeDuringCopy = nullptr;
+    platform::setEndRequestCheck(nullptr);
+}
+
+bool endAtSecondPiece() {
+    return ++piecesCopied == 2;
+}
+
+// A request to end that comes during the copy ends the program within a
+// piece: the save and the old backup as they were, the copy removed.
+TEST_F(SavedGameFilesDeathTest, anEndRequestedDuringTheCopyEndsTheProgramWithinAPiece) {
+    Bytes game = patterned(threePieces);
+    Bytes oldBackup = patterned(blockEnd + 2);
+    writeFile("DRAV_002.SAV", game);
+    writeFile("DRAV_002.BAK", oldBackup);
+    EXPECT_EXIT(
+        {
+            platform::setEndRequestCheck(endAtSecondPiece);
+            runStoringSlotOne(2, {5}, true);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(readFile("DRAV_002.SAV"), game);
+    EXPECT_EQ(readFile("DRAV_002.BAK"), oldBackup);
+    EXPECT_FALSE(exists("DRAV_002.BAK.tmp"));
+}
+
+// The holes of a sparse save stay holes in its backup, where the file
+// system keeps them.
+TEST_F(SavedGameFilesTest, aSparseSavesBackupKeepsItsHoles) {
+    constexpr off_t holeBytes = off_t(64) << 20;
+    Bytes head = patterned(blockEnd);
+    writeFile("DRAV_004.SAV", head);
+    int fd = open("DRAV_004.SAV", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "tail", 4, holeBytes), 4);
+    close(fd);
+    Bytes game = readFile("DRAV_004.SAV");
+    EXPECT_EXIT(runStoringSlotOne(4, {1}, true), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(readFile("DRAV_004.BAK"), game);
+    off_t saveBlocks = statusOf("DRAV_004.SAV").st_blocks;
+    if (saveBlocks * 512 < holeBytes / 2) {
+        EXPECT_LT(statusOf("DRAV_004.BAK").st_blocks * 512, holeBytes / 2);
+    }
 }
 
 // A name that leads to something other than an ordinary file once opened is

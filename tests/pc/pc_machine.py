@@ -19,8 +19,12 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import driver  # noqa: E402
 
 COLUMNS, ROWS = 80, 25
 SCREEN_BYTES = COLUMNS * ROWS * 2
@@ -31,8 +35,7 @@ KEYBOARD_HEAD = 0x41A
 TICK_COUNT = 0x46C
 
 
-class Failure(Exception):
-    pass
+Failure = driver.Failure
 
 
 def text_of(screen):
@@ -63,6 +66,7 @@ class Machine:
         self.image = image
         self.work = work
         self.pointer = None           # the pointer's cell, (row, column) 0-based
+        self.write_protected_b = None  # a floppy image in drive B:, write-protected
 
     def wait_until_off(self, seconds):
         try:
@@ -254,6 +258,9 @@ class Qemu(Machine):
                    '-device', 'isa-debug-exit,iobase=0xf4,iosize=0x04',
                    '-qmp', 'unix:%s,server=on,wait=off' % path,
                    '-monitor', 'none', '-serial', 'none', '-parallel', 'none']
+        if self.write_protected_b:
+            command += ['-drive', 'file=%s,format=raw,if=floppy,index=1,readonly=on'
+                        % self.write_protected_b]
         if self.accel == 'kvm':
             command += ['-machine', 'pc,kernel-irqchip=off']
         self.log = open(os.path.join(self.work, 'qemu.log'), 'w')
@@ -322,8 +329,8 @@ class Qemu(Machine):
 
 class Bochs(Machine):
     """Bochs in an X window on an Xvfb server of its own. Its mouse is captured
-    only while its capture is on, which F12 turns on and every stop in the
-    debugger (each memory read) turns off; its log says which it is."""
+    only while its capture is on, which F12 turns on and off and every stop in
+    the debugger (each memory read) turns off; its log says which it is."""
 
     def __init__(self, image, work, hard_disk=False):
         super().__init__(image, work)
@@ -331,12 +338,13 @@ class Bochs(Machine):
         self.xvfb = None
         self.process = None
         self.reads = 0
-        self.captured_since_read = False
 
     def _configuration(self):
         disk = ('ata0-master: type=disk, path=%s, mode=flat, cylinders=65, heads=16, spt=63\nboot: disk'
                 % self.image if self.hard_disk else
                 'floppya: 1_44=%s, status=inserted\nboot: floppy' % self.image)
+        if self.write_protected_b:
+            disk += '\nfloppyb: 1_44=%s, status=inserted, write_protected=1' % self.write_protected_b
         return '\n'.join([
             'megs: 16',
             'romimage: file=/usr/share/bochs/BIOS-bochs-latest',
@@ -382,7 +390,10 @@ class Bochs(Machine):
         self._command('c')
         self.window = found[0]
         self._xdotool('windowfocus', '--sync', self.window)
-        self._xdotool('mousemove', '--window', self.window, '320', '200')
+        # Where Bochs puts the pointer as its capture goes on, the middle of
+        # the 720x400 text display: so the first capture moves it nowhere, and
+        # only Bochs's handling of a motion moves it back (send_move).
+        self._xdotool('mousemove', '--window', self.window, '360', '200')
         return self
 
     def _start_xvfb(self):
@@ -414,7 +425,6 @@ class Bochs(Machine):
     def read_memory(self, address, size):
         """Stops the simulation in the debugger, writes the memory to a file, goes on."""
         self.reads += 1
-        self.captured_since_read = False
         path = os.path.join(self.work, 'memory%d.bin' % self.reads)
         os.kill(self.process.pid, signal.SIGINT)
         self._command('writemem "%s" 0x%x %d' % (path, address, size))
@@ -448,28 +458,38 @@ class Bochs(Machine):
                     state = line.rstrip().endswith('on')
         return state
 
-    def _capture(self):
-        """A memory read since the last capture turned it off, but its log line
-        may come late: wait for it (a while), then F12 and wait for "on"."""
-        if self.captured_since_read:
-            return
-        try:
-            wait_for(lambda: not self._capture_is_on(), 2, 'the Bochs mouse released')
-        except Failure:
-            pass
-        if not self._capture_is_on():
-            self._xdotool('key', 'F12')
-            wait_for(self._capture_is_on, 10, 'the Bochs mouse captured')
-        self.captured_since_read = True
+    def _toggle_capture(self, on):
+        self._xdotool('key', 'F12')
+        wait_for(lambda: self._capture_is_on() == on, 30,
+                 'the Bochs mouse %s' % ('captured' if on else 'released'))
 
+    def _pointer(self):
+        said = dict(line.split('=', 1) for line in
+                    self._xdotool('getmouselocation', '--shell').split())
+        return int(said['X']), int(said['Y'])
+
+    # Bochs takes the X pointer's motion and buttons only while its capture is
+    # on, and a stop in its debugger (every memory read) turns the capture off
+    # at once, with X events still queued: an input that Bochs had not handled
+    # by the next read was lost, which a loaded machine made likely. So each
+    # input is sent with the capture on, and the capture goes off again only
+    # once Bochs has handled the input, before any read: a motion once Bochs
+    # warped the pointer back (it does so as it passes the motion on), a button
+    # by F12, whose key event comes after the button's in the same queue, and
+    # which Bochs handles in order, each as it comes. Motion cannot take the
+    # button's way: Bochs passes on the motion of a batch of events at its end.
     # Bochs passes the host pointer's motion on halved, as PS/2 counts.
     def send_move(self, dx, dy):
-        self._capture()
+        self._toggle_capture(True)
+        x, y = self._pointer()
         self._xdotool('mousemove_relative', '--', str(2 * dx), str(2 * dy))
+        wait_for(lambda: self._pointer() != (x + 2 * dx, y + 2 * dy), 30, 'Bochs took the motion')
+        self._toggle_capture(False)
 
     def send_button(self, down):
-        self._capture()
+        self._toggle_capture(True)
         self._xdotool('mousedown' if down else 'mouseup', '1')
+        self._toggle_capture(False)
 
     def limit_faults(self):
         """Bochs logs each segment-limit fault that it raises."""

@@ -17,6 +17,7 @@ Ends with "N passed, N failed".
 """
 import glob
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -25,45 +26,28 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import driver  # noqa: E402
 import pc_machine  # noqa: E402
 from pc_machine import Failure, text_of  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-SKIPPED = 77
 FLOPPY = 'freedos-boot-1440k.img'
 DRIVER = 'CTMOUSE.EXE'
 # A hard disk of 65 cylinders, 16 heads, 63 sectors, one FAT16 partition at
 # sector 63, for QEMU with KVM.
 CYLINDERS, HEADS, SECTORS = 65, 16, 63
 PARTITION_OFFSET = 63 * 512
+# The groups that boot from the floppy on QEMU's TCG even where KVM works.
+TCG_GROUPS = ('faithful', 'many_saves', 'write_protected', 'directory')
 
-passed = failed = 0
-
-
-def check(name, ok, detail=''):
-    global passed, failed
-    if ok:
-        passed += 1
-        print('PASS ' + name)
-    else:
-        failed += 1
-        print('FAIL ' + name + (': ' + detail if detail else ''))
-    sys.stdout.flush()
-    return ok
-
-
-def note(text):
-    print('NOTE ' + text)
-    sys.stdout.flush()
+tally = driver.Tally()
+check = tally.check
+note = tally.note
 
 
 def missing(what, hint):
-    if os.environ.get('CI') == 'true':
-        print('%s is missing (%s): the PC tests cannot run' % (what, hint))
-        print('0 passed, 1 failed')
-        sys.exit(1)
-    print('skipped: %s is missing (%s)' % (what, hint))
-    sys.exit(SKIPPED)
+    driver.missing('%s is missing (%s): the PC tests cannot run' % (what, hint))
 
 
 # Saved games ----------------------------------------------------------------
@@ -245,12 +229,13 @@ class Group:
         self.machine = None
 
     def image(self, games_by_directory, run, resident=(), mouse=True, program='DRAVEDIT.EXE'):
-        """The boot image: GO.BAT NAME runs the program given in the current
-        directory, appends "STATUS n" (its ERRORLEVEL) to STATUS.TXT and writes
-        the display it left to NAME."""
+        """The boot image: GO.BAT NAME [ARGUMENT] runs the program given in the
+        current directory, appends "STATUS n" (its ERRORLEVEL) to STATUS.TXT
+        and writes the display it left to NAME."""
         image = Image(os.path.join(self.work, 'pc.img'), self.args.dos_pc, self.args.hard_disk)
         d = image.drive
-        programs = [os.path.join(self.args.build, n) for n in ('DRAVEDIT.EXE', 'SCRIPTED.EXE', 'SHOWDISP.EXE')]
+        programs = [os.path.join(self.args.build, n)
+                    for n in ('DRAVEDIT.EXE', 'SCRIPTED.EXE', 'SHOWDISP.EXE', 'TAKEMEM.EXE')]
         for source in ('power_off', 'block_mover'):
             out = os.path.join(self.work, {'power_off': 'POWEROFF.COM', 'block_mover': 'BLKMOVE.COM'}[source])
             subprocess.run(['nasm', '-f', 'bin', '-o', out,
@@ -262,7 +247,7 @@ class Group:
         ladder = ['IF ERRORLEVEL %d GOTO S%d' % (n, n) for n in range(9, -1, -1)]
         for n in range(9, -1, -1):
             ladder += [':S%d' % n, 'ECHO STATUS %d>>%s:\\STATUS.TXT' % (n, d), 'GOTO END']
-        image.batch('GO.BAT', ['@ECHO OFF', '%s:\\%s' % (d, program)] + ladder +
+        image.batch('GO.BAT', ['@ECHO OFF', '%s:\\%s %%2' % (d, program)] + ladder +
                     [':END', '%s:\\SHOWDISP.EXE %%1' % d], self.work)
         image.batch('AUTOEXEC.BAT', ['@ECHO OFF', 'PATH %s:\\' % d] + list(resident) +
                     (['%s:\\CTMOUSE.EXE' % d] if mouse else []) + list(run) +
@@ -271,11 +256,12 @@ class Group:
             image.put_saves(directory, games, self.work)
         return image
 
-    def boot(self, image):
+    def boot(self, image, write_protected_b=None):
         if self.args.emulator == 'bochs':
             self.machine = pc_machine.Bochs(image.path, self.work, hard_disk=image.hard_disk)
         else:
             self.machine = pc_machine.Qemu(image.path, self.work, self.args.accel, image.hard_disk)
+        self.machine.write_protected_b = write_protected_b
         started = time.monotonic()
         self.machine.start()
         return started
@@ -480,7 +466,152 @@ def group_start_up(group):
     group.check_games('no mouse driver', image, 'GAME', TYPICAL)
 
 
+def group_many_saves(group):
+    """999 saved games: while the chooser reads them, the background counts
+    them on row 2, which the list's frame then takes. Then with too little
+    memory left for their list (a resident program keeps the rest), the
+    editor ends on "Insufficient memory to operate.", which stays readable
+    below the exit screen, as a start-up check's message does."""
+    image = group.image({'MANY': many_saves()},
+                        ['CD \\MANY', 'CALL GO END1.BIN', 'TAKEMEM 132', 'CALL GO END2.BIN'])
+    expected_end = group.native.end_screen()
+    group.boot(image)
+    pc = group.machine
+    counting = text_of(pc.wait_text('Reading saved games... ', 300, row=1))[1]
+    check('many saves: the background counts the saved games as they are read',
+          re.match(r'^.{9}Reading saved games\.\.\. [0-9]+( of 999)?\u2591', counting) is not None,
+          repr(counting.rstrip()))
+    lines = text_of(pc.wait_text('Edit game', 300))
+    check('many saves: then the list stands on row 2 and the count is gone',
+          lines[1].startswith('\u2591' * 9 + '\u250c') and 'Reading' not in ''.join(lines),
+          repr(lines[1].rstrip()))
+    pc.key('Escape')
+    pc.wait_text('Do you really want to quit?', 30)
+    pc.key('y')
+    pc.wait_until_off(300)
+    check('many saves: both runs ended with status 1',
+          image.lines('/STATUS.TXT') == ['STATUS 1'] * 2, str(image.lines('/STATUS.TXT')))
+    end = image.get('/MANY/END1.BIN')
+    check('many saves: the display left as the native machine leaves it', end == expected_end,
+          'missing' if end is None else first_difference(end, expected_end))
+    end = image.get('/MANY/END2.BIN') or b''
+    check('little memory: the exit screen stands on rows 1 to 20',
+          end[:20 * 160] == expected_end[:20 * 160], first_difference(end, expected_end))
+    lines = text_of(end) if len(end) == 4000 else [''] * 25
+    check('little memory: its message stands below it on row 21',
+          lines[20].rstrip() == 'Insufficient memory to operate.', repr(lines[20].rstrip()))
+
+
+def saves_floppy(path, games, work):
+    """A 1.44 MB floppy of its own with the games in \\GAME."""
+    subprocess.run(['mformat', '-i', path, '-C', '-f', '1440', '::'], check=True,
+                   stdout=subprocess.DEVNULL)
+    source = tempfile.mkdtemp(dir=work)
+    write_files(source, games)
+    subprocess.run(['mmd', '-i', path, '::/GAME'], check=True)
+    subprocess.run(['mcopy', '-i', path] + [os.path.join(source, n) for n in sorted(games)] +
+                   ['::/GAME/'], check=True)
+
+
+def group_write_protected(group):
+    """The saved games on a write-protected floppy in drive B: DOS's own
+    question after the disk error never stands on the screen; the editor says
+    what failed in its own words (the read-only view as the game opens, or the
+    store's message) and comes back with the edit, which Discard then drops."""
+    floppy = os.path.join(group.work, 'saves.img')
+    saves_floppy(floppy, TYPICAL, group.work)
+    image = group.image({}, ['B:', 'CD \\GAME', 'CALL A:\\GO.BAT A:\\END.BIN', 'A:'])
+    expected_end = group.native.end_screen()
+    group.boot(image, write_protected_b=floppy)
+    pc = group.machine
+
+    def no_question(where):
+        shown = '\n'.join(text_of(pc.settled_screen()))
+        check('write-protected: no question of DOS\'s on the screen ' + where,
+              not re.search(r'Abort|Retry|Ignore|Fail', shown), shown)
+    pc.wait_text('Edit game', 120)
+    pc.key('Down')
+    pc.key('Return')
+    lines = text_of(pc.wait_text('Edit item', 60))
+    no_question('as the game opens')
+    if any('Read-only file' in line for line in lines):
+        check('write-protected: the game opens in the read-only view', True)
+    else:
+        for key in TYPICAL_KEYS[2:14]:
+            pc.key(key)
+        pc.wait_text('cheese', 30)
+        pc.key('F2')
+        lines = text_of(pc.wait_text('Press a key...', 60))
+        check('write-protected: the store gives its own message',
+              any(line.startswith('Error writing') for line in lines), '\n'.join(lines))
+        no_question('at the store')
+        pc.key('space')
+        pc.wait_text('cheese', 30)
+        pc.key('Escape')
+        pc.wait_text('Do you really want to discard your changes?', 30)
+        pc.key('y')
+    pc.wait_text('Edit game', 60)
+    pc.key('Escape')
+    pc.wait_text('Do you really want to quit?', 30)
+    pc.key('y')
+    pc.wait_until_off(60)
+    check('write-protected: the editor ended with status 1',
+          image.lines('/STATUS.TXT') == ['STATUS 1'], str(image.lines('/STATUS.TXT')))
+    end = image.get('/END.BIN')
+    check('write-protected: the display left as the native machine leaves it', end == expected_end,
+          'missing' if end is None else first_difference(end, expected_end))
+    for name, data in sorted(TYPICAL.items()):
+        now = subprocess.run(['mtype', '-i', floppy, '::/GAME/' + name], capture_output=True).stdout
+        check('write-protected: %s is as it was' % name, now == data)
+
+
+def group_directory(group):
+    """DRAVEDIT DIR works on the saves in DIR, a folder of another drive too,
+    and gives the current drive and folders back as they were; a DIR without
+    saves is named in the message; /? shows the usage; a DIR that cannot be
+    used ends with status 2 and says so."""
+    floppy = os.path.join(group.work, 'saves.img')
+    saves_floppy(floppy, TYPICAL, group.work)
+    image = group.image({'GAME': TYPICAL, 'EMPTY': {}},
+                        ['CD \\', 'CALL GO END1.BIN A:\\GAME', 'CD > CD1.TXT',
+                         'CALL GO END2.BIN B:\\GAME', 'CD > CD2.TXT', 'CD B: > CD3.TXT',
+                         'CALL GO END3.BIN EMPTY', 'CALL GO END4.BIN /?',
+                         'CALL GO END5.BIN A:\\NOWHERE'])
+    expected_end = group.native.end_screen()
+    group.boot(image, write_protected_b=floppy)
+    pc = group.machine
+    for where in ('A:\\GAME', 'B:\\GAME'):
+        pc.wait_text('Snow fields', 120)
+        check('directory: DRAVEDIT %s lists the saves there' % where, True)
+        pc.key('Escape')
+        pc.wait_text('Do you really want to quit?', 30)
+        pc.key('y')
+        pc.wait_for_screen(lambda lines: not any('Snow fields' in l for l in lines), 'the editor ended')
+    pc.wait_text('No saved games present in EMPTY.', 60)
+    check('directory: a DIR without saves is named in the message', True)
+    pc.key('space')
+    pc.wait_until_off(60)
+    check('directory: the runs ended with status 1, 1, 1, 0 (/?) and 2 (no such folder)',
+          image.lines('/STATUS.TXT') == ['STATUS %d' % n for n in (1, 1, 1, 0, 2)],
+          str(image.lines('/STATUS.TXT')))
+    check('directory: the drive and the folders as they were after each run',
+          [image.lines('/CD%d.TXT' % n) for n in (1, 2, 3)] == [['A:\\'], ['A:\\'], ['B:\\']],
+          str([image.lines('/CD%d.TXT' % n) for n in (1, 2, 3)]))
+    for end in ('END1.BIN', 'END2.BIN', 'END3.BIN'):
+        data = image.get('/' + end)
+        check('directory: %s, the display left as the native machine leaves it' % end,
+              data == expected_end, 'missing' if data is None else first_difference(data, expected_end))
+    shown = '\n'.join(text_of(image.get('/END4.BIN') or b' ' * 4000))
+    check('directory: /? shows the usage', 'Usage: DRAVEDIT [DIR]' in shown, shown)
+    shown = '\n'.join(text_of(image.get('/END5.BIN') or b' ' * 4000))
+    check('directory: a folder that is not there is named', "cannot work in the directory "
+          "'A:\\NOWHERE': no such folder" in shown, shown)
+
+
 GROUPS = {
+    'directory': group_directory,
+    'many_saves': group_many_saves,
+    'write_protected': group_write_protected,
     'breaks': group_breaks,
     'start_up': group_start_up,
     'typical_keys': group_typical_keys,
@@ -514,9 +645,10 @@ def main():
     if args.emulator == 'bochs' and not glob.glob('/usr/lib/*/bochs/plugins/libbx_x_gui*'):
         missing("Bochs's X display", 'apt-get install bochs-x')
     # Under KVM the hard disk costs a trip out of the guest for each word read,
-    # which takes minutes over 999 saved games: the dumps are compared on TCG.
+    # which takes minutes over 999 saved games: those run on TCG, and so does
+    # the group whose games stand on a second floppy.
     args.accel = os.environ.get('DRAV_QEMU_ACCEL') or (
-        'kvm' if args.emulator == 'qemu' and sys.argv[3] != 'faithful' and pc_machine.kvm_works()
+        'kvm' if args.emulator == 'qemu' and sys.argv[3] not in TCG_GROUPS and pc_machine.kvm_works()
         else 'tcg')
     args.hard_disk = args.emulator == 'qemu' and args.accel == 'kvm'
     for f in ('mbr.bin', 'fat16-boot-sector.bin') if args.hard_disk else ():
@@ -539,8 +671,7 @@ def main():
         if group.machine is not None:
             group.machine.stop()
         shutil.rmtree(work, ignore_errors=True)
-    print('%d passed, %d failed' % (passed, failed))
-    sys.exit(1 if failed or not passed else 0)
+    tally.end()
 
 
 if __name__ == '__main__':

@@ -3,6 +3,7 @@
 #include "app/screens.h"
 #include "gamedata/item_catalogue.h"
 #include "key_support.h"
+#include "support/case_names.h"
 
 #include <functional>
 #include <string>
@@ -106,9 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                  keysOf({letters("w"), {character('4')}, letters("a"), {enter}}), 10},
         FindCase{"the list's keys keep their meaning", keysOf({letters("w"), {down, enter}}), 61},
         FindCase{"Left and Right too", keysOf({letters("or"), {right, enter}}), 18}),
-    [](const ::testing::TestParamInfo<FindCase>& info) {
-        return "case" + std::to_string(info.index);
-    });
+    nameOfCase<FindCase>);
 
 class TypeToFindShown : public GlobalScreenTest {};
 
@@ -208,6 +207,8 @@ TEST_F(KeysHelp, ShowsTheScreensKeysUntilAKeyOrAClick) {
             ASSERT_TRUE(runsOutOfScript(screen.run));
             EXPECT_TRUE(displayHolds(screen.helpLine));
             EXPECT_TRUE(displayHolds("Any key or a click closes this panel."));
+            // The terminal's own key: this machine, a PC's, has none.
+            EXPECT_FALSE(displayHolds("Ctrl-L"));
 
             scripted::reset();
             theMouse.show();
@@ -221,6 +222,31 @@ TEST_F(KeysHelp, ShowsTheScreensKeysUntilAKeyOrAClick) {
             EXPECT_EQ(firstDifference(wholeDisplay(), without), "");
         }
     }
+}
+
+// The panel asked for while a button is held, the pointer gone from the list
+// line it pressed, opens once the button is released and stays.
+TEST_F(KeysHelp, AskedWhileAButtonIsHeldOpensOnItsRelease) {
+    writeSave(1, "first");
+    writeSave(2, "second");
+    idle();
+    scripted::queueMouseAtCell(3, 12, 1, readsForEveryWidget);
+    scripted::queueMouseAtCell(20, 5, 1, readsForEveryWidget);
+    scripted::typeKeystroke(f1);
+    scripted::queueMouseAtCell(20, 5, 1, readsForEveryWidget);
+    ASSERT_TRUE(runsOutOfScript([] { chooseSavedGame(); }));
+    EXPECT_FALSE(displayHolds("closes this panel")) << "opened while the button is held";
+
+    scripted::reset();
+    theMouse.show();
+    idle();
+    scripted::queueMouseAtCell(3, 12, 1, readsForEveryWidget);
+    scripted::queueMouseAtCell(20, 5, 1, readsForEveryWidget);
+    scripted::typeKeystroke(f1);
+    idle(20, 5);
+    ASSERT_TRUE(runsOutOfScript([] { chooseSavedGame(); }));
+    EXPECT_TRUE(displayHolds("Any key or a click closes this panel."));
+    EXPECT_TRUE(displayHolds("Quit editor"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "app/screens.h"
 #include "gamedata/item_catalogue.h"
 #include "key_support.h"
+#include "support/case_names.h"
 
 #include <vector>
 
@@ -52,9 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"the keys of other screens do nothing",
                 {tab, f2, character('s'), character('0'), left, right, enter},
                 1}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) {
-        return "case" + std::to_string(info.index);
-    });
+    nameOfCase<KeyCase>);
 
 class EditorKeys : public GlobalScreenTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -79,9 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"the keys of other screens do nothing",
                               {tab, f10, character('q'), character('y'), character('1'), enter},
                               1}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) {
-        return "case" + std::to_string(info.index);
-    });
+    nameOfCase<KeyCase>);
 
 constexpr ItemId teddyBear = 98; // line 23 of Misc
 constexpr ItemId walnut = 170;   // the last line of Misc
@@ -119,9 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"the keys of other screens do nothing",
                 {tab, f10, f2, character('7'), enter},
                 teddyBear}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) {
-        return "case" + std::to_string(info.index);
-    });
+    nameOfCase<KeyCase>);
 
 class FatalMessageKeys : public ScreenFilesTest {};
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/screens.h"
+#include "platform/files.h"
 #include "screen_files_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -71,6 +73,44 @@ TEST_F(SavedGameChooserTest, WithoutSavedGameOneTheProgramEndsWithAMessage) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "No saved games present in current directory.\n\nPress a key...\n");
     EXPECT_EQ(scripted::characterAt(3, 10), ' ');
+}
+
+TEST_F(SavedGameChooserTest, InADirectoryTheUserNamedTheMessageNamesIt) {
+    writeSave(2, "Only the second");
+    platform::setNamedDirectory("/home/user/saves\\033");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(runsOutOfScript([] { chooseSavedGame(); }));
+    platform::setNamedDirectory(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "No saved games present in /home/user/saves\\033.\n\nPress a key...\n");
+}
+
+size_t displaysShownNow() {
+    const auto& log = scripted::callLog();
+    return static_cast<size_t>(std::count(log.begin(), log.end(), "showDisplayMemoryNow"));
+}
+
+TEST_F(SavedGameChooserTest, FromTheFiftiethGameOnTheBackgroundCountsThemAsTheyAreRead) {
+    writeNumberedSaves(49);
+    click(quitEditor.row, quitEditor.column);
+    EXPECT_TRUE(runsOutOfScript([] { chooseSavedGame(); }));
+    EXPECT_EQ(displaysShownNow(), 0u);
+
+    scripted::reset();
+    writeSave(50, numbered(50));
+    writeSave(51, numbered(51));
+    click(quitEditor.row, quitEditor.column);
+    EXPECT_TRUE(runsOutOfScript([] { chooseSavedGame(); }));
+    // Once as they are counted, once as they are read: the clock stood still.
+    EXPECT_EQ(displaysShownNow(), 2u);
+    EXPECT_EQ(scripted::textShownNowAt(2, 10, 31), "Reading saved games... 50 of 51");
+    // Then the row is the background's again, under and beside the list's frame.
+    EXPECT_EQ(scripted::characterAt(2, 10), 0xDA);
+    EXPECT_EQ(scripted::characterAt(2, 28), 0xBF);
+    for (int column = 29; column < 50; ++column) {
+        EXPECT_EQ(scripted::characterAt(2, column), 0xB0) << column;
+        EXPECT_EQ(scripted::attributeAt(2, column), 0x9F) << column;
+    }
 }
 
 TEST_F(SavedGameChooserTest, MoreThanTwentyOneSavedGamesScroll) {

@@ -138,8 +138,8 @@ FILE* __wrap_fopen(const char* name, const char* mode) {
     return __real_fopen(name, mode);
 }
 
-// A load opens the game for update too, to tell whether it can be stored; a
-// store is what writes.
+// A store opens the game for update by its descriptor, which the wrapped fopen
+// never sees: it is counted here. A load only reads.
 const char* __real__Z14storeInventorysRK9Inventory(int16_t n, const Inventory& inventory);
 const char* __wrap__Z14storeInventorysRK9Inventory(int16_t n, const Inventory& inventory) {
     char name[saveFileNameBytes];

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/globals.h"
 
-// Built at start-up like the product's, on the scripted machine's default.
-Screen theScreen;
-Mouse theMouse;
+// Built at start-up, on the scripted machine's default.
+namespace {
+Screen screen;
+Mouse mouse;
+} // namespace
+Screen& theScreen = screen;
+Mouse& theMouse = mouse;

@@ -2,6 +2,7 @@
 #include "platform/glyph_codes.h"
 #include "platform/terminal/frame_writer.h"
 #include "tests/terminal/terminal_emulator.h"
+#include "tests/terminal/text_frame_writer.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -9,18 +10,12 @@
 #include <vector>
 
 using terminal::ColourDepth;
-using terminal::FrameWriter;
+using FrameWriter = terminal_test::TextFrameWriter;
 using terminal::GlyphEncoding;
 using terminal::GlyphSet;
 using terminal_test::Emulator;
 
 namespace {
-
-std::string parameters(ColourDepth depth, int colour, bool background) {
-    std::string text;
-    terminal::appendColourParameters(text, depth, colour, background);
-    return text;
-}
 
 // What the window is to show for frame: each cell's glyph in its colours, a
 // light shade drawn as the track where it stands below an up arrow of its
@@ -31,7 +26,6 @@ std::string mismatch(Emulator& terminal, const std::vector<Cell>& frame, GlyphSe
                      GlyphEncoding encoding) {
     if (!terminal.fault.empty())
         return terminal.fault;
-    bool monochrome = depth == ColourDepth::monochrome;
     for (int r = 0; r < terminal.rows; ++r) {
         for (int c = 0; c < terminal.columns; ++c) {
             const Emulator::Shown& shown = terminal.at(r, c);
@@ -62,12 +56,11 @@ std::string mismatch(Emulator& terminal, const std::vector<Cell>& frame, GlyphSe
             bool inked = text != " ";
             if (shown.text != text)
                 return "text " + shown.text + " instead of " + text + where;
-            if (shown.background != (monochrome ? "" : parameters(depth, attribute >> 4, true)) ||
-                shown.reverse != (monochrome && attribute >> 4 == 7))
+            Emulator::Shown pen = terminal_test::penOf(depth, attribute);
+            if (shown.background != pen.background || shown.reverse != pen.reverse)
                 return "background" + where;
-            if (inked &&
-                (shown.foreground != (monochrome ? "" : parameters(depth, attribute & 15, false)) ||
-                 shown.bold != (monochrome && (attribute & 15) == 15)))
+            if (inked && (shown.foreground != pen.foreground || shown.bold != pen.bold ||
+                          shown.underline != pen.underline))
                 return "foreground" + where;
         }
     }
@@ -89,7 +82,7 @@ TEST(FrameWriter, RandomFramesShowOnTheTerminalAsTheyAre) {
         int columns, rows;
     } windows[] = {{80, 25}, {80, 24}, {100, 40}, {132, 50}, {81, 24}};
     for (ColourDepth depth : {ColourDepth::ansi16, ColourDepth::xterm256, ColourDepth::trueColour,
-                              ColourDepth::monochrome}) {
+                              ColourDepth::monochrome, ColourDepth::ansi8}) {
         for (GlyphEncoding encoding : {GlyphEncoding::utf8, GlyphEncoding::ascii}) {
             std::mt19937 random(
                 static_cast<unsigned>(31 * static_cast<int>(depth) + static_cast<int>(encoding)));

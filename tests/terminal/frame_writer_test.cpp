@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/frame_writer.h"
 #include "tests/terminal/terminal_emulator.h"
+#include "tests/terminal/text_frame_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@
 #include <vector>
 
 using terminal::ColourDepth;
-using terminal::FrameWriter;
+using FrameWriter = terminal_test::TextFrameWriter;
 using terminal::GlyphEncoding;
 using terminal::GlyphSet;
 using terminal::ScreenPlacement;
@@ -46,12 +47,6 @@ struct Frame {
     }
 };
 
-std::string colourParameters(ColourDepth depth, int colour, bool background) {
-    std::string text;
-    terminal::appendColourParameters(text, depth, colour, background);
-    return text;
-}
-
 // Every cell of the window as the frame has it, the window around the screen
 // in the terminal's own colours. The frames checked hold no up arrow, so no
 // light shade in them is a scroll bar's track.
@@ -77,16 +72,13 @@ void expectShows(Emulator& terminal, const Frame& frame, ScreenPlacement place, 
             std::string text =
                 terminal::glyphText(static_cast<uint8_t>(wanted), GlyphSet::program, encoding);
             ASSERT_EQ(shown.text, text) << where;
-            bool monochrome = depth == ColourDepth::monochrome;
-            ASSERT_EQ(shown.background,
-                      monochrome ? "" : colourParameters(depth, attribute >> 4, true))
-                << where;
-            ASSERT_EQ(shown.reverse, monochrome && attribute >> 4 == 7) << where;
+            Emulator::Shown pen = terminal_test::penOf(depth, attribute);
+            ASSERT_EQ(shown.background, pen.background) << where;
+            ASSERT_EQ(shown.reverse, pen.reverse) << where;
             if (text != " ") {
-                ASSERT_EQ(shown.foreground,
-                          monochrome ? "" : colourParameters(depth, attribute & 0x0F, false))
-                    << where;
-                ASSERT_EQ(shown.bold, monochrome && (attribute & 0x0F) == 15) << where;
+                ASSERT_EQ(shown.foreground, pen.foreground) << where;
+                ASSERT_EQ(shown.bold, pen.bold) << where;
+                ASSERT_EQ(shown.underline, pen.underline) << where;
             }
         }
     }
@@ -464,11 +456,38 @@ TEST(FrameWriter, SixteenColoursShowNoBoldBlackAndDarkTextOnLightReadably) {
     EXPECT_NE(shown[0x70].foreground, shown[0xF0].foreground);
 }
 
-// Without colours the screens' parts are told apart by reverse video and bold:
+// Without colours the screens' parts are told apart by reverse video, bold
+// and underline:
 // a list from its selected line, from the buttons and from the background, a
 // button from its pressed look, the answers from the selected one, and the
 // pointer from what it stands on.
-TEST(FrameWriter, MonochromeTellsThePartsApartByReverseVideoAndBold) {
+// Without colours no blank under reverse video is bold or underlined, which
+// some terminals draw as a bright or marked patch: a button's blanks beside
+// its marked label, a list's beside the selected line, in any order.
+TEST(FrameWriter, MonochromeMarksNoBlankUnderReverseVideo) {
+    Frame frame = chooserLike();
+    frame.fill(12, 60, 3, 15, cell(' ', 0xF0)).fill(13, 62, 1, 4, cell('N', 0xF0));
+    frame.fill(13, 66, 1, 3, cell(' ', 0x0F)).fill(13, 69, 1, 2, cell('Y', 0x0F));
+    frame.fill(5, 12, 1, 20, cell(' ', 0x07)).fill(5, 13, 1, 5, cell('s', 0x07));
+    for (GlyphEncoding encoding : {GlyphEncoding::utf8, GlyphEncoding::ascii}) {
+        FrameWriter writer(ColourDepth::monochrome, encoding);
+        std::string out;
+        writer.writeFrame(frame.cells.data(), GlyphSet::program, out);
+        writer.writeFrame(frame.pointer(13, 64).cells.data(), GlyphSet::program, out);
+        Emulator terminal(screenColumns, screenRows);
+        terminal.feed(out);
+        ASSERT_EQ(terminal.fault, "");
+        for (int i = 0; i < screenCells; ++i) {
+            const Emulator::Shown& shown = terminal.cells[static_cast<size_t>(i)];
+            if (shown.text == " " && shown.reverse) {
+                EXPECT_FALSE(shown.bold || shown.underline)
+                    << "row " << i / screenColumns + 1 << " column " << i % screenColumns + 1;
+            }
+        }
+    }
+}
+
+TEST(FrameWriter, MonochromeTellsThePartsApartByReverseVideoBoldAndUnderline) {
     struct Pair {
         const char* what;
         uint8_t one, other;
@@ -491,7 +510,9 @@ TEST(FrameWriter, MonochromeTellsThePartsApartByReverseVideoAndBold) {
         for (const Pair& pair : pairs) {
             const Emulator::Shown& one = shown[pair.one];
             const Emulator::Shown& other = shown[pair.other];
-            EXPECT_TRUE(one.bold != other.bold || one.reverse != other.reverse) << pair.what;
+            EXPECT_TRUE(one.bold != other.bold || one.reverse != other.reverse ||
+                        one.underline != other.underline)
+                << pair.what;
         }
         EXPECT_TRUE(shown[0x70].reverse && !shown[0x07].reverse);
     }
@@ -518,37 +539,86 @@ TEST(FrameWriter, UsesTheNearestFixedXtermColoursInTwoHundredFiftySix) {
     EXPECT_EQ(out, "\x1b[0;38;5;231;48;5;248m");
 }
 
+// The depth from NO_COLOR, COLORTERM, TMUX and what TERM's terminfo entry
+// says (none: not found).
 TEST(FrameWriter, ChoosesTheColourDepthFromTheEnvironment) {
+    using terminal::TerminfoColours;
+    const TerminfoColours none{};
+    const TerminfoColours fullWithErase{true, 256, true};
+    const TerminfoColours full{true, 256, false};
+    const TerminfoColours eightWithErase{true, 8, true};
+    const TerminfoColours eight{true, 8, false};
+    const TerminfoColours rxvt{true, 88, true};
+    const TerminfoColours noColours{true, -1, false};
     struct Case {
         const char* noColor;
         const char* colorTerm;
         const char* term;
+        const char* tmux;
+        const char* sty;
+        TerminfoColours entry;
         ColourDepth depth;
+        bool backColourErase;
     } cases[] = {
-        {nullptr, "truecolor", "xterm-256color", ColourDepth::trueColour},
-        {nullptr, "24bit", "xterm", ColourDepth::trueColour},
-        {nullptr, "TrueColor", nullptr, ColourDepth::trueColour},
-        {nullptr, nullptr, "xterm-256color", ColourDepth::xterm256},
-        {nullptr, "", "screen-256color", ColourDepth::xterm256},
-        {nullptr, "rxvt-xpm", "rxvt-unicode-256color", ColourDepth::xterm256},
-        {nullptr, "rxvt-xpm", "rxvt-unicode", ColourDepth::ansi16},
-        {nullptr, "yes", "tmux-256color", ColourDepth::xterm256},
-        {nullptr, nullptr, "xterm", ColourDepth::ansi16},
-        {nullptr, nullptr, "xterm-256colour-ish", ColourDepth::ansi16},
-        {nullptr, nullptr, "linux", ColourDepth::ansi16},
-        {nullptr, nullptr, nullptr, ColourDepth::ansi16},
-        {nullptr, "truecolour", "xterm", ColourDepth::ansi16},
-        {"1", "truecolor", "xterm-256color", ColourDepth::monochrome},
-        {"yes", nullptr, "xterm-256color", ColourDepth::monochrome},
-        {"0", nullptr, "xterm", ColourDepth::monochrome},
-        {"1", nullptr, "linux", ColourDepth::monochrome},
-        {"", "truecolor", "xterm", ColourDepth::trueColour},
-        {"", nullptr, "xterm", ColourDepth::ansi16},
+        {nullptr, "truecolor", "xterm-256color", nullptr, nullptr, fullWithErase,
+         ColourDepth::trueColour, true},
+        {nullptr, "24bit", "xterm", nullptr, nullptr, eightWithErase, ColourDepth::trueColour,
+         true},
+        {nullptr, "TrueColor", nullptr, nullptr, nullptr, none, ColourDepth::trueColour, false},
+        {nullptr, nullptr, "xterm-256color", nullptr, nullptr, fullWithErase, ColourDepth::xterm256,
+         true},
+        {nullptr, "", "screen-256color", nullptr, nullptr, full, ColourDepth::xterm256, false},
+        {nullptr, "rxvt-xpm", "rxvt-unicode-256color", nullptr, nullptr, fullWithErase,
+         ColourDepth::xterm256, true},
+        {nullptr, "rxvt-xpm", "rxvt-unicode", nullptr, nullptr, rxvt, ColourDepth::ansi16, true},
+        {nullptr, "yes", "tmux-256color", nullptr, nullptr, full, ColourDepth::xterm256, false},
+        {nullptr, nullptr, "xterm", nullptr, nullptr, eightWithErase, ColourDepth::ansi8, true},
+        {nullptr, nullptr, "xterm-256colour-ish", nullptr, nullptr, none, ColourDepth::ansi8,
+         false},
+        {nullptr, nullptr, "linux", nullptr, nullptr, eightWithErase, ColourDepth::ansi8, true},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, none, ColourDepth::ansi8, false},
+        {nullptr, "truecolour", "xterm", nullptr, nullptr, eightWithErase, ColourDepth::ansi8,
+         true},
+        {"1", "truecolor", "xterm-256color", nullptr, nullptr, fullWithErase,
+         ColourDepth::monochrome, true},
+        {"yes", nullptr, "xterm-256color", nullptr, nullptr, fullWithErase, ColourDepth::monochrome,
+         true},
+        {"0", nullptr, "xterm", nullptr, nullptr, eightWithErase, ColourDepth::monochrome, true},
+        {"1", nullptr, "linux", nullptr, nullptr, eightWithErase, ColourDepth::monochrome, true},
+        {"", "truecolor", "xterm", nullptr, nullptr, eightWithErase, ColourDepth::trueColour, true},
+        {"", nullptr, "xterm", nullptr, nullptr, eightWithErase, ColourDepth::ansi8, true},
+        // GNU screen drops 24-bit colours, also inside tmux; tmux, which may
+        // call itself screen, keeps them, also inside screen.
+        {nullptr, "truecolor", "screen", nullptr, nullptr, eight, ColourDepth::ansi8, false},
+        {nullptr, "truecolor", "screen.xterm-256color", "", nullptr, full, ColourDepth::xterm256,
+         false},
+        {nullptr, "truecolor", "screen-256color", "/tmp/tmux-0/default,1,0", nullptr, full,
+         ColourDepth::trueColour, false},
+        {nullptr, "truecolor", "tmux-256color", nullptr, nullptr, full, ColourDepth::trueColour,
+         false},
+        {nullptr, "truecolor", "screen", "/tmp/tmux-0/default,1,0", "1.pts-0.host", eight,
+         ColourDepth::ansi8, false},
+        {nullptr, "truecolor", "tmux-256color", "/tmp/tmux-0/default,1,0", "1.pts-0.host", full,
+         ColourDepth::trueColour, false},
+        {nullptr, nullptr, "alacritty", nullptr, nullptr, fullWithErase, ColourDepth::xterm256,
+         true},
+        {nullptr, nullptr, "alacritty", nullptr, nullptr, none, ColourDepth::xterm256, true},
+        {nullptr, nullptr, "xterm-kitty", nullptr, nullptr, none, ColourDepth::xterm256, true},
+        {nullptr, nullptr, "foot-256color", nullptr, nullptr, none, ColourDepth::xterm256, false},
+        {nullptr, nullptr, "vt100", nullptr, nullptr, noColours, ColourDepth::monochrome, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(terminal::colourDepthOf(c.noColor, c.colorTerm, c.term), c.depth)
-            << (c.noColor ? c.noColor : "(unset)") << " " << (c.colorTerm ? c.colorTerm : "(unset)")
-            << " " << (c.term ? c.term : "(unset)");
+    for (const Case& c : cases) {
+        terminal::TerminalColours colours =
+            terminal::terminalColoursOf({c.noColor, c.colorTerm, c.term, c.tmux, c.sty}, c.entry);
+        std::string what = std::string(c.noColor ? c.noColor : "(unset)") + " " +
+                           (c.colorTerm ? c.colorTerm : "(unset)") + " " +
+                           (c.term ? c.term : "(unset)") + " " + (c.tmux ? c.tmux : "(unset)") +
+                           " " + (c.sty ? c.sty : "(unset)");
+        EXPECT_EQ(colours.depth, c.depth) << what;
+        if (c.depth != ColourDepth::monochrome) {
+            EXPECT_EQ(colours.backColourErase, c.backColourErase) << what;
+        }
+    }
 }
 
 TEST(FrameWriter, DrawsTheProgramsGlyphsInUtf8AndAscii) {
@@ -557,10 +627,25 @@ TEST(FrameWriter, DrawsTheProgramsGlyphsInUtf8AndAscii) {
         const char* utf8;
         const char* ascii;
     } cases[] = {
-        {0xC9, "\u256d", "+"}, {0xBB, "\u256e", "+"}, {0xC8, "\u2570", "+"}, {0xBC, "\u256f", "+"},
-        {0xBA, "\u2502", "|"}, {0xCD, "\u2500", "-"}, {0xCE, "\u253c", "+"}, {0xD8, "\u2573", "X"},
-        {0xB5, "\u2573", "X"}, {0xB0, "\u00b7", "."}, {0xDB, "\u2588", "#"}, {0x18, "\u2191", "^"},
-        {0x01, "\u263a", "o"}, {0x82, "\u00e9", "e"}, {'q', "q", "q"},       {0x7F, "\u22a0", "X"},
+        {0xC9, "\u256d", "+"},
+        {0xBB, "\u256e", "+"},
+        {0xC8, "\u2570", "+"},
+        {0xBC, "\u256f", "+"},
+        {0xBA, "\u2502", "|"},
+        {0xCD, "\u2500", "-"},
+        {0xCE, "\u253c", "+"},
+        {0xD8, "\u2573", "X"},
+        {0xB5, "\u2573", "X"},
+        {0xB0, "\u00b7", "."},
+        {0xDB, "\u2588", "#"},
+        {0x18, "\u2191", "^"},
+        {0x01, "\u263a", "o"},
+        {0x82, "\u00e9", "e"},
+        {'q', "q", "q"},
+        {0x7F, "\u22a0", "X"},
+        // The mark of a line feed in a description: without UTF-8 a
+        // character that a description hardly holds, not a letter.
+        {0x14, "\u00b6", "~"},
     };
     for (const Case& c : cases) {
         for (GlyphEncoding encoding : {GlyphEncoding::utf8, GlyphEncoding::ascii}) {

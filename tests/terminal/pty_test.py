@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """dravedit on a raw pseudo-terminal of the test's own, for what tmux cannot
 show: a terminal that stops reading, standard output that goes elsewhere, an
-address space too small to run in, and a key typed while a button is held.
+address space too small to run in, a key typed while a button is held, and a
+terminal that answers late.
 
-    pty_test.py stalled|standard-output|memory|held-button DRAVEDIT
+    pty_test.py stalled|standard-output|memory|held-button|late-answers DRAVEDIT
 """
 
 import fcntl
@@ -19,20 +20,14 @@ import tempfile
 import termios
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from driver import Failure, check, run_named  # noqa: E402
+
 TIMEOUT = 10.0
 NO_SAVES = "No saved games present in current directory."
 NO_MEMORY = "Insufficient memory to operate."
 PROMPT = "Press a key..."
 EXIT_SCREEN_SIGN = "DRAVEDIT"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def saved_game(description):
@@ -156,6 +151,78 @@ class PtyRun:
             os.waitpid(self.pid, 0)
         os.close(self.master)
         shutil.rmtree(self.directory, ignore_errors=True)
+
+
+class LateTerminal(PtyRun):
+    """A terminal that answers the requests for its attributes one at a time,
+    each `delay` seconds after it came or after the answer before it went,
+    as a slow terminal or a slow link does."""
+
+    def __init__(self, program, delay, files):
+        self.delay = delay
+        self.due = []
+        self.free_at = 0.0
+        super().__init__(program, files)
+
+    def answer_requests(self):
+        while True:
+            at = self.output.find(b"\x1b[c", self.answered)
+            if at < 0:
+                break
+            self.answered = at + 3
+            self.free_at = max(time.monotonic(), self.free_at) + self.delay
+            self.due.append(self.free_at)
+        while self.due and self.due[0] <= time.monotonic():
+            self.due.pop(0)
+            try:
+                os.write(self.master, b"\x1b[?62;22c")
+            except OSError:
+                return
+
+    def read_for(self, seconds):
+        end = time.monotonic() + seconds
+        while True:
+            self.answer_requests()
+            if time.monotonic() >= end:
+                return
+            ready, _, _ = select.select([self.master], [], [], 0.005)
+            if ready:
+                try:
+                    data = os.read(self.master, 65536)
+                except OSError:
+                    data = b""
+                self.output += data
+
+
+def test_late_answers(program):
+    """Answers that come late, after the user quit: the end waits for each of
+    them, and none reaches the shell, which reads only what is typed there."""
+    for delay, quit_at in ((0.5, 0.3), (1.5, 0.3), (1.9, 1.0), (2.5, 0.3)):
+        started = time.monotonic()
+        run = LateTerminal(program, delay, {"DRAV_001.SAV": saved_game("At the old mill")})
+        slave = None
+        try:
+            run.wait_for("Quit editor")
+            slave = os.open(os.readlink(f"/proc/{run.pid}/fd/0"), os.O_RDWR | os.O_NOCTTY)
+            run.read_for(quit_at - (time.monotonic() - started))
+            run.type(b"q")
+            run.wait_for("really want to quit")
+            run.type(b"y")
+            check(run.ended(2 * delay + TIMEOUT), "did not end")
+            check(run.exit_status() == 1, f"exit status {run.exit_status()}, not 1")
+            run.read_for(run.free_at - time.monotonic() + 0.3)
+            check(not run.due, "answers still to come")
+            os.write(run.master, b"\n")
+            ready, _, _ = select.select([slave], [], [], TIMEOUT)
+            check(ready, "the shell's line never came")
+            line = os.read(slave, 4096)
+            check(line == b"\n", f"the shell reads {line!r}")
+        except Failure as failure:
+            raise Failure(f"answers {delay} s late, quit at {quit_at} s: {failure}")
+        finally:
+            if slave is not None:
+                os.close(slave)
+            run.close()
 
 
 def test_stalled(program):
@@ -333,18 +400,11 @@ def test_memory(program):
 
 
 TESTS = {"stalled": test_stalled, "standard-output": test_standard_output, "memory": test_memory,
-         "held-button": test_held_button}
+         "held-button": test_held_button, "late-answers": test_late_answers}
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in TESTS:
-        sys.exit(__doc__)
-    try:
-        TESTS[sys.argv[1]](os.path.abspath(sys.argv[2]))
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
-    print("passed")
+    run_named(TESTS, __doc__, 1)
 
 
 if __name__ == "__main__":

@@ -139,16 +139,16 @@ def test_other_signals(program):
 
 def test_file_size(program):
     """A store beyond the file-size limit fails as a write, with its message,
-    rather than ending the program by the signal; so does the backup's copy.
-    The editor then comes back."""
-    for options, message in (("--no-backup", "Error writing file."),
-                             ("", "Error writing backup file.")):
+    rather than ending the program by the signal; so does the backup's copy,
+    which asks whether to store without it. The editor then comes back."""
+    for options, text, answer in (("--no-backup", "Error writing file.", "x"),
+                                  ("", "The backup file could not be written.", "n")):
         run = Run("file-size", GAMES).start(f"prlimit --fsize=0 {program} {options}")
         try:
             to_editor(run)
             run.pane.click_text("Save changes", 2)
-            run.pane.wait_for_text(message)
-            run.pane.tmux("send-keys", "-l", "x")
+            run.pane.wait_for_text(text)
+            run.pane.tmux("send-keys", "-l", answer)
             run.pane.wait_for_text("Edit item")
             run.pane.click_text("Discard changes", 2)
             run.quit_from_chooser()

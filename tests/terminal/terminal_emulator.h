@@ -17,6 +17,7 @@ struct Emulator {
         std::string foreground, background; // SGR parameters; empty for the default
         bool bold = false;
         bool reverse = false;
+        bool underline = false;
     };
     int columns, rows;
     bool lineFeedReturns;
@@ -24,6 +25,8 @@ struct Emulator {
     int row = 0, column = 0;
     Shown pen;
     std::string fault;
+    // As the Linux console has it: SGR 90 to 97 also set bold.
+    bool brightForegroundIsBold = false;
 
     Emulator(int columns, int rows, bool lineFeedReturns = false)
         : columns(columns), rows(rows), lineFeedReturns(lineFeedReturns),
@@ -67,12 +70,18 @@ struct Emulator {
                 pen.bold = true;
             } else if (code == 22) {
                 pen.bold = false;
+            } else if (code == 4) {
+                pen.underline = true;
+            } else if (code == 24) {
+                pen.underline = false;
             } else if (code == 7) {
                 pen.reverse = true;
             } else if (code == 27) {
                 pen.reverse = false;
             } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
                 pen.foreground = list[i];
+                if (code >= 90 && brightForegroundIsBold)
+                    pen.bold = true;
             } else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107)) {
                 pen.background = list[i];
             } else if ((code == 38 || code == 48) && i + 1 < list.size()) {

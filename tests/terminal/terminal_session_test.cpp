@@ -57,7 +57,7 @@ const std::string tooSmallNoticeWithoutLastRow = "\x1b[0m\x1b[2J\x1b[H"
 const std::string fatalMessage = "No saved games present in current directory.\n";
 const std::string prompt = "\nPress a key...\n";
 
-using platform::readsPerWidgetRound;
+using platform::buttonChangeReads;
 constexpr int pixelsPerCell = 8;
 constexpr uint16_t leftButton = 1;
 
@@ -363,7 +363,8 @@ TEST_F(TerminalSessionTest, TheFirstFrameIsTheFirstScreen) {
     session->showPointer();
     readUntilIdle();
     std::string bytes = terminal.output();
-    EXPECT_EQ(bytes.substr(0, 15), "\x1b[0;97;104m\x1b[2J");
+    // xterm's terminfo entry says eight colours and back colour erase.
+    EXPECT_EQ(bytes.substr(0, 16), "\x1b[0;1;37;44m\x1b[2J");
     EXPECT_EQ(bytes.find("\x1b[2J", 1), bytes.find("\x1b[2J")) << "cleared twice";
     terminal_test::Emulator window(80, 25);
     window.feed(bytes);
@@ -690,7 +691,7 @@ TEST_F(TerminalSessionTest, AButtonChangeLastsAWholeWidgetRound) {
             ++pressed;
         // A whole round, and no longer than the reads of a round can be.
         EXPECT_GE(pressed, static_cast<size_t>(widgetsPerRound));
-        EXPECT_LE(pressed, static_cast<size_t>(readsPerWidgetRound));
+        EXPECT_LE(pressed, static_cast<size_t>(buttonChangeReads));
         EXPECT_EQ(readings.back().buttons, 0);
         EXPECT_EQ(readings.back().x, (click.column - 1) * pixelsPerCell);
         EXPECT_EQ(readings.back().y, (click.row - 1) * pixelsPerCell);
@@ -732,6 +733,26 @@ TEST_F(TerminalSessionTest, EndsOnATerminateRequestWhileOutputIsBlocked) {
     end();
     expectGivenBack();
     tcflow(terminal.slave, TCOON);
+}
+
+// The chooser's count of the saved games it reads goes out while it reads no
+// input; a Ctrl-C meanwhile ends the program there.
+TEST_F(TerminalSessionTest, ShowsDisplayMemoryNowWhenTheCoreSaysSoAndServesASignalThen) {
+    start();
+    write(1, 9, "Reading saved games... 50");
+    session->hidePointer();
+    session->showPointer();
+    session->showFrameNow();
+    EXPECT_EQ(plainText(terminal.output()), "Reading saved games... 50");
+    terminal::noteSignal(SIGINT);
+    try {
+        session->showFrameNow();
+        ADD_FAILURE() << "Ctrl-C did not end the program";
+    } catch (const ProcessEnded& ended) {
+        EXPECT_EQ(ended.status, 1);
+    }
+    end();
+    expectGivenBack();
 }
 
 // A screen's loop as far as keys go: one keystroke read a round, then the
@@ -785,6 +806,65 @@ TEST_F(TerminalSessionTest, DropsTheKeysTypedBeforeAFatalMessage) {
     EXPECT_EQ(session->readKey(), 'x');
 }
 
+// A key typed while the program is busy (a slow save) before the message that
+// the work ends on stands answers nothing, whatever comes between; nor does a
+// key typed while the too-small notice covers the message: the key that
+// answers is one typed once the message is seen.
+TEST_F(TerminalSessionTest, OnlyAKeyTypedOnceTheMessageIsSeenAnswersIt) {
+    struct Case {
+        const char* name;
+        std::function<void(PseudoTerminal&)> between;
+    };
+    const Case cases[] = {
+        {"nothing", [](PseudoTerminal&) {}},
+        {"a resize",
+         [](PseudoTerminal& t) {
+             t.resize(100, 30);
+             terminal::noteSignal(SIGWINCH);
+         }},
+        {"a resize that keeps the screen in place",
+         [](PseudoTerminal& t) {
+             t.resize(81, 26);
+             terminal::noteSignal(SIGWINCH);
+         }},
+        {"a stop and the continue", [](PseudoTerminal&) { terminal::noteSignal(SIGTSTP); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        terminal.resize(80, 25);
+        session.reset();
+        start();
+        terminal.type("q");
+        terminal.awaitDelivery(1);
+        c.between(terminal);
+        showFatalMessage();
+        session->discardTypedKeys();
+        EXPECT_THROW(session->readKey(), WaitsForInput);
+        terminal.type("x");
+        EXPECT_EQ(session->readKey(), 'x');
+    }
+
+    SCOPED_TRACE("a key typed while the notice covers the message");
+    terminal.resize(80, 25);
+    session.reset();
+    start();
+    showFatalMessage();
+    session->discardTypedKeys();
+    terminal.resize(40, 10);
+    terminal::noteSignal(SIGWINCH);
+    terminal.type("q");
+    terminal.awaitDelivery(1);
+    EXPECT_THROW(session->readKey(), WaitsForInput);
+    terminal.type("r");
+    terminal.awaitDelivery(1);
+    terminal.resize(80, 25);
+    terminal::noteSignal(SIGWINCH);
+    EXPECT_THROW(session->readKey(), WaitsForInput);
+    EXPECT_NE(terminal.output().find("No saved games"), std::string::npos);
+    terminal.type("x");
+    EXPECT_EQ(session->readKey(), 'x');
+}
+
 TEST_F(TerminalSessionTest, GivesTheWheelsTurnsOnceEnabled) {
     start();
     terminal.type(mouseReport(65, 10, 5, false));
@@ -814,7 +894,7 @@ TEST_F(TerminalSessionTest, GivesTheWheelsTurnsOnceEnabled) {
 // pointer is drawn where it points and the wheel turns.
 TEST_F(TerminalSessionTest, ThePointerAndTheWheelComeWithTheFirstMouseReport) {
     const std::string pointerColours = "\x1b[37m\x1b[47m";
-    for (const char* term : {"linux", "xterm", "vt52"}) {
+    for (const char* term : {"linux", "xterm", "ansi"}) {
         SCOPED_TRACE(term);
         setenv("TERM", term, 1);
         session.reset();
@@ -925,7 +1005,7 @@ TEST_F(TerminalSessionTest, AKeyTypedWhileAButtonIsHeldWaitsForTheRelease) {
     terminal.awaitDelivery(release.size());
     int reads = holdUntilReleased(*session, 100000);
     EXPECT_NE(reads, -1) << "the release was never read";
-    EXPECT_LE(reads, readsPerWidgetRound * 2);
+    EXPECT_LE(reads, buttonChangeReads * 2);
     EXPECT_EQ(session->readKeystrokeIfTyped(), 0x2D78);
     EXPECT_EQ(session->readKeystrokeIfTyped(), 0);
 }
@@ -1079,7 +1159,12 @@ TEST_F(TerminalSessionTest, AwaitsEveryAnswerOfTheTerminalBeforeGivingItBack) {
          0,
          {1800 * millisecond, 1900 * millisecond},
          mouseOff + askAttributes + leaveModes},
-        {"a terminal that does not answer", false, 2000 * millisecond, {}, mouseOff + leaveModes},
+        {"a slow terminal that answers one question 2.5 s after the other",
+         false,
+         0,
+         {2500 * millisecond, 5000 * millisecond},
+         mouseOff + askAttributes + leaveModes},
+        {"a terminal that does not answer", false, 3000 * millisecond, {}, mouseOff + leaveModes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

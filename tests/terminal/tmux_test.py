@@ -18,7 +18,9 @@ import sys
 import tempfile
 import time
 
-SKIPPED = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from driver import SKIPPED, Failure, check, require_programs, run_named  # noqa: E402
+
 TIMEOUT = 10.0
 POLL = 0.05
 
@@ -30,10 +32,6 @@ FILE_SIZE = 1200
 EXIT_SCREEN_ROWS = 20
 LIGHT_SHADE = "\u2591"
 LIGHT_HORIZONTAL = "\u2500"
-
-
-class Failure(Exception):
-    pass
 
 
 # The socket of every Pane this process started, which must all be gone at the end.
@@ -173,11 +171,6 @@ def wait_for_file(path):
     raise Failure(f"timed out waiting for {path}")
 
 
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
 def check_terminal_given_back(pane, directory, message=None):
     """Status 1, the terminal's settings and modes as they were, the exit
     screen on the normal screen and below it what the program wrote to
@@ -301,34 +294,14 @@ def test_typical_run(program, columns=80, rows=25):
 TESTS = {"no-saves": test_no_saves, "typical-run": test_typical_run}
 
 
-def require_programs(programs, what):
-    """Ends the test when one of the programs (a name to its Debian package) is
-    not on PATH: skipped, with the reason, or failed when CI=true, where every
-    test must run."""
-    missing = [package for program, package in programs.items() if shutil.which(program) is None]
-    if not missing:
-        return
-    reason = f"not installed: {' '.join(missing)}; install them to run the {what}"
-    if os.environ.get("CI") == "true":
-        print(f"FAILED: {reason}")
-        sys.exit(1)
-    print(f"SKIPPED: {reason}")
-    sys.exit(SKIPPED)
-
-
 def run_test_named_on_command_line(tests, usage, arguments, what):
-    """Runs the test that the first argument names on the paths that follow."""
-    if len(sys.argv) != 2 + arguments or sys.argv[1] not in tests:
-        sys.exit(usage)
-    require_programs({"tmux": "tmux"}, what)
-    try:
-        tests[sys.argv[1]](*(os.path.abspath(path) for path in sys.argv[2:]))
+    """Runs the test that the first argument names on the paths that follow,
+    in tmux, which must leave none of its sockets behind."""
+    def no_sockets_left():
         left = [socket for socket in SOCKETS if os.path.exists(socket)]
         check(not left, f"tmux sockets left behind: {left}")
-    except Failure as failure:
-        print(f"FAILED: {failure}")
-        sys.exit(1)
-    print("passed")
+    run_named(tests, usage, arguments, lambda: require_programs({"tmux": "tmux"}, what),
+              no_sockets_left)
 
 
 def main():

@@ -43,7 +43,7 @@ TEST_F(InputWaitTest, ARoundWaitsOnlyWhenItFoundNothingNew) {
         {"released", 5, 6, 0, false, false, false},
         {"at rest again", 5, 6, 0, false, false, true},
     };
-    mouse->endRound(Wake::onInput); // the show of the constructor
+    mouse->waitIfIdle(Wake::onInput); // the show of the constructor
     for (const Round& r : rounds) {
         SCOPED_TRACE(r.name);
         uint32_t before = waits(Wake::onInput);
@@ -51,7 +51,7 @@ TEST_F(InputWaitTest, ARoundWaitsOnlyWhenItFoundNothingNew) {
         mouse->poll();
         if (r.present)
             screen->present(*mouse);
-        mouse->endRound(Wake::onInput, r.pending);
+        mouse->waitIfIdle(Wake::onInput, r.pending);
         EXPECT_EQ(waits(Wake::onInput) - before, r.waits ? 1u : 0u);
     }
     EXPECT_EQ(waits(Wake::onInputOrTick), 0u);

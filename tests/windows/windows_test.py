@@ -34,8 +34,10 @@ import tempfile
 import termios
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import driver  # noqa: E402
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
-SKIPPED = 77
 # What Wine's first start in a fresh prefix takes, and more.
 RUN_SECONDS = 240
 
@@ -44,14 +46,8 @@ GAME_STATE = (b"game state " * 60)[:537]
 MORE_STATE = (b"more state " * 5)[:43]
 EMPTY = -1
 
-results = {"passed": 0, "failed": 0}
-
-
-def check(good, name, detail=None):
-    print(("PASS " if good else "FAIL ") + name, flush=True)
-    results["passed" if good else "failed"] += 1
-    if not good and detail:
-        print("    " + detail.rstrip().replace("\n", "\n    "), flush=True)
+tally = driver.Tally()
+check = tally.check
 
 
 def save_bytes(description, slots):
@@ -212,7 +208,7 @@ class Cases:
             prepare(reference_games)
         made = subprocess.run([str(self.reference), str(steps_file), str(reference_games),
                                str(expected)], capture_output=True, text=True)
-        check(made.returncode == 0, f"{name}: the scripted machine follows the steps",
+        check(f"{name}: the scripted machine follows the steps", made.returncode == 0,
               made.stderr)
         log = case / "driver.log"
         status, _, _ = self.wine.run(
@@ -228,20 +224,20 @@ class Cases:
                     if not more.startswith("    "):
                         break
                     detail.append(more[4:])
-                check(line.startswith("PASS"), f"{name}: {line[5:]}", "\n".join(detail))
-        check(status == 0 and bool(lines) and lines[-1].endswith(" 0 failed"),
-              f"{name}: the console driver plays every step (status {status})")
+                check(f"{name}: {line[5:]}", line.startswith("PASS"), "\n".join(detail))
+        check(f"{name}: the console driver plays every step (status {status})",
+              status == 0 and bool(lines) and lines[-1].endswith(" 0 failed"))
         return reference_games
 
     def expect_files(self, name, folder, files):
         """Every file of the folder, byte for byte, and no other."""
         found = sorted(path.name for path in folder.iterdir())
-        check(found == sorted(files), f"{name}: the folder holds {', '.join(sorted(files))}",
+        check(f"{name}: the folder holds {', '.join(sorted(files))}", found == sorted(files),
               f"it holds {', '.join(found)}")
         for file_name, data in files.items():
             path = folder / file_name
-            check(path.is_file() and path.read_bytes() == data,
-                  f"{name}: {file_name} holds what it should, byte for byte")
+            check(f"{name}: {file_name} holds what it should, byte for byte",
+                  path.is_file() and path.read_bytes() == data)
 
 
 def typical_by_mouse(cases):
@@ -294,24 +290,52 @@ def refusals(cases):
                                            "DRAV_002.SAV": bytes(changed)})
     # Another program holds the game locked: refused after a second; once the
     # lock is gone the store goes through.
-    steps = before_save + ["lock DRAV_002.SAV", "key F2", changed_message,
+    in_use_message = f"text {message_row} 1 Saved game file is in use by another program."
+    steps = before_save + ["lock DRAV_002.SAV", "key F2", in_use_message,
                            "unlock", "answer x", "key F2", "key Escape", "key y"] + ENDED
     folder = cases.play("locked", TYPICAL_SAVES, steps_of(*steps))
     cases.expect_files("locked", folder, {"DRAV_001.SAV": FIRST_GAME,
                                           "DRAV_002.SAV": second_game(CHEESE),
                                           "DRAV_002.BAK": second_game(98)})
     # A folder where the backup goes: the backup cannot be written, and the
-    # game is not stored.
-    saves = dict(TYPICAL_SAVES)
-    steps = before_save + ["key F2", f"text {message_row} 1 Error writing backup file.",
-                           "answer x",
-                           "key Escape", "key y", "key Escape", "key y"] + ENDED
-    folder = cases.play("no-backup-file", saves, steps_of(*steps),
-                        prepare=lambda games: (games / "DRAV_002.BAK").mkdir())
-    check((folder / "DRAV_002.BAK").is_dir() and not any((folder / "DRAV_002.BAK").iterdir()),
-          "no-backup-file: the folder in the backup's place is left as it was")
-    (folder / "DRAV_002.BAK").rmdir()
-    cases.expect_files("no-backup-file", folder, TYPICAL_SAVES)
+    # question asks whether to save without one. No keeps the edit, and the
+    # game as it was; Yes stores it. The folder stays as it was.
+    for answer, game in (("n", second_game(98)), ("y", second_game(CHEESE))):
+        name = f"no-backup-{answer}"
+        # No goes back to the edit, which Escape then discards; Yes to the list.
+        back = ["key Escape", "key y"] if answer == "n" else []
+        steps = (before_save + ["key F2", "dump", f"key {answer}", "dump"] + back +
+                 keys_with_dumps(*QUIT_BY_KEYS) + ENDED)
+        folder = cases.play(name, TYPICAL_SAVES, steps_of(*steps),
+                            prepare=lambda games: (games / "DRAV_002.BAK").mkdir())
+        check(f"{name}: the folder in the backup's place is left as it was",
+              (folder / "DRAV_002.BAK").is_dir() and not any((folder / "DRAV_002.BAK").iterdir()))
+        (folder / "DRAV_002.BAK").rmdir()
+        cases.expect_files(name, folder, {"DRAV_001.SAV": FIRST_GAME, "DRAV_002.SAV": game})
+    # A backup that is a hard link to another file, and a replacement left by
+    # a run that was killed: the backup takes the name, and neither file is
+    # written through.
+    other = b"another file of the user"
+    def linked(games):
+        (games / "OTHER").write_bytes(other)
+        os.link(games / "OTHER", games / "DRAV_002.BAK")
+        (games / "DRAV_002.BAK.tmp").write_bytes(b"left by a killed run")
+    steps = before_save + ["key F2"] + keys_with_dumps(*QUIT_BY_KEYS) + ENDED
+    folder = cases.play("hard-link", TYPICAL_SAVES, steps_of(*steps), prepare=linked)
+    cases.expect_files("hard-link", folder, {"DRAV_001.SAV": FIRST_GAME, "OTHER": other,
+                                             "DRAV_002.SAV": second_game(CHEESE),
+                                             "DRAV_002.BAK": second_game(98)})
+    # A backup that is a hard link to the save itself: Windows renames nothing
+    # over a name of a file that is open, so the backup cannot be made, and
+    # the question asks; No leaves both names of the game as they were.
+    steps = before_save + ["key F2", "text 14 10 The backup file could not be written.",
+                           "key n", "key Escape", "key y", "key Escape", "key y"] + ENDED
+    folder = cases.play("link-to-save", TYPICAL_SAVES, steps_of(*steps),
+                        prepare=lambda games: os.link(games / "DRAV_002.SAV",
+                                                      games / "DRAV_002.BAK"))
+    cases.expect_files("link-to-save", folder, {"DRAV_001.SAV": FIRST_GAME,
+                                                "DRAV_002.SAV": second_game(98),
+                                                "DRAV_002.BAK": second_game(98)})
 
 
 def console(cases):
@@ -346,15 +370,15 @@ def options(cases):
     for option in ("--help", "--version"):
         status, out, err = cases.wine.run([exe, option], folder, capture=True)
         expected = subprocess.run([str(native), option], capture_output=True).stdout
-        check(status == 0 and out.replace(b"\r\n", b"\n") == expected and not err,
-              f"{option}: the terminal program's text on standard output, status 0",
+        check(f"{option}: the terminal program's text on standard output, status 0",
+              status == 0 and out.replace(b"\r\n", b"\n") == expected and not err,
               f"status {status}, {out!r}, {err!r}")
     status, out, err = cases.wine.run([exe, "--frobnicate"], folder, capture=True)
-    check(status == 2 and not out and b"unknown option '--frobnicate'" in err,
-          "an unknown option: its message on standard error, status 2", f"{status} {err!r}")
+    check("an unknown option: its message on standard error, status 2",
+          status == 2 and not out and b"unknown option '--frobnicate'" in err, f"{status} {err!r}")
     status, out, err = cases.wine.run([exe, "NoSuchFolder"], folder, capture=True)
-    check(status == 2 and b"cannot work in the directory 'NoSuchFolder'" in err,
-          "a DIR that is not there: its message, status 2", f"{status} {err!r}")
+    check("a DIR that is not there: its message, status 2",
+          status == 2 and b"cannot work in the directory 'NoSuchFolder'" in err, f"{status} {err!r}")
     cases.expect_files("options", folder, TYPICAL_SAVES)
 
 
@@ -362,31 +386,20 @@ GROUPS = {"typical_by_mouse": typical_by_mouse, "typical_by_keys": typical_by_ke
           "browse": browse, "refusals": refusals, "console": console, "options": options}
 
 
-def missing(what, package):
-    if os.environ.get("CI") == "true":
-        print(f"{what} is missing (install {package}): the Windows tests cannot run")
-        print("0 passed, 1 failed")
-        sys.exit(1)
-    print(f"skipped: {what} is missing (apt-get install {package})")
-    sys.exit(SKIPPED)
-
-
 def main():
     build = pathlib.Path(sys.argv[1]).resolve()
     group = GROUPS[sys.argv[2]]
-    if shutil.which("wine") is None:
-        missing("wine", "wine wine64")
+    driver.require_programs({"wine": "wine wine64"}, "Windows tests")
     with tempfile.TemporaryDirectory(prefix="dravwin.") as temporary:
         work = pathlib.Path(temporary)
         wine = Wine(build, work)
         try:
-            check(wine.boot(), "Wine starts in a prefix of its own")
+            check("Wine starts in a prefix of its own", wine.boot())
             group(Cases(build, work, wine))
         finally:
             wine.end()
-    print(f"{results['passed']} passed, {results['failed']} failed")
-    return 0 if results["failed"] == 0 else 1
+    tally.end()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

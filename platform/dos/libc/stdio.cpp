@@ -36,7 +36,7 @@ bool writeOut(FILE* stream, const char* bytes, size_t count) {
     if (count == 0)
         return true;
     if (stream->handle == dos::standardOutputHandle)
-        dos::keepStartUpOutput(bytes, static_cast<uint32_t>(count));
+        dos::keepOutput(bytes, static_cast<uint32_t>(count));
     int32_t written = dos::writeFile(stream->handle, bytes, count);
     if (written != static_cast<int32_t>(count)) {
         stream->failed = true;
@@ -113,7 +113,8 @@ FILE* const stdout = &streams[0];
 FILE* const stderr = &streams[1];
 
 // "r" opens an existing file for reading, "r+" for update; "w" creates or
-// truncates, "a" appends. Every stream is binary; "b" is accepted and ignored.
+// truncates, "wx" only creates, failing where the name exists; "a" appends. Every stream is binary;
+// "b" is accepted and ignored.
 FILE* fopen(const char* name, const char* mode) {
     bool update = strchr(mode, '+') != nullptr;
     FILE* stream = freeStream();
@@ -125,7 +126,7 @@ FILE* fopen(const char* name, const char* mode) {
         handle = dos::openFile(name, update ? dos::openForUpdate : dos::openForReading);
         break;
     case 'w':
-        handle = dos::createFile(name);
+        handle = strchr(mode, 'x') != nullptr ? dos::createNewFile(name) : dos::createFile(name);
         break;
     case 'a':
         handle = dos::openFile(name, update ? dos::openForUpdate : dos::openForWriting);
