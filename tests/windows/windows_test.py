@@ -373,6 +373,12 @@ def options(cases):
         check(f"{option}: the terminal program's text on standard output, status 0",
               status == 0 and out.replace(b"\r\n", b"\n") == expected and not err,
               f"status {status}, {out!r}, {err!r}")
+    # The commands for scripts print what the terminal program prints.
+    for command in (["list"], ["show", "2"]):
+        status, out, err = cases.wine.run([exe] + command, folder, capture=True)
+        expected = subprocess.run([str(native)] + command, cwd=folder, capture_output=True).stdout
+        check(f"dravedit {' '.join(command)}: the terminal program's text",
+              out.replace(b"\r\n", b"\n") == expected and not err, f"{status} {out!r} {err!r}")
     status, out, err = cases.wine.run([exe, "--frobnicate"], folder, capture=True)
     check("an unknown option: its message on standard error, status 2",
           status == 2 and not out and b"unknown option '--frobnicate'" in err, f"{status} {err!r}")
