@@ -270,6 +270,12 @@ def browse(cases):
         "wheel 6 14 2"] + clicks_with_dumps((9, 65), (14, 65), (9, 65), (17, 37)) + ENDED
     folder = cases.play("browse", TYPICAL_SAVES, steps_of(*steps))
     cases.expect_files("browse", folder, TYPICAL_SAVES)
+    # The same lists by the keys that move in them, the keys panel, and out by Escape.
+    keys = ["Return", "Return", "Return", "Right", "Right", "PageDown", "End", "Home", "Up",
+            "Left", "Tab", "F1", "Escape", "Escape", "Escape", "Escape", "Escape"]
+    folder = cases.play("browse-keys", TYPICAL_SAVES,
+                        steps_of(*keys_with_dumps(*keys), "dump", "key y", *ENDED))
+    cases.expect_files("browse-keys", folder, TYPICAL_SAVES)
 
 
 def refusals(cases):
