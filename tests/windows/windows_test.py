@@ -385,6 +385,18 @@ def options(cases):
         expected = subprocess.run([str(native)] + command, cwd=folder, capture_output=True).stdout
         check(f"dravedit {' '.join(command)}: the terminal program's text",
               out.replace(b"\r\n", b"\n") == expected and not err, f"{status} {out!r} {err!r}")
+    # set changes a game as the terminal program's does, file for file.
+    windows_folder = cases.folder("set-windows", TYPICAL_SAVES)
+    native_folder = cases.folder("set-native", TYPICAL_SAVES)
+    status, out, err = cases.wine.run([exe, "set", "2", "5=29"], windows_folder, capture=True)
+    done = subprocess.run([str(native), "set", "2", "5=29"], cwd=native_folder,
+                          capture_output=True)
+    files = {path.name: path.read_bytes() for path in native_folder.iterdir()}
+    check("dravedit set 2 5=29: the status and output of the terminal program's",
+          status == done.returncode and out.replace(b"\r\n", b"\n") == done.stdout,
+          f"{status} {out!r} {err!r}, there {done.returncode} {done.stdout!r}")
+    cases.expect_files("set", windows_folder, files)
+    check("set: slot 5 of game 2 is the cheese", files.get("DRAV_002.SAV") == second_game(CHEESE))
     status, out, err = cases.wine.run([exe, "--frobnicate"], folder, capture=True)
     check("an unknown option: its message on standard error, status 2",
           status == 2 and not out and b"unknown option '--frobnicate'" in err, f"{status} {err!r}")
