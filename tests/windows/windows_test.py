@@ -351,6 +351,12 @@ def console(cases):
         folder = cases.play(f"ctrl-{name}", TYPICAL_SAVES,
                             steps_of("dump", "click 4 14", "dump", f"control {name}", *ENDED))
         cases.expect_files(f"ctrl-{name}", folder, TYPICAL_SAVES)
+    # A larger window has the screen in its top left corner, and the exit
+    # screen as lines in the shell's wider buffer.
+    folder = cases.play("large", TYPICAL_SAVES,
+                        steps_of(*keys_with_dumps("Down", "Escape"), "dump", "key y", *ENDED),
+                        columns=100, rows=30)
+    cases.expect_files("large", folder, TYPICAL_SAVES)
     # A window smaller than 80x24 shows the notice, and the keys still work.
     folder = cases.play("small", TYPICAL_SAVES,
                         steps_of("notice 80x24", "key Escape", "key y", "end 1"),
