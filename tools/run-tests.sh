@@ -3,8 +3,9 @@
 # Installs the packages it lacks, then builds everything and runs every test:
 # the normal build with Debian's hardening flags, the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and built by clang with the
-# stricter _FORTIFY_SOURCE=3 of other distributions, a short fuzzing run, and the
-# DOS build's tests (every label of the DOS build). A suite that fails does not
+# stricter _FORTIFY_SOURCE=3 of other distributions, a short fuzzing run, the
+# DOS build's tests (every label of the DOS build), and the Windows build's
+# (dravedit.exe by mingw-w64, its tests under Wine). A suite that fails does not
 # stop the others. The closing line counts the tests that passed, failed and
 # were skipped, from ctest's reports; a skip prints its reason. With CI=true a
 # test that cannot run fails, and so does a missing clang for the fuzzing run.
@@ -66,8 +67,24 @@ cmake -S . -B build-dos --toolchain tools/dos/toolchain.cmake >/dev/null
 cmake --build build-dos -j "$jobs"
 DRAV_NATIVE_BUILD_DIR=$PWD/build run_tests dos build-dos -j $((jobs < 4 ? jobs : 4))
 
+# The Windows build and its tests under Wine, which compare the console with
+# the normal build's scripted machine. Without mingw-w64 there is no build:
+# the suite is skipped, or with CI=true fails.
+windows_failed=
+if command -v x86_64-w64-mingw32-g++ >/dev/null; then
+    cmake -S . -B build-windows --toolchain tools/windows/toolchain.cmake >/dev/null
+    cmake --build build-windows -j "$jobs"
+    DRAV_NATIVE_BUILD_DIR=$PWD/build run_tests windows build-windows -j "$jobs"
+elif [ "${CI:-}" = true ]; then
+    windows_failed="x86_64-w64-mingw32-g++ is missing (install g++-mingw-w64-x86-64)"
+else
+    echo "skipped: the Windows build: x86_64-w64-mingw32-g++ is missing" \
+        "(install g++-mingw-w64-x86-64)"
+fi
+
 [ -z "$fuzz_failed" ] || echo "failed: $fuzz_failed"
+[ -z "$windows_failed" ] || echo "failed: $windows_failed"
 summary=(tools/test_summary.py)
 [ "${CI:-}" != true ] || summary+=(--ci)
 python3 "${summary[@]}" "${suites[@]}" || exit 1
-[ -z "$fuzz_failed" ]
+[ -z "$fuzz_failed" ] && [ -z "$windows_failed" ]

@@ -218,6 +218,10 @@ void consoleCells(const Cell* display, GlyphSet set, CHAR_INFO* cells) {
     }
 }
 
+bool endRequestedNow() {
+    return endRequested != 0;
+}
+
 void installControlHandler() {
     if (wakeEvent == nullptr)
         wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -320,7 +324,7 @@ void ConsoleSession::takeOver() {
     }
     holding = true;
     shownValid = false;
-    checkWindow();
+    checkWindow(true);
 }
 
 void ConsoleSession::giveBack() {
@@ -331,28 +335,38 @@ void ConsoleSession::giveBack() {
         savedStandardOutput = -1;
     }
     SetConsoleActiveScreenBuffer(shell);
-    SetConsoleMode(input, shellInputMode);
+    // Quick edit and insert mode are set only together with the extended flags.
+    SetConsoleMode(input, shellInputMode | ENABLE_EXTENDED_FLAGS);
     CloseHandle(screen);
     screen = INVALID_HANDLE_VALUE;
     holding = false;
 }
 
-// The screen stands in the window's top left corner, with the buffer made the
-// window's size, so that nothing scrolls. A window of 24 rows shows all but
-// the last row; a smaller one the notice.
-void ConsoleSession::checkWindow() {
+// The screen stands in the window's top left corner, and the window and the
+// buffer are of one size, so that nothing scrolls and a resize of the window,
+// which the console reports as one of the buffer, is seen. At the start the
+// buffer takes the window's size; after a resize the window takes the
+// buffer's, as far as the console's largest window allows. A window of 24 rows
+// shows all but the last row; a smaller one the notice.
+void ConsoleSession::checkWindow(bool starting) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(screen, &info))
         return;
     int columns = info.srWindow.Right - info.srWindow.Left + 1;
     int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-    if (info.dwSize.X != columns || info.dwSize.Y != rows || info.srWindow.Top != 0 ||
-        info.srWindow.Left != 0) {
-        SMALL_RECT window = rectangleOf(columns, rows);
+    if (!starting) {
+        columns =
+            info.dwSize.X < info.dwMaximumWindowSize.X ? info.dwSize.X : info.dwMaximumWindowSize.X;
+        rows =
+            info.dwSize.Y < info.dwMaximumWindowSize.Y ? info.dwSize.Y : info.dwMaximumWindowSize.Y;
+    }
+    SMALL_RECT window = rectangleOf(columns, rows);
+    if (info.srWindow.Left != 0 || info.srWindow.Top != 0 || info.srWindow.Right != window.Right ||
+        info.srWindow.Bottom != window.Bottom)
         SetConsoleWindowInfo(screen, TRUE, &window);
+    if (starting && (info.dwSize.X != columns || info.dwSize.Y != rows))
         SetConsoleScreenBufferSize(screen,
                                    COORD{static_cast<SHORT>(columns), static_cast<SHORT>(rows)});
-    }
     // A buffer that changed size holds what the frame was only in part.
     shownValid = shownValid && columns == windowColumns && rows == windowRows;
     windowColumns = columns;
@@ -461,8 +475,8 @@ void ConsoleSession::readInput(bool readingKey) {
             else if (record.EventType == MOUSE_EVENT && !readingKey)
                 takeMouse(record.Event.MouseEvent);
             else if (record.EventType == WINDOW_BUFFER_SIZE_EVENT && holding)
-                checkWindow();
-            dispatch(readingKey);
+                checkWindow(false);
+            dispatch();
         }
     }
 }
@@ -484,9 +498,9 @@ void ConsoleSession::takeKey(const KEY_EVENT_RECORD& key) {
     }
     for (WORD repeat = 0; length > 0 && repeat < key.wRepeatCount; ++repeat) {
         parser.feed(reinterpret_cast<const uint8_t*>(sequence), length, events);
-        dispatch(false);
+        dispatch();
         parser.flushPending(events);
-        dispatch(false);
+        dispatch();
     }
 }
 
@@ -517,7 +531,7 @@ void ConsoleSession::takeMouse(const MOUSE_EVENT_RECORD& event) {
     presentedSinceRead = true; // the pointer may have moved: a change to see
 }
 
-void ConsoleSession::dispatch(bool) {
+void ConsoleSession::dispatch() {
     for (const terminal::InputEvent& event : events) {
         if (event.kind != terminal::InputEvent::Kind::key &&
             event.kind != terminal::InputEvent::Kind::extendedKey)
@@ -536,7 +550,6 @@ void ConsoleSession::resetMouse() {
     if (wheelEnabled)
         mouse.enableWheel();
     lastReading = mouse.next();
-    pointerVisible = false;
 }
 
 bool ConsoleSession::enableMouseWheel() {
@@ -548,7 +561,6 @@ bool ConsoleSession::enableMouseWheel() {
 // The console's own pointer shows where the mouse is; a present waits for the
 // program's wait for input, or a frame interval of changes.
 void ConsoleSession::showPointer() {
-    pointerVisible = true;
     presentedSinceRead = true;
 }
 

@@ -40,7 +40,7 @@ class ConsoleSession {
     void resetMouse();
     bool enableMouseWheel();
     void showPointer();
-    void hidePointer() { pointerVisible = false; }
+    void hidePointer() {}
     platform::MouseReading readMouse();
     void waitForInput(bool tickEnds);
 
@@ -60,7 +60,7 @@ class ConsoleSession {
   private:
     void takeOver();
     void giveBack();
-    void checkWindow();
+    void checkWindow(bool starting);
     void presentFrame();
     void showNotice(bool lastRowNeeded);
     void serviceEndRequest();
@@ -70,7 +70,7 @@ class ConsoleSession {
     void readInput(bool readingKey);
     void takeKey(const KEY_EVENT_RECORD& key);
     void takeMouse(const MOUSE_EVENT_RECORD& event);
-    void dispatch(bool readingKey);
+    void dispatch();
     void keepMessage();
     void writeExitScreen();
     int64_t nanosecondsSinceStart() const;
@@ -109,7 +109,6 @@ class ConsoleSession {
     KeptLine kept[screenRows];
     int keptLines = 0;
 
-    bool pointerVisible = false;
     bool wheelEnabled = false;
     terminal::MouseQueue mouse;
     DWORD buttonsHeld = 0;
@@ -129,5 +128,7 @@ class ConsoleSession {
 // closed, the session ending), which runs on a thread of its own: the program
 // ends at its next read or wait, between two of its operations.
 void installControlHandler();
+// Whether such an end has been asked for: a long copy looks between its pieces.
+bool endRequestedNow();
 
 } // namespace windows

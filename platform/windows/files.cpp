@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/files.h"
+#include "platform/windows/console_session.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -147,9 +148,13 @@ void identify(const BY_HANDLE_FILE_INFORMATION& information, FileIdentity& ident
 
 // The handle of the ordinary file that findOrdinaryFile finds for the name,
 // opened so that other programs may still read, write, rename or remove it,
-// as on Unix: the lock, not the share mode, keeps another store out.
+// as on Unix: the lock, not the share mode, keeps another store out. Where
+// information is wanted, the file's; without it, the folder's attributes and
+// the open, which fails for a folder, tell an ordinary file: the chooser's
+// 999 reads go without the file information, which costs Wine half a
+// millisecond a file.
 HANDLE openOrdinaryHandle(const char* name, FileAccess access,
-                          BY_HANDLE_FILE_INFORMATION& information) {
+                          BY_HANDLE_FILE_INFORMATION* information) {
     char found[longestName];
     wchar_t wide[longestName];
     DWORD attributes = 0;
@@ -161,8 +166,9 @@ HANDLE openOrdinaryHandle(const char* name, FileAccess access,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return file;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
-        !isOrdinary(information.dwFileAttributes)) {
+    if (GetFileType(file) != FILE_TYPE_DISK ||
+        (information != nullptr && (!GetFileInformationByHandle(file, information) ||
+                                    !isOrdinary(information->dwFileAttributes)))) {
         CloseHandle(file);
         return INVALID_HANDLE_VALUE;
     }
@@ -195,6 +201,32 @@ bool lockWhole(HANDLE file, DWORD flags) {
 bool unlockWhole(HANDLE file) {
     OVERLAPPED start{};
     return UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &start) != 0;
+}
+
+// The backup's replacement beside it: the name with ".tmp" added.
+bool replacementName(const char* name, wchar_t (&temporary)[longestName]) {
+    constexpr const char* suffix = ".tmp";
+    char joined[longestName];
+    if (!isPlainName(name) || strlen(name) + strlen(suffix) >= sizeof joined)
+        return false;
+    strcpy(joined, name);
+    strcat(joined, suffix);
+    return wideOf(joined, temporary);
+}
+
+// What tells that a file was written: its length and the time of its last write.
+struct FileState {
+    int64_t length;
+    FILETIME written;
+};
+
+bool stateOf(HANDLE file, FileState& state) {
+    LARGE_INTEGER length;
+    FILETIME created, accessed;
+    if (!GetFileSizeEx(file, &length) || !GetFileTime(file, &created, &accessed, &state.written))
+        return false;
+    state.length = length.QuadPart;
+    return true;
 }
 
 } // namespace
@@ -260,7 +292,7 @@ bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize) {
 
 FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identity) {
     BY_HANDLE_FILE_INFORMATION information;
-    HANDLE file = openOrdinaryHandle(name, access, information);
+    HANDLE file = openOrdinaryHandle(name, access, &information);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
     if (identity != nullptr)
@@ -270,8 +302,7 @@ FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identi
 }
 
 long readFileStart(const char* name, void* bytes, size_t size) {
-    BY_HANDLE_FILE_INFORMATION information;
-    HANDLE file = openOrdinaryHandle(name, FileAccess::read, information);
+    HANDLE file = openOrdinaryHandle(name, FileAccess::read, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return -1;
     size_t got = 0;
@@ -308,22 +339,84 @@ bool lockForUpdate(FILE* file) {
     }
 }
 
-FILE* createFile(const char* name) {
-    wchar_t wide[longestName];
-    if (!isPlainName(name) || !wideOf(name, wide))
+bool mayUpdateOrdinaryFile(const char* name) {
+    char found[longestName];
+    DWORD attributes = 0;
+    return lookUp(name, found, sizeof found, attributes) &&
+           (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+// The replacement is created new (CREATE_NEW writes through nothing that
+// stands there, a link included) and shared with readers alone. It takes the
+// folder's inherited permissions, as the save did when it was made: Windows
+// gives a file no mode bits to copy.
+FILE* createReplacement(const char* name, FILE*) {
+    wchar_t temporary[longestName];
+    if (!replacementName(name, temporary))
         return nullptr;
-    HANDLE file = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    DeleteFileW(temporary);
+    HANDLE file = CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
-    BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
-        !isOrdinary(information.dwFileAttributes) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !SetEndOfFile(file)) {
-        CloseHandle(file);
-        return nullptr;
+    FILE* stream = streamOf(file, _O_WRONLY, "wb");
+    if (stream == nullptr)
+        DeleteFileW(temporary);
+    return stream;
+}
+
+// In pieces by the handles, the end request looked at between them; the
+// source's length and time of its last write, the same at the end as at the
+// start, say that nothing wrote to it meanwhile. Holes are not kept: a save
+// made sparse on NTFS is copied whole, its holes written as zeros.
+CopyResult copyFileContents(FILE* from, FILE* to) {
+    HANDLE in = handleOf(from);
+    HANDLE out = handleOf(to);
+    FileState before, after;
+    if (fflush(to) != 0 || !stateOf(in, before) || !SetFilePointerEx(in, {}, nullptr, FILE_BEGIN))
+        return CopyResult::failed;
+    void* piece = VirtualAlloc(nullptr, copyPieceBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (piece == nullptr)
+        return CopyResult::failed;
+    CopyResult result = CopyResult::copied;
+    for (int64_t at = 0; result == CopyResult::copied && at < before.length;) {
+        DWORD got = 0, written = 0;
+        if (windows::endRequestedNow())
+            result = CopyResult::endRequested;
+        else if (!ReadFile(in, piece, static_cast<DWORD>(copyPieceBytes), &got, nullptr))
+            result = CopyResult::failed;
+        else if (got == 0)
+            result = CopyResult::sourceChanged;
+        else if (!WriteFile(out, piece, got, &written, nullptr) || written != got)
+            result = CopyResult::failed;
+        at += got;
     }
-    return streamOf(file, _O_WRONLY, "wb");
+    VirtualFree(piece, 0, MEM_RELEASE);
+    if (result == CopyResult::copied && (!stateOf(in, after) || after.length != before.length ||
+                                         CompareFileTime(&after.written, &before.written) != 0))
+        result = CopyResult::sourceChanged;
+    return result;
+}
+
+// MoveFileEx replaces the name, never the file that had it, and writes the
+// change through to the disk before it returns.
+bool putReplacementInPlace(FILE* replacement, const char* name) {
+    wchar_t temporary[longestName], wide[longestName];
+    bool named = replacementName(name, temporary) && wideOf(name, wide);
+    bool closed = fclose(replacement) == 0;
+    if (named && closed &&
+        MoveFileExW(temporary, wide, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    if (named)
+        DeleteFileW(temporary);
+    return false;
+}
+
+void discardReplacement(FILE* replacement, const char* name) {
+    fclose(replacement);
+    wchar_t temporary[longestName];
+    if (replacementName(name, temporary))
+        DeleteFileW(temporary);
 }
 
 bool removeFile(const char* name) {

@@ -38,6 +38,8 @@ HANDLE openConsole(const wchar_t* name) {
 
 HANDLE consoleInput;
 PROCESS_INFORMATION program{};
+DWORD shellInputMode = 0;
+DWORD programStartedAt = 0;
 HANDLE lockedFile = INVALID_HANDLE_VALUE;
 
 void writeInput(const INPUT_RECORD* records, DWORD count) {
@@ -133,6 +135,19 @@ bool awaitScreen(const CHAR_INFO* expected, CHAR_INFO* shown) {
     }
 }
 
+// While the program runs the console reports the mouse and the window's
+// size, and quick edit is off; at its end the mode is as it was.
+void checkInputMode(bool running) {
+    DWORD mode = 0;
+    GetConsoleMode(consoleInput, &mode);
+    char name[96];
+    snprintf(name, sizeof name, "the console's input mode %lX %s", static_cast<unsigned long>(mode),
+             running ? "takes the mouse, without quick edit" : "is as it was");
+    DWORD wanted = ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT;
+    check(running ? (mode & (wanted | ENABLE_QUICK_EDIT_MODE)) == wanted : mode == shellInputMode,
+          name);
+}
+
 void takeDump(const std::string& expectedDirectory, int number) {
     char name[32];
     snprintf(name, sizeof name, "DUMP%02d.BIN", number);
@@ -143,6 +158,10 @@ void takeDump(const std::string& expectedDirectory, int number) {
     }
     bool same = awaitScreen(expected, shown);
     check(same, std::string(name) + ": the console shows the scripted machine's display");
+    if (number == 1)
+        checkInputMode(true);
+    fprintf(logFile, "    shown %lu ms after the program's start\n",
+            static_cast<unsigned long>(GetTickCount() - programStartedAt));
     if (!same) {
         printScreen("expected", expected);
         printScreen("shown", shown);
@@ -300,6 +319,7 @@ void awaitEnd(const Step& step) {
     }
     GetExitCodeProcess(program.hProcess, &status);
     check(ended, "the program ends");
+    checkInputMode(false);
     char name[64];
     snprintf(name, sizeof name, "the program ends with status %d (%lu)", step.number(0),
              static_cast<unsigned long>(status));
@@ -365,6 +385,7 @@ bool startProgram(int argc, char** argv) {
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    programStartedAt = GetTickCount();
     return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                           &startup, &program) != 0;
 }
@@ -379,6 +400,7 @@ int main(int argc, char** argv) {
     }
     std::string expected = argv[2];
     consoleInput = openConsole(L"CONIN$");
+    GetConsoleMode(consoleInput, &shellInputMode);
     SetConsoleCtrlHandler(passOver, TRUE);
     check(startProgram(argc, argv), "the program starts");
     int dumps = 0;

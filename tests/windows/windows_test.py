@@ -270,6 +270,12 @@ def browse(cases):
         "wheel 6 14 2"] + clicks_with_dumps((9, 65), (14, 65), (9, 65), (17, 37)) + ENDED
     folder = cases.play("browse", TYPICAL_SAVES, steps_of(*steps))
     cases.expect_files("browse", folder, TYPICAL_SAVES)
+    # The same lists by the keys that move in them, the keys panel, and out by Escape.
+    keys = ["Return", "Return", "Return", "Right", "Right", "PageDown", "End", "Home", "Up",
+            "Left", "Tab", "F1", "Escape", "Escape", "Escape", "Escape", "Escape"]
+    folder = cases.play("browse-keys", TYPICAL_SAVES,
+                        steps_of(*keys_with_dumps(*keys), "dump", "key y", *ENDED))
+    cases.expect_files("browse-keys", folder, TYPICAL_SAVES)
 
 
 def refusals(cases):
@@ -290,24 +296,52 @@ def refusals(cases):
                                            "DRAV_002.SAV": bytes(changed)})
     # Another program holds the game locked: refused after a second; once the
     # lock is gone the store goes through.
-    steps = before_save + ["lock DRAV_002.SAV", "key F2", changed_message,
+    in_use_message = f"text {message_row} 1 Saved game file is in use by another program."
+    steps = before_save + ["lock DRAV_002.SAV", "key F2", in_use_message,
                            "unlock", "answer x", "key F2", "key Escape", "key y"] + ENDED
     folder = cases.play("locked", TYPICAL_SAVES, steps_of(*steps))
     cases.expect_files("locked", folder, {"DRAV_001.SAV": FIRST_GAME,
                                           "DRAV_002.SAV": second_game(CHEESE),
                                           "DRAV_002.BAK": second_game(98)})
     # A folder where the backup goes: the backup cannot be written, and the
-    # game is not stored.
-    saves = dict(TYPICAL_SAVES)
-    steps = before_save + ["key F2", f"text {message_row} 1 Error writing backup file.",
-                           "answer x",
-                           "key Escape", "key y", "key Escape", "key y"] + ENDED
-    folder = cases.play("no-backup-file", saves, steps_of(*steps),
-                        prepare=lambda games: (games / "DRAV_002.BAK").mkdir())
-    check("no-backup-file: the folder in the backup's place is left as it was",
-          (folder / "DRAV_002.BAK").is_dir() and not any((folder / "DRAV_002.BAK").iterdir()))
-    (folder / "DRAV_002.BAK").rmdir()
-    cases.expect_files("no-backup-file", folder, TYPICAL_SAVES)
+    # question asks whether to save without one. No keeps the edit, and the
+    # game as it was; Yes stores it. The folder stays as it was.
+    for answer, game in (("n", second_game(98)), ("y", second_game(CHEESE))):
+        name = f"no-backup-{answer}"
+        # No goes back to the edit, which Escape then discards; Yes to the list.
+        back = ["key Escape", "key y"] if answer == "n" else []
+        steps = (before_save + ["key F2", "dump", f"key {answer}", "dump"] + back +
+                 keys_with_dumps(*QUIT_BY_KEYS) + ENDED)
+        folder = cases.play(name, TYPICAL_SAVES, steps_of(*steps),
+                            prepare=lambda games: (games / "DRAV_002.BAK").mkdir())
+        check(f"{name}: the folder in the backup's place is left as it was",
+              (folder / "DRAV_002.BAK").is_dir() and not any((folder / "DRAV_002.BAK").iterdir()))
+        (folder / "DRAV_002.BAK").rmdir()
+        cases.expect_files(name, folder, {"DRAV_001.SAV": FIRST_GAME, "DRAV_002.SAV": game})
+    # A backup that is a hard link to another file, and a replacement left by
+    # a run that was killed: the backup takes the name, and neither file is
+    # written through.
+    other = b"another file of the user"
+    def linked(games):
+        (games / "OTHER").write_bytes(other)
+        os.link(games / "OTHER", games / "DRAV_002.BAK")
+        (games / "DRAV_002.BAK.tmp").write_bytes(b"left by a killed run")
+    steps = before_save + ["key F2"] + keys_with_dumps(*QUIT_BY_KEYS) + ENDED
+    folder = cases.play("hard-link", TYPICAL_SAVES, steps_of(*steps), prepare=linked)
+    cases.expect_files("hard-link", folder, {"DRAV_001.SAV": FIRST_GAME, "OTHER": other,
+                                             "DRAV_002.SAV": second_game(CHEESE),
+                                             "DRAV_002.BAK": second_game(98)})
+    # A backup that is a hard link to the save itself: Windows renames nothing
+    # over a name of a file that is open, so the backup cannot be made, and
+    # the question asks; No leaves both names of the game as they were.
+    steps = before_save + ["key F2", "text 14 10 The backup file could not be written.",
+                           "key n", "key Escape", "key y", "key Escape", "key y"] + ENDED
+    folder = cases.play("link-to-save", TYPICAL_SAVES, steps_of(*steps),
+                        prepare=lambda games: os.link(games / "DRAV_002.SAV",
+                                                      games / "DRAV_002.BAK"))
+    cases.expect_files("link-to-save", folder, {"DRAV_001.SAV": FIRST_GAME,
+                                                "DRAV_002.SAV": second_game(98),
+                                                "DRAV_002.BAK": second_game(98)})
 
 
 def console(cases):
@@ -317,6 +351,12 @@ def console(cases):
         folder = cases.play(f"ctrl-{name}", TYPICAL_SAVES,
                             steps_of("dump", "click 4 14", "dump", f"control {name}", *ENDED))
         cases.expect_files(f"ctrl-{name}", folder, TYPICAL_SAVES)
+    # A larger window has the screen in its top left corner, and the exit
+    # screen as lines in the shell's wider buffer.
+    folder = cases.play("large", TYPICAL_SAVES,
+                        steps_of(*keys_with_dumps("Down", "Escape"), "dump", "key y", *ENDED),
+                        columns=100, rows=30)
+    cases.expect_files("large", folder, TYPICAL_SAVES)
     # A window smaller than 80x24 shows the notice, and the keys still work.
     folder = cases.play("small", TYPICAL_SAVES,
                         steps_of("notice 80x24", "key Escape", "key y", "end 1"),
@@ -345,6 +385,24 @@ def options(cases):
         check(f"{option}: the terminal program's text on standard output, status 0",
               status == 0 and out.replace(b"\r\n", b"\n") == expected and not err,
               f"status {status}, {out!r}, {err!r}")
+    # The commands for scripts print what the terminal program prints.
+    for command in (["list"], ["show", "2"]):
+        status, out, err = cases.wine.run([exe] + command, folder, capture=True)
+        expected = subprocess.run([str(native)] + command, cwd=folder, capture_output=True).stdout
+        check(f"dravedit {' '.join(command)}: the terminal program's text",
+              out.replace(b"\r\n", b"\n") == expected and not err, f"{status} {out!r} {err!r}")
+    # set changes a game as the terminal program's does, file for file.
+    windows_folder = cases.folder("set-windows", TYPICAL_SAVES)
+    native_folder = cases.folder("set-native", TYPICAL_SAVES)
+    status, out, err = cases.wine.run([exe, "set", "2", "5=29"], windows_folder, capture=True)
+    done = subprocess.run([str(native), "set", "2", "5=29"], cwd=native_folder,
+                          capture_output=True)
+    files = {path.name: path.read_bytes() for path in native_folder.iterdir()}
+    check("dravedit set 2 5=29: the status and output of the terminal program's",
+          status == done.returncode and out.replace(b"\r\n", b"\n") == done.stdout,
+          f"{status} {out!r} {err!r}, there {done.returncode} {done.stdout!r}")
+    cases.expect_files("set", windows_folder, files)
+    check("set: slot 5 of game 2 is the cheese", files.get("DRAV_002.SAV") == second_game(CHEESE))
     status, out, err = cases.wine.run([exe, "--frobnicate"], folder, capture=True)
     check("an unknown option: its message on standard error, status 2",
           status == 2 and not out and b"unknown option '--frobnicate'" in err, f"{status} {err!r}")
