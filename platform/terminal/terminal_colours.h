@@ -56,9 +56,10 @@ TerminalColours terminalColoursOfProcess();
 // video and 0 for none: dark on light is reversed, and text is marked where
 // the lighter of its two colours is a bright one, bold in normal video and
 // underlined in reverse video, where the Linux console's bold would turn
-// black into a grey on grey (3.2:1) and underline shows black on cyan. Eight colours keep the foreground (bold shows
-// the bright ones) and take the dark half's background, but for bright white,
-// the buttons', which shows cyan, apart from the lists' grey.
+// black into a grey on grey (3.2:1) and underline shows black on cyan.
+// Eight colours keep the foreground (bold shows the bright ones) and take the
+// dark half's background, but for bright white, the buttons', which shows
+// cyan, apart from the lists' grey.
 uint8_t shownAttribute(ColourDepth depth, uint8_t attribute);
 
 // The colours that SGR 0 leaves, in the terms of shownAttribute: monochrome's

@@ -14,10 +14,11 @@ constexpr int extendedMagic = 01036; // numbers of 32 bits
 constexpr size_t headerBytes = 12;
 constexpr int backColourEraseIndex = 28; // of the booleans, in terminfo's fixed order
 constexpr int maxColoursIndex = 13;      // of the numbers
-// The header, the names, the booleans and the numbers come first, within
-// this in every entry: what follows is the strings, which nothing here reads.
-constexpr size_t entryBytesRead = 4096;
-constexpr size_t pathBytes = 4096;
+// The header, the names (at most 512 bytes), the booleans and the numbers
+// come first, within this in every entry: what follows is the strings, which
+// nothing here reads.
+constexpr size_t entryBytesRead = 1024;
+constexpr size_t pathBytes = 1024;
 constexpr const char* systemFolders[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
 
 int little16(const uint8_t* bytes) {
