@@ -491,9 +491,11 @@ def bench_idle(program):
              after[screen][1] - before[screen][1]) for screen in screens], elapsed
 
 
-def bench_anchored(program, launcher, start_floor, checked_floor, echo_floor, build, commands):
+def bench_anchored(program, launcher, start_floor, checked_floor, echo_floor, build,
+                   command_programs):
     """Rows of the costs per event, the start and memory, each beside
-    termbox2's anchor app or the floor, measured in the same run."""
+    termbox2's anchor app or the floor, measured in the same run; command_programs
+    are the timer and the floors of the commands' rows."""
     anchors, missing = event_bench.build_anchors(ROOT, os.path.join(build, "bench-anchors"))
     top = tempfile.mkdtemp(prefix="dravedit-anchored-")
     many, one = os.path.join(top, "many"), os.path.join(top, "one")
@@ -611,7 +613,7 @@ def bench_anchored(program, launcher, start_floor, checked_floor, echo_floor, bu
                          "", "", ""))
         rows.append((f"peak RSS, {MANY_GAMES} games, KiB: the floor", str(floor_peak), "", "", "",
                      ""))
-        rows += command_bench.rows(program, *commands, many, ratio_row, progress)
+        rows += command_bench.rows(program, *command_programs, many, ratio_row, progress)
     finally:
         shutil.rmtree(top, ignore_errors=True)
     return rows

@@ -175,7 +175,7 @@ def bindings():
             if isinstance(binding, tuple):
                 if len(binding) != len(names):
                     sys.exit(f"{keys!r}: {len(names)} keys, {len(binding)} bindings")
-                made = [(name, key, "bool", f"return {matcher(key)};")
+                made = [(name, f"{keys} ({key})", "bool", f"return {matcher(key)};")
                         for name, key in zip(binding, names)]
             else:
                 tests = " ||\n           ".join(matcher(key) for key in names)
@@ -235,7 +235,7 @@ def unbound():
         if path == os.path.join("widgets", "keystroke.h"):
             continue
         for number, line in enumerate(text.split("\n"), 1):
-            if re.search(r"\btyped(Key|Character)\(", line):
+            if re.search(r"\btyped(Key|Character)\(|\bplatform::scan[A-Z]", line):
                 faults.append(f"{path}:{number}: a key matched past the key table: {line.strip()}")
     return faults
 

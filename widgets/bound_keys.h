@@ -14,27 +14,27 @@
 constexpr int noDigitTyped = -1;
 
 // clang-format off
-// Every list: Up: one line
+// Every list: Up, Down (Up): one line
 constexpr bool isLineUpKey(uint16_t keystroke) {
     return typedKey(keystroke, platform::scanUp);
 }
-// Every list: Down: one line
+// Every list: Up, Down (Down): one line
 constexpr bool isLineDownKey(uint16_t keystroke) {
     return typedKey(keystroke, platform::scanDown);
 }
-// Every list: PgUp: one window
+// Every list: PgUp, PgDn (PgUp): one window
 constexpr bool isWindowUpKey(uint16_t keystroke) {
     return typedKey(keystroke, platform::scanPageUp);
 }
-// Every list: PgDn: one window
+// Every list: PgUp, PgDn (PgDn): one window
 constexpr bool isWindowDownKey(uint16_t keystroke) {
     return typedKey(keystroke, platform::scanPageDown);
 }
-// Every list: Home: the first, the last line
+// Every list: Home, End (Home): the first, the last line
 constexpr bool isFirstLineKey(uint16_t keystroke) {
     return typedKey(keystroke, platform::scanHome);
 }
-// Every list: End: the first, the last line
+// Every list: Home, End (End): the first, the last line
 constexpr bool isLastLineKey(uint16_t keystroke) {
     return typedKey(keystroke, platform::scanEnd);
 }
@@ -94,11 +94,11 @@ constexpr int categoryDigitTyped(uint16_t keystroke) {
     }
     return noDigitTyped;
 }
-// Item picker: Left: the previous, the next category
+// Item picker: Left, Right (Left): the previous, the next category
 constexpr bool isPreviousCategoryKey(uint16_t keystroke) {
     return typedKey(keystroke, platform::scanLeft);
 }
-// Item picker: Right: the previous, the next category
+// Item picker: Left, Right (Right): the previous, the next category
 constexpr bool isNextCategoryKey(uint16_t keystroke) {
     return typedKey(keystroke, platform::scanRight);
 }

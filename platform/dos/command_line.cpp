@@ -51,14 +51,13 @@ void giveBackDriveAndFolder() {
     exit(statusCommandLineError);
 }
 
-// A control byte of the name shown as a backslash and three octal digits;
-// the name as it is where there is no memory for that.
+// A control byte of the name shown as a backslash and three octal digits.
+// Where there is no memory for the name, none is named: the screen's buffers
+// find none either, and the program ends on that first.
 void showName(const char* name) {
     auto* shown = static_cast<char*>(malloc(strlen(name) * 4 + 1));
-    if (shown == nullptr) {
-        setNamedDirectory(name);
+    if (shown == nullptr)
         return;
-    }
     char* end = shown;
     for (const unsigned char* at = reinterpret_cast<const unsigned char*>(name); *at != 0; ++at) {
         if (*at >= 0x20 && *at != 0x7F)

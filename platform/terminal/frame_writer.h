@@ -34,9 +34,6 @@ bool lastRowLosesNothing(const Cell* screen);
 class FrameWriter {
   public:
     FrameWriter(TerminalColours colours, GlyphEncoding encoding);
-    // A terminal with back colour erase.
-    FrameWriter(ColourDepth colours, GlyphEncoding encoding)
-        : FrameWriter(TerminalColours{colours, true}, encoding) {}
 
     // The window's size in cells; the screen stands in it as placeScreen
     // says. What the window shows is unknown after a change.

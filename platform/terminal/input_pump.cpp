@@ -14,10 +14,6 @@ constexpr uint8_t repaintCharacter = 0x0C;
 constexpr size_t readChunk = 1024;
 constexpr size_t chunksPerRead = 64;
 
-bool sameReading(const platform::MouseReading& a, const platform::MouseReading& b) {
-    return a.buttons == b.buttons && a.x == b.x && a.y == b.y;
-}
-
 } // namespace
 
 InputPump::InputPump(TerminalDevice& device, const SessionClock& clock, bool utf8,
@@ -82,10 +78,6 @@ void InputPump::dispatch(InputFor reader, Heard& heard) {
     events.clear();
 }
 
-bool InputPump::loneEscapeWaitOver() const {
-    return parser.hasPending() && clock.sinceStart() >= parser.pendingDeadline();
-}
-
 Heard InputPump::expireHeld(InputFor reader) {
     Heard heard;
     parser.expire(clock.sinceStart(), events);
@@ -111,14 +103,6 @@ void InputPump::resetMouse() {
 void InputPump::showPointer() {
     pointer = Pointer::shown;
     changeToShow = News::waiting;
-}
-
-platform::MouseReading InputPump::readMouse(bool& changed) {
-    platform::MouseReading reading = mouse.next();
-    changed = !sameReading(reading, lastReading) || changeToShow == News::waiting;
-    changeToShow = News::none;
-    lastReading = reading;
-    return reading;
 }
 
 // Until a mouse report arrives the pointer would stand still in the middle.

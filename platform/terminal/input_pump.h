@@ -35,8 +35,11 @@ class InputPump {
     // All that the terminal has sent by now, within a bound for one that
     // never stops sending.
     Heard read(InputFor reader);
-    // A lone escape waits to be the Escape key, until its wait is over.
-    bool loneEscapeWaitOver() const;
+    // A lone escape waits to be the Escape key, until its wait is over. Asked
+    // at every mouse read: kept in line.
+    bool loneEscapeWaitOver() const {
+        return parser.hasPending() && clock.sinceStart() >= parser.pendingDeadline();
+    }
     Heard expireHeld(InputFor reader);
     // How long a wait may last before a held sequence ends: -1 without limit.
     int64_t nanosecondsUntilHeldInputEnds() const;
@@ -46,8 +49,16 @@ class InputPump {
     void showPointer();
     void hidePointer() { pointer = Pointer::hidden; }
     // The next mouse reading; changed: it differs from the one before it, or
-    // something presented since waits to be seen.
-    platform::MouseReading readMouse(bool& changed);
+    // something presented since waits to be seen. Once for every widget of a
+    // round: kept in line.
+    platform::MouseReading readMouse(bool& changed) {
+        platform::MouseReading reading = mouse.next();
+        changed = reading.buttons != lastReading.buttons || reading.x != lastReading.x ||
+                  reading.y != lastReading.y || changeToShow == News::waiting;
+        changeToShow = News::none;
+        lastReading = reading;
+        return reading;
+    }
     // The cell that the pointer is drawn on: FramePresenter::noPointer until
     // a report has come, and while the pointer is hidden.
     int pointerCell() const;

@@ -67,8 +67,9 @@ def test_install(build):
         check("not installed" in readme[:readme.find("\n\n", first)],
               "the installed README names tools/ and demo/ before it says they are not installed")
         changes = open(os.path.join(prefix, FILES[5])).read()
-        check(re.search(r"^## .*", changes, re.MULTILINE).group(0) == "## Unreleased",
-              "CHANGELOG.md has no \"## Unreleased\" above its releases")
+        check(re.search(r"^## .*", changes, re.MULTILINE).group(0) == "## Unreleased" and
+              len(re.findall(r"^## Unreleased$", changes, re.MULTILINE)) == 1,
+              "CHANGELOG.md has not one \"## Unreleased\" above its releases")
         check(release and release.group(1) == version.stdout.split()[1],
               "CHANGELOG.md's first release is not the program's version")
         check(release.group(2) in lines[-1],

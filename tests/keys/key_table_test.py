@@ -29,6 +29,9 @@ CASES = [
      "if (isSaveChangesKey(keystroke))",
      "if (isSaveChangesKey(keystroke) || typedCharacter(keystroke, 'w'))",
      "app/inventory_editor.cpp:"),
+    ("a scan code matched past the table", "app/key_help.cpp", "if (!isKeysHelpKey(keystroke))",
+     "if (!isKeysHelpKey(keystroke) && platform::scanCodeOf(keystroke) != platform::scanF6)",
+     "app/key_help.cpp:"),
 ]
 
 

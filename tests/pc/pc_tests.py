@@ -541,9 +541,18 @@ def group_write_protected(group):
             pc.key(key)
         pc.wait_text('cheese', 30)
         pc.key('F2')
-        lines = text_of(pc.wait_text('Press a key...', 60))
-        check('write-protected: the store gives its own message',
-              any(line.startswith('Error writing') for line in lines), '\n'.join(lines))
+        # The backup fails first: the editor asks whether to save without one,
+        # and the save itself then fails too.
+        lines = pc.wait_for_screen(lambda lines: lines if any('Press a key...' in l or 'without a backup?' in l
+                                                              for l in lines) else None,
+                                   'the store\'s message or question')
+        if any('without a backup?' in line for line in lines):
+            no_question('at the backup')
+            pc.key('y')
+            lines = text_of(pc.wait_text('Press a key...', 60))
+        said = [line.strip() for line in lines if line.startswith('Error ')]
+        note('write-protected: the store said %s' % said)
+        check('write-protected: the store gives its own message', said != [], '\n'.join(lines))
         no_question('at the store')
         pc.key('space')
         pc.wait_text('cheese', 30)

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """Runs dravedit in tmux and works it by the keyboard and the wheel.
 
-    keys_tmux_test.py typical-run-by-keys|wheel|no-mouse-terminal|find-by-name|keep-edits DRAVEDIT
+    keys_tmux_test.py typical-run-by-keys|wheel|no-mouse-terminal|find-by-name|keep-edits|keys-panel DRAVEDIT
 
 Exits 77 (skipped) when tmux is not installed, and fails instead when CI=true.
 """
@@ -239,7 +239,28 @@ def test_keep_edits(program):
             run.close()
 
 
+def test_keys_panel(program):
+    """? shows the chooser's keys with the terminal's own Ctrl-L, the key that
+    always arrives named first; any key closes the panel and does nothing
+    else."""
+    run = Run("keys-panel", GAMES).start(program)
+    try:
+        run.pane.wait_for_text("In the crystal caves")
+        keys(run, "?")
+        run.pane.wait_for_text("Any key or a click closes this panel.")
+        shown = "\n".join(run.pane.lines())
+        for line in ("q, Esc, F10", "?, F1", "Ctrl-L"):
+            check(line in shown, f"the keys panel lacks {line!r}")
+        keys(run, "x")
+        run.pane.wait_for("the panel gone", lambda lines: not any(
+            "closes this panel" in line for line in lines))
+        quit_by(run, "q")
+    finally:
+        run.close()
+
+
 TESTS = {"typical-run-by-keys": test_typical_run_by_keys, "wheel": test_wheel,
+         "keys-panel": test_keys_panel,
          "no-mouse-terminal": test_no_mouse_terminal, "find-by-name": test_find_by_name,
          "keep-edits": test_keep_edits}
 

@@ -12,6 +12,9 @@ class TextFrameWriter : public terminal::FrameWriter {
   public:
     using FrameWriter::clearScreen;
     using FrameWriter::FrameWriter;
+    // On a terminal with back colour erase.
+    TextFrameWriter(terminal::ColourDepth depth, terminal::GlyphEncoding encoding)
+        : FrameWriter(terminal::TerminalColours{depth, true}, encoding) {}
     using FrameWriter::moveCursor;
     using FrameWriter::setColours;
     using FrameWriter::writeFrame;
