@@ -269,6 +269,16 @@ void poke(const Step& step) {
     check(poked, "another program changes " + (step.words.empty() ? "" : step.words[0]));
 }
 
+// The same bytes in a new file put in the file's place: only its identity
+// (the volume's serial number and the file index) tells it from the old one.
+void replace(const Step& step) {
+    std::string path = step.words.empty() ? "" : step.words[0];
+    std::string copy = path + ".new";
+    bool replaced = CopyFileA(path.c_str(), copy.c_str(), FALSE) &&
+                    MoveFileExA(copy.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+    check(replaced, "another program puts a copy of " + path + " in its place");
+}
+
 void lock(const Step& step) {
     std::string path = step.words.empty() ? "" : step.words[0];
     lockedFile =
@@ -423,6 +433,8 @@ int main(int argc, char** argv) {
             control(step);
         else if (step.verb == "poke")
             poke(step);
+        else if (step.verb == "replace")
+            replace(step);
         else if (step.verb == "lock")
             lock(step);
         else if (step.verb == "unlock")

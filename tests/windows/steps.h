@@ -24,6 +24,7 @@
 //                          a message forgets the keys typed before it stands
 //   control c|break        Ctrl-C or Ctrl-Break through the console
 //   poke FILE OFFSET BYTE  another program changes a byte of a file
+//   replace FILE           another program puts a copy of the file in its place
 //   lock FILE, unlock      another program holds the whole file locked, or lets go
 //   end STATUS [KEY]       the program ends with STATUS within the time allowed;
 //                          meanwhile KEY is pressed again and again, as for answer

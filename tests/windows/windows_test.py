@@ -294,6 +294,12 @@ def refusals(cases):
     folder = cases.play("changed", TYPICAL_SAVES, steps_of(*steps))
     cases.expect_files("changed", folder, {"DRAV_001.SAV": FIRST_GAME,
                                            "DRAV_002.SAV": bytes(changed)})
+    # Another program puts a copy of the game in its place: the same bytes in
+    # another file, which the store refuses too.
+    steps = before_save + ["replace DRAV_002.SAV", "key F2", changed_message, "answer x",
+                           "key Escape", "key y", "key Escape", "key y"] + ENDED
+    folder = cases.play("replaced", TYPICAL_SAVES, steps_of(*steps))
+    cases.expect_files("replaced", folder, TYPICAL_SAVES)
     # Another program holds the game locked: refused after a second; once the
     # lock is gone the store goes through.
     in_use_message = f"text {message_row} 1 Saved game file is in use by another program."
