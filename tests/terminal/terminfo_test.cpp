@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -51,7 +52,7 @@ struct Folder {
         char name[] = "/tmp/terminfo-test-XXXXXX";
         path = mkdtemp(name);
     }
-    ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    ~Folder() { std::filesystem::remove_all(path); }
     void add(const std::string& subfolder, const std::string& term,
              const std::vector<uint8_t>& entry) const {
         std::string folder = path + "/" + subfolder;
