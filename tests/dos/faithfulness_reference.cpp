@@ -7,11 +7,11 @@
 // marked step.
 //
 //   dos_faithfulness_reference SCRIPT SAVES_DIR OUT_DIR
-#include "app/globals.h"
 #include "app/main_loop.h"
 #include "mouse_script.h"
 #include "platform/process.h"
 #include "platform/scripted/scripted.h"
+#include "reference_run.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,60 +24,6 @@
 #include <vector>
 
 namespace {
-
-std::string finalDumpPath;
-
-void writeDisplay(const std::string& path) {
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        perror(path.c_str());
-        _exit(3);
-    }
-    fwrite(scripted::display(), 1, screenBytes, file);
-    fclose(file);
-}
-
-// Registered before the two globals below are built, so it runs after their
-// destructors: the display as the program leaves it.
-void writeFinalDump() {
-    if (!finalDumpPath.empty())
-        writeDisplay(finalDumpPath);
-}
-const bool finalDumpArmed = atexit(writeFinalDump) == 0;
-
-Screen screen;
-Mouse mouse;
-
-} // namespace
-
-Screen& theScreen = screen;
-Mouse& theMouse = mouse;
-
-namespace {
-
-std::filesystem::path freshCopy(const std::filesystem::path& saves) {
-    std::filesystem::path copy =
-        std::filesystem::temp_directory_path() / ("drav-faithful-" + std::to_string(getpid()));
-    std::filesystem::remove_all(copy);
-    std::filesystem::copy(saves, copy, std::filesystem::copy_options::recursive);
-    return copy;
-}
-
-// The run in a child process, in a fresh copy of the saved games: gives the
-// child's exit status.
-template <typename Run> int inChild(const std::filesystem::path& saves, Run run) {
-    std::filesystem::path copy = freshCopy(saves);
-    fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        std::filesystem::current_path(copy);
-        run();
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    std::filesystem::remove_all(copy);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
 
 void queueSteps(const std::vector<MouseScriptStep>& steps, size_t count) {
     for (size_t i = 0; i < count; ++i)
@@ -92,7 +38,7 @@ void queueSteps(const std::vector<MouseScriptStep>& steps, size_t count) {
     try {
         runMainLoop();
     } catch (const scripted::ScriptExhausted&) {
-        writeDisplay(dumpPath);
+        reference::writeDisplay(dumpPath);
         _exit(0);
     }
     fprintf(stderr, "the program ended before the dump at step %zu\n", cut);
@@ -101,7 +47,7 @@ void queueSteps(const std::vector<MouseScriptStep>& steps, size_t count) {
 
 [[noreturn]] void runToTheEnd(const std::vector<MouseScriptStep>& steps, const std::string& path) {
     queueSteps(steps, steps.size());
-    finalDumpPath = path;
+    reference::writeDisplayAtEnd(path);
     try {
         runMainLoop();
     } catch (const scripted::ScriptExhausted&) {
@@ -114,7 +60,6 @@ void queueSteps(const std::vector<MouseScriptStep>& steps, size_t count) {
 } // namespace
 
 int main(int argc, char** argv) {
-    (void)finalDumpArmed;
     if (argc != 4) {
         fprintf(stderr, "usage: %s SCRIPT SAVES_DIR OUT_DIR\n", argv[0]);
         return 2;
@@ -140,9 +85,9 @@ int main(int argc, char** argv) {
         char name[32];
         snprintf(name, sizeof name, "DUMP%02d.BIN", ++dumps);
         std::string path = (out / name).string();
-        failures += inChild(saves, [&] { runUntilCut(steps, i, path); }) != 0;
+        failures += reference::inChild(saves, [&] { runUntilCut(steps, i, path); }) != 0;
     }
     std::string path = (out / "END.BIN").string();
-    failures += inChild(saves, [&] { runToTheEnd(steps, path); }) != 1;
+    failures += reference::inChild(saves, [&] { runToTheEnd(steps, path); }) != 1;
     return failures == 0 ? 0 : 1;
 }

@@ -7,45 +7,15 @@
 // that only the console driver takes end the reference's part of the steps.
 //
 //   windows_screen_reference STEPS SAVES_DIR OUT_DIR
-#include "app/globals.h"
 #include "app/main_loop.h"
 #include "platform/process.h"
 #include "platform/scripted/scripted.h"
+#include "reference_run.h"
 #include "steps.h"
 
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
-
-namespace {
-
-std::string finalDumpPath;
-
-void writeDisplay(const std::string& path) {
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        perror(path.c_str());
-        _exit(3);
-    }
-    fwrite(scripted::display(), 1, screenBytes, file);
-    fclose(file);
-}
-
-// Registered before the two globals below are built, so it runs after their
-// destructors: the display as the program leaves it.
-void writeFinalDump() {
-    if (!finalDumpPath.empty())
-        writeDisplay(finalDumpPath);
-}
-const bool finalDumpArmed = atexit(writeFinalDump) == 0;
-
-Screen screen;
-Mouse mouse;
-
-} // namespace
-
-Screen& theScreen = screen;
-Mouse& theMouse = mouse;
 
 namespace {
 
@@ -90,30 +60,6 @@ bool queueSteps(const std::vector<Step>& steps, size_t count) {
     return true;
 }
 
-std::filesystem::path freshCopy(const std::filesystem::path& saves) {
-    std::filesystem::path copy =
-        std::filesystem::temp_directory_path() / ("drav-windows-" + std::to_string(getpid()));
-    std::filesystem::remove_all(copy);
-    std::filesystem::copy(saves, copy, std::filesystem::copy_options::recursive);
-    return copy;
-}
-
-// The run in a child process, in a fresh copy of the saved games: gives the
-// child's exit status.
-template <typename Run> int inChild(const std::filesystem::path& saves, Run run) {
-    std::filesystem::path copy = freshCopy(saves);
-    fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        std::filesystem::current_path(copy);
-        run();
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    std::filesystem::remove_all(copy);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
 [[noreturn]] void runUntilCut(const std::vector<Step>& steps, size_t cut,
                               const std::string& dumpPath) {
     if (!queueSteps(steps, cut + 1))
@@ -121,7 +67,7 @@ template <typename Run> int inChild(const std::filesystem::path& saves, Run run)
     try {
         runMainLoop();
     } catch (const scripted::ScriptExhausted&) {
-        writeDisplay(dumpPath);
+        reference::writeDisplay(dumpPath);
         _exit(0);
     }
     fprintf(stderr, "the program ended before the dump at step %zu\n", cut + 1);
@@ -134,7 +80,7 @@ template <typename Run> int inChild(const std::filesystem::path& saves, Run run)
         _exit(2);
     // A rest while the last screen finishes.
     scripted::queueMouseAtCell(pointerRow, pointerColumn, 0, restReads);
-    finalDumpPath = path;
+    reference::writeDisplayAtEnd(path);
     try {
         runMainLoop();
     } catch (const scripted::ScriptExhausted&) {
@@ -147,7 +93,6 @@ template <typename Run> int inChild(const std::filesystem::path& saves, Run run)
 } // namespace
 
 int main(int argc, char** argv) {
-    (void)finalDumpArmed;
     std::string text;
     if (argc != 4 || !readWholeFile(argv[1], text)) {
         fprintf(stderr, "usage: %s STEPS SAVES_DIR OUT_DIR\n", argv[0]);
@@ -167,7 +112,7 @@ int main(int argc, char** argv) {
         char name[32];
         snprintf(name, sizeof name, "DUMP%02d.BIN", ++dumps);
         std::string path = (out / name).string();
-        failures += inChild(saves, [&] { runUntilCut(steps, i, path); }) != 0;
+        failures += reference::inChild(saves, [&] { runUntilCut(steps, i, path); }) != 0;
     }
     // The exit screen is the same however the run ends: where a step of the
     // driver's alone comes first, it is that of a run that quits at once.
@@ -181,7 +126,7 @@ int main(int argc, char** argv) {
     }
     if (count == steps.size() || steps[count].verb == "end" || signedOff) {
         std::string path = (out / "END.BIN").string();
-        failures += inChild(saves, [&] {
+        failures += reference::inChild(saves, [&] {
                         // Where no game is there, the fatal message's key.
                         if (quitAtOnce)
                             scripted::queueKeys({'x'});
