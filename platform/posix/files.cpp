@@ -103,6 +103,10 @@ bool foldIfMatching(const char* name, FoldedName& folded) {
     return differences == 0;
 }
 
+bool sameForm(const FoldedName& a, const FoldedName& b) {
+    return a.words[0] == b.words[0] && a.words[1] == b.words[1];
+}
+
 // The order of the scan: by small-letter form, then byte by byte.
 bool foldedBefore(const FoldedName& a, const FoldedName& b) {
     return a.words[0] != b.words[0] ? a.words[0] < b.words[0] : a.words[1] < b.words[1];
@@ -113,7 +117,7 @@ bool formBefore(const ScannedName& entry, const FoldedName& folded) {
 }
 
 bool scannedBefore(const ScannedName& a, const ScannedName& b) {
-    if (foldedBefore(a.folded, b.folded) || foldedBefore(b.folded, a.folded))
+    if (!sameForm(a.folded, b.folded))
         return foldedBefore(a.folded, b.folded);
     return memcmp(a.name, b.name, longestScannedName) < 0;
 }
@@ -153,10 +157,6 @@ bool isOrdinaryVisibleEntry(const char* name, unsigned char type) {
 // the others in byte order, until take accepts one; whether one was.
 bool scanAnswers(const char* name, FoldedName& folded) {
     return scan.active && foldIfMatching(name, folded);
-}
-
-bool sameForm(const FoldedName& a, const FoldedName& b) {
-    return a.words[0] == b.words[0] && a.words[1] == b.words[1];
 }
 
 // Where the names of folded's form begin, or would stand. Every place that
