@@ -607,16 +607,9 @@ uint8_t ConsoleSession::readKey() {
     }
 }
 
-// Keys that the PC keyboard does not have are passed over.
 uint16_t ConsoleSession::readKeystrokeIfTyped() {
     keyCameSinceRead = false;
-    while (!typed.empty()) {
-        uint16_t keystroke = typed.front().keystroke;
-        typed.pop_front();
-        if (keystroke != 0)
-            return keystroke;
-    }
-    return 0;
+    return terminal::takeKeystroke(typed);
 }
 
 void ConsoleSession::discardTypedKeys() {
