@@ -38,4 +38,16 @@ const char* scrollBarTrackText(GlyphEncoding encoding) {
     return encoding == GlyphEncoding::utf8 ? scrollBarTrackUtf8 : asciiTexts().track;
 }
 
+uint16_t glyphCodePoint(const char* text) {
+    auto byte = [text](int i) { return static_cast<int>(static_cast<uint8_t>(text[i])); };
+    int point = 0;
+    if (byte(0) < 0x80)
+        point = byte(0);
+    else if (byte(0) < 0xE0)
+        point = (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+    else
+        point = (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    return static_cast<uint16_t>(point);
+}
+
 } // namespace terminal

@@ -27,5 +27,8 @@ extern const char scrollBarTrackAscii;
 // The bytes that draw the character in one cell, NUL-ended.
 const char* glyphText(uint8_t character, GlyphSet set, GlyphEncoding encoding);
 const char* scrollBarTrackText(GlyphEncoding encoding);
+// The code point of a glyph's text, which in either encoding is one character
+// of the Basic Multilingual Plane.
+uint16_t glyphCodePoint(const char* text);
 
 } // namespace terminal

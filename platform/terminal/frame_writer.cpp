@@ -76,19 +76,6 @@ constexpr const char* eraseWindow = "\x1b[2J";
 constexpr const char* lineFeeds = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
 constexpr const char* backspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
 
-// A glyph's text is one character of the Basic Multilingual Plane in UTF-8.
-uint16_t decode(const char* text) {
-    auto byte = [text](int i) { return static_cast<int>(static_cast<uint8_t>(text[i])); };
-    int point = 0;
-    if (byte(0) < 0x80)
-        point = byte(0);
-    else if (byte(0) < 0xE0)
-        point = (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
-    else
-        point = (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
-    return static_cast<uint16_t>(point);
-}
-
 size_t bytesOf(int point) {
     if (point < 0x80)
         return 1;
@@ -216,8 +203,8 @@ FrameWriter::FrameWriter(TerminalColours terminalColours, GlyphEncoding encoding
     for (int code = 0; code < 256; ++code)
         for (GlyphSet set : {GlyphSet::program, GlyphSet::standard})
             codePoints[static_cast<int>(set)][code] =
-                decode(glyphText(static_cast<uint8_t>(code), set, encoding));
-    trackCodePoint = decode(scrollBarTrackText(encoding));
+                glyphCodePoint(glyphText(static_cast<uint8_t>(code), set, encoding));
+    trackCodePoint = glyphCodePoint(scrollBarTrackText(encoding));
     for (int attribute = 0; attribute < 256; ++attribute)
         shownAttributes[attribute] = shownAttribute(colours, static_cast<uint8_t>(attribute));
     for (int colour = 0; colour < 2 * colourCount; ++colour)

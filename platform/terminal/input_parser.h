@@ -30,6 +30,18 @@ struct InputEvent {
     uint16_t keystroke;
 };
 
+// The next keystroke of the keys typed ahead, or 0: the keys that the PC
+// keyboard does not have are passed over.
+template <typename KeyQueue> uint16_t takeKeystroke(KeyQueue& typed) {
+    while (!typed.empty()) {
+        uint16_t keystroke = typed.front().keystroke;
+        typed.pop_front();
+        if (keystroke != 0)
+            return keystroke;
+    }
+    return 0;
+}
+
 // What one call of the parser gives. A byte ends at most one sequence beyond
 // the one held before it (a held escape and a control character give two
 // events), so a feed of n bytes gives at most n + 1 events, and an end of what

@@ -119,16 +119,9 @@ bool InputPump::roundEnds() {
     return mouse.changesPending() || keyCame;
 }
 
-// Keys that the PC keyboard does not have are passed over.
 uint16_t InputPump::nextKeystroke() {
     keyQueued = News::none;
-    while (!typed.empty()) {
-        uint16_t keystroke = typed.front().keystroke;
-        typed.pop_front();
-        if (keystroke != 0)
-            return keystroke;
-    }
-    return 0;
+    return takeKeystroke(typed);
 }
 
 bool InputPump::nextKeyByte(uint8_t& byte) {

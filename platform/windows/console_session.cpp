@@ -67,16 +67,6 @@ BOOL WINAPI onControl(DWORD event) {
     return TRUE;
 }
 
-// A glyph's text is one character of the Basic Multilingual Plane in UTF-8.
-wchar_t codePointOf(const char* text) {
-    auto byte = [text](int i) { return static_cast<unsigned>(static_cast<uint8_t>(text[i])); };
-    unsigned point = byte(0) < 0x80 ? byte(0)
-                     : byte(0) < 0xE0
-                         ? (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F)
-                         : (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
-    return static_cast<wchar_t>(point);
-}
-
 struct GlyphPoints {
     wchar_t program[256], standard[256], track;
 };
@@ -86,12 +76,13 @@ const GlyphPoints& glyphPoints() {
         GlyphPoints p{};
         for (int code = 0; code < 256; ++code) {
             uint8_t character = static_cast<uint8_t>(code);
-            p.program[code] = codePointOf(
+            p.program[code] = terminal::glyphCodePoint(
                 terminal::glyphText(character, GlyphSet::program, terminal::GlyphEncoding::utf8));
-            p.standard[code] = codePointOf(
+            p.standard[code] = terminal::glyphCodePoint(
                 terminal::glyphText(character, GlyphSet::standard, terminal::GlyphEncoding::utf8));
         }
-        p.track = codePointOf(terminal::scrollBarTrackText(terminal::GlyphEncoding::utf8));
+        p.track =
+            terminal::glyphCodePoint(terminal::scrollBarTrackText(terminal::GlyphEncoding::utf8));
         return p;
     }();
     return points;
@@ -616,16 +607,9 @@ uint8_t ConsoleSession::readKey() {
     }
 }
 
-// Keys that the PC keyboard does not have are passed over.
 uint16_t ConsoleSession::readKeystrokeIfTyped() {
     keyCameSinceRead = false;
-    while (!typed.empty()) {
-        uint16_t keystroke = typed.front().keystroke;
-        typed.pop_front();
-        if (keystroke != 0)
-            return keystroke;
-    }
-    return 0;
+    return terminal::takeKeystroke(typed);
 }
 
 void ConsoleSession::discardTypedKeys() {
