@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "commands/item_names.h"
+#include "base/letters.h"
 #include "gamedata/item_catalogue.h"
 
 #include <cstdio>
@@ -12,13 +13,9 @@ constexpr const char* nothingWord = "nothing";
 // How many items a reason lists before it says "...".
 constexpr int listedCandidates = 8;
 
-char smallLetter(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool sameLetters(const char* a, const char* b, size_t length) {
     for (size_t i = 0; i < length; ++i)
-        if (smallLetter(a[i]) != smallLetter(b[i]))
+        if (lowerCase(a[i]) != lowerCase(b[i]))
             return false;
     return true;
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+#include "base/letters.h"
 #include "platform/keyboard.h"
 #include <cstdint>
 
@@ -11,11 +12,6 @@ constexpr uint16_t noKeystroke = 0;
 
 constexpr bool isPrintable(uint8_t character) {
     return character >= 0x20 && character < 0x7F;
-}
-
-constexpr char lowerCase(char character) {
-    return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a')
-                                                : character;
 }
 
 constexpr bool typedCharacter(uint16_t keystroke, char character) {
