@@ -133,21 +133,24 @@ bool failsNow(const char* op, bool update) {
     return true;
 }
 
-bool isSaveFileName(const char* path) {
+// Whether the file's own name, in any case, is DRAV_ then something ending in
+// the suffix.
+bool isGameFileName(const char* path, const char* suffix) {
     const char* base = strrchr(path, '/');
     base = base == nullptr ? path : base + 1;
     size_t length = strlen(base);
-    return length >= 9 && strncasecmp(base, "DRAV_", 5) == 0 &&
-           strcasecmp(base + length - 4, ".SAV") == 0;
+    size_t suffixLength = strlen(suffix);
+    return length >= 5 + suffixLength && strncasecmp(base, "DRAV_", 5) == 0 &&
+           strcasecmp(base + length - suffixLength, suffix) == 0;
+}
+
+bool isSaveFileName(const char* path) {
+    return isGameFileName(path, ".SAV");
 }
 
 // The copy of a backup, written aside before it is renamed into place.
 bool isBackupCopyName(const char* path) {
-    const char* base = strrchr(path, '/');
-    base = base == nullptr ? path : base + 1;
-    size_t length = strlen(base);
-    return length >= 13 && strncasecmp(base, "DRAV_", 5) == 0 &&
-           strcasecmp(base + length - 8, ".BAK.tmp") == 0;
+    return isGameFileName(path, ".BAK.tmp");
 }
 
 // Descriptors of backup copies, known by the file they were opened on, since

@@ -15,6 +15,7 @@ backup that cannot be made, and a slow copy changed, stopped or killed). Exits 7
 installed, and fails instead when CI=true.
 """
 
+import contextlib
 import fcntl
 import os
 import shutil
@@ -147,6 +148,18 @@ def recover_from_message(run, message):
     check(not os.path.exists(run.path("status")), "the program ended")
 
 
+@contextlib.contextmanager
+def reported(run, what):
+    """Closes the run at the end; a failure in it names what was tried and
+    shows the file operations logged."""
+    try:
+        yield
+    except Failure as failure:
+        raise Failure(f"{what}: {failure}\nfile operations:\n{run.log()}")
+    finally:
+        run.close()
+
+
 def injected_case(program, library, op, stage, settings, message, error, number):
     environment = {"LD_PRELOAD": library, "ASAN_OPTIONS": "verify_asan_link_order=0",
                    "DRAV_FAULT_OP": op, "DRAV_FAULT_ERRNO": error}
@@ -155,7 +168,7 @@ def injected_case(program, library, op, stage, settings, message, error, number)
     run = Run(f"{op}{number}-{error}", files)
     environment["DRAV_FAULT_LOG"] = run.path("log")
     run.start(f"{program} --no-backup", environment)
-    try:
+    with reported(run, f"{op} fault {settings} with {error} at the {stage}"):
         STAGES[stage](run)
         if message == STORED_NOT_CLOSED:
             run.pane.wait_for_text(message)
@@ -190,11 +203,6 @@ def injected_case(program, library, op, stage, settings, message, error, number)
             after = run.snapshot()
             check(after["DRAV_002.SAV"] == SECOND_EDITED, "the store did not happen")
             check(after["DRAV_001.SAV"] == FIRST, "DRAV_001.SAV changed")
-    except Failure as failure:
-        raise Failure(f"{op} fault {settings} with {error} at the {stage}: {failure}\n"
-                      f"file operations:\n{run.log()}")
-    finally:
-        run.close()
 
 
 def test_injected(op, program, library):
@@ -350,7 +358,7 @@ def test_names_in_small_letters(program, library):
     run = Run("small-letters", files)
     run.start(program, {"LD_PRELOAD": library, "ASAN_OPTIONS": "verify_asan_link_order=0",
                         "DRAV_FAULT_LOG": run.path("log")})
-    try:
+    with reported(run, "names in small letters"):
         check(run.chooser_lines() == [f"Game {n}" for n in range(1, 6)],
               f"the list is {run.chooser_lines()}")
         readings = run.log().count("opendir")
@@ -367,10 +375,6 @@ def test_names_in_small_letters(program, library):
         check(readings == 4, f"the directory was read {readings} times by two scans and a load")
         run.quit_from_chooser()
         run.check_files()
-    except Failure as failure:
-        raise Failure(f"names in small letters: {failure}\nfile operations:\n{run.log()}")
-    finally:
-        run.close()
 
 
 def test_real_files(program, library):
@@ -601,16 +605,12 @@ def test_fifo(program, library):
         environment = {"LD_PRELOAD": library, "ASAN_OPTIONS": "verify_asan_link_order=0",
                        "DRAV_FAULT_FIFO_AT": at, "DRAV_FAULT_LOG": run.path("log")}
         run.start(program, environment)
-        try:
+        with reported(run, f"FIFO at the {stage}"):
             STAGES[stage](run)
             run.end_on_message(OPENING)
             check("FIFO" in run.log(), "no FIFO was put in place")
             run.before.pop("DRAV_002.SAV")
             run.check_files()
-        except Failure as failure:
-            raise Failure(f"FIFO at the {stage}: {failure}\nfile operations:\n{run.log()}")
-        finally:
-            run.close()
 
 
 GROUPS = {op: (lambda op: lambda program, library: test_injected(op, program, library))(op)
@@ -685,7 +685,7 @@ def test_backup_not_made(program, library):
                   {"DRAV_001.SAV": FIRST, "DRAV_002.SAV": SECOND, "DRAV_002.BAK": OLD_BACKUP})
         environment = dict(environment, DRAV_FAULT_LOG=run.path("log")) if environment else {}
         run.start(prefix + program, environment)
-        try:
+        with reported(run, what):
             store_after_edit(run)
             run.pane.wait_for_text(BACKUP_QUESTION)
             check(run.snapshot() == run.before, "a file changed before the answer")
@@ -702,10 +702,6 @@ def test_backup_not_made(program, library):
             check(after["DRAV_002.BAK"] == OLD_BACKUP, "the old backup changed")
             no_copy_left(run)
             run.quit_from_chooser()
-        except Failure as failure:
-            raise Failure(f"{what}: {failure}\nfile operations:\n{run.log()}")
-        finally:
-            run.close()
 
 
 def start_slow_copy(name, program, library):
@@ -726,7 +722,7 @@ def test_slow_copy(program, library):
     SIGKILL leaves a copy that the next run replaces. The old backup and the
     save stay as they were."""
     run = start_slow_copy("renamed-during-copy", program, library)
-    try:
+    with reported(run, "renamed during the copy"):
         os.replace(run.path("DRAV_001.SAV"), run.path("DRAV_002.SAV"))
         recover_from_message(run, CHANGED)
         check(run.pane.lines()[LIST_ROW - 1][LIST_COLUMN - 5] == "*", "the edit is not kept")
@@ -734,13 +730,9 @@ def test_slow_copy(program, library):
         check(after["DRAV_002.SAV"] == FIRST, "the game renamed over the save was written")
         check(after["DRAV_002.BAK"] == OLD_BACKUP, "the old backup changed")
         no_copy_left(run)
-    except Failure as failure:
-        raise Failure(f"renamed during the copy: {failure}\nfile operations:\n{run.log()}")
-    finally:
-        run.close()
 
     run = start_slow_copy("terminated-during-copy", program, library)
-    try:
+    with reported(run, "SIGTERM during the copy"):
         os.kill(run.pid(), signal.SIGTERM)
         status = wait_for_file(run.path("status"))
         check(status == "1", f"exit status {status}, not 1")
@@ -753,13 +745,9 @@ def test_slow_copy(program, library):
         check(after["DRAV_002.SAV"] == LARGE, "the save changed")
         check(after["DRAV_002.BAK"] == OLD_BACKUP, "the old backup changed")
         no_copy_left(run)
-    except Failure as failure:
-        raise Failure(f"SIGTERM during the copy: {failure}\nfile operations:\n{run.log()}")
-    finally:
-        run.close()
 
     run = start_slow_copy("killed-during-copy", program, library)
-    try:
+    with reported(run, "SIGKILL during the copy"):
         os.kill(run.pid(), signal.SIGKILL)
         wait_for_file(run.path("status"))
         after = run.snapshot()
@@ -778,10 +766,6 @@ def test_slow_copy(program, library):
         check(after["DRAV_002.BAK"] == LARGE, "the next run's backup is not the game")
         no_copy_left(run)
         run.quit_from_chooser()
-    except Failure as failure:
-        raise Failure(f"SIGKILL during the copy: {failure}\nfile operations:\n{run.log()}")
-    finally:
-        run.close()
 
 
 def test_backup(program, library):

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/frame_writer.h"
+#include "tests/terminal/colour_contrast.h"
 #include "tests/terminal/terminal_emulator.h"
 #include "tests/terminal/text_frame_writer.h"
 
@@ -15,7 +16,9 @@ using FrameWriter = terminal_test::TextFrameWriter;
 using terminal::GlyphEncoding;
 using terminal::GlyphSet;
 using terminal::ScreenPlacement;
+using terminal_test::contrast;
 using terminal_test::Emulator;
+using terminal_test::Rgb;
 
 namespace {
 
@@ -398,9 +401,6 @@ std::vector<Emulator::Shown> everyAttributeShown(ColourDepth depth, GlyphEncodin
 
 // xterm's default palette (its XTerm-color resources) by SGR colour number,
 // with its bold colours: bold turns the eight dark ones bright.
-struct Rgb {
-    double red, green, blue;
-};
 const Rgb xtermPalette[16] = {{0, 0, 0},       {205, 0, 0},   {0, 205, 0},   {205, 205, 0},
                               {0, 0, 238},     {205, 0, 205}, {0, 205, 205}, {229, 229, 229},
                               {127, 127, 127}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
@@ -414,21 +414,6 @@ Rgb xtermColour(const std::string& parameter, bool bold) {
     if (bold && code >= 30 && code <= 37)
         index += 8;
     return xtermPalette[index];
-}
-
-double relativeLuminance(Rgb colour) {
-    auto linear = [](double value) {
-        value /= 255;
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.red) + 0.7152 * linear(colour.green) +
-           0.0722 * linear(colour.blue);
-}
-
-double contrast(Rgb a, Rgb b) {
-    double lighter = std::max(relativeLuminance(a), relativeLuminance(b));
-    double darker = std::min(relativeLuminance(a), relativeLuminance(b));
-    return (lighter + 0.05) / (darker + 0.05);
 }
 
 // xterm and many others draw bold black as a grey. The dark text on the

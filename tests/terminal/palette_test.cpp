@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/attributes.h"
+#include "tests/terminal/colour_contrast.h"
 #include "tests/terminal/terminal_emulator.h"
 #include "tests/terminal/text_frame_writer.h"
 
@@ -10,18 +11,12 @@
 #include <vector>
 
 using terminal::ColourDepth;
+using terminal_test::contrast;
 using terminal_test::Emulator;
+using terminal_test::Rgb;
 using terminal_test::TextFrameWriter;
 
 namespace {
-
-struct Rgb {
-    int red, green, blue;
-};
-
-bool operator==(const Rgb& a, const Rgb& b) {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
 
 // A terminal's default palette, its sixteen colours in ANSI's order, the
 // colours it has of its own, and what its bold does.
@@ -256,21 +251,6 @@ Look lookOf(const Palette& palette, const Emulator::Shown& shown) {
     if (shown.reverse)
         std::swap(text, behind);
     return {text, behind, shown.underline, shown.bold};
-}
-
-double relativeLuminance(Rgb colour) {
-    auto linear = [](int value) {
-        double part = value / 255.0;
-        return part <= 0.03928 ? part / 12.92 : std::pow((part + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.red) + 0.7152 * linear(colour.green) +
-           0.0722 * linear(colour.blue);
-}
-
-double contrast(Rgb a, Rgb b) {
-    double lighter = std::max(relativeLuminance(a), relativeLuminance(b));
-    double darker = std::min(relativeLuminance(a), relativeLuminance(b));
-    return (lighter + 0.05) / (darker + 0.05);
 }
 
 bool alike(const Look& a, const Look& b) {
