@@ -40,6 +40,10 @@ import driver  # noqa: E402
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 # What Wine's first start in a fresh prefix takes, and more.
 RUN_SECONDS = 240
+# How long the session outlasts its last program: longer than any pause
+# between two runs of a group, and short, should a group be killed before it
+# ends the session itself.
+SESSION_SECONDS = 60
 
 DESCRIPTION_BYTES = 80
 GAME_STATE = (b"game state " * 60)[:537]
@@ -114,28 +118,52 @@ class Wine:
         self.wine = shutil.which("wine")
 
     def boot(self):
+        """One Wine session for the whole group, whose server is started first
+        and outlasts each run: a server that Wine starts itself ends the
+        session as soon as the last program ends, so each run would start the server, services
+        and desktop anew, and a run that started while the last one's session
+        was being torn down could be killed with it (status 1, no output).
+        wineboot then makes the prefix and starts the session's own programs,
+        with nothing of a test's open."""
         started = time.monotonic()
-        done = subprocess.run([self.wine, "wineboot", "--init"], env=self.env, timeout=RUN_SECONDS,
+        self.prefix.mkdir()
+        booted = self.server(f"-p{SESSION_SECONDS}") and subprocess.run(
+            [self.wine, "wineboot", "--init"], env=self.env, timeout=RUN_SECONDS,
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL).returncode == 0
+        print(f"    wineboot took {time.monotonic() - started:.1f} s", flush=True)
+        return booted
+
+    def server(self, option):
+        """wineserver with option, for this prefix; whether it did so."""
+        server = shutil.which("wineserver")
+        if not server:
+            return False
+        done = subprocess.run([server, option], env=self.env, timeout=RUN_SECONDS,
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
-        print(f"    wineboot took {time.monotonic() - started:.1f} s", flush=True)
         return done.returncode == 0
 
     def end(self):
-        server = shutil.which("wineserver")
-        if server:
-            subprocess.run([server, "-k"], env=self.env, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        """The session killed, and waited for: its server still writes into
+        the prefix as it ends, and the prefix is removed next."""
+        self.server("-k")
+        self.server("-w")
 
     def run(self, arguments, cwd, columns=80, rows=25, capture=False):
         """The program from a pseudo-terminal of columns by rows, its output
         drained (conhost draws the console there); with capture, standard
-        output and standard error go to pipes instead and come back."""
+        output and standard error go to files instead and come back."""
         if capture:
-            done = subprocess.run([self.wine] + arguments, cwd=cwd, env=self.env,
-                                  stdin=subprocess.DEVNULL, capture_output=True,
-                                  timeout=RUN_SECONDS)
-            return done.returncode, done.stdout, done.stderr
+            # Into files rather than pipes: a program of the session that the
+            # run starts keeps them open, and a pipe would never end.
+            with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+                done = subprocess.run([self.wine] + arguments, cwd=cwd, env=self.env,
+                                      stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                      timeout=RUN_SECONDS)
+                out.seek(0)
+                err.seek(0)
+                return done.returncode, out.read(), err.read()
         master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
         process = subprocess.Popen([self.wine] + arguments, cwd=cwd, env=self.env, stdin=slave,
