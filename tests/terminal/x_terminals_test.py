@@ -194,8 +194,16 @@ class Terminal:
                        capture_output=True, check=False)
         # screen writes the low byte of each character: U+2591, the light
         # shade, as 91h.
-        lines = wait_until("screen's hardcopy", lambda: os.path.exists(copy) and
-                           open(copy, "rb").read().decode("latin-1").split("\n"))
+        # screen creates the file before it writes it: it is read once it
+        # holds something and has stopped growing.
+        sizes = []
+
+        def written():
+            sizes.append(os.path.getsize(copy) if os.path.exists(copy) else 0)
+            return len(sizes) > 1 and sizes[-1] > 0 and sizes[-1] == sizes[-2]
+
+        wait_until("screen's hardcopy", written)
+        lines = open(copy, "rb").read().decode("latin-1").split("\n")
         shade = "\x91"
         shown = "\n".join(lines)
         check(lines[0] == shade * 80, "the exit screen does not start the window:\n" + shown)
