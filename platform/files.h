@@ -60,7 +60,9 @@ FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identi
 // would open for reading, with the same look-up and the same checks, and
 // closes it again: what a listing takes of each file, without a stream. The
 // count read, fewer where the file ends first or a read fails; -1 when there
-// is no such file or it cannot be opened.
+// is no such file or it cannot be opened. Where a directory read has shown
+// the name to be an ordinary file, the opened file may be checked only when
+// the read comes up short.
 long readFileStart(const char* name, void* bytes, size_t size);
 
 // Whether the ordinary file that openOrdinaryFile finds for the name may be

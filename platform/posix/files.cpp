@@ -269,8 +269,9 @@ bool writeLockHeldElsewhere(int descriptor) {
 enum class Opened { file, notOrdinary, failed };
 
 // Opening never waits for a FIFO's writer or a device; the descriptor, not the
-// name, is then checked to be an ordinary file.
-Opened openIfOrdinary(const char* name, FileAccess access, int& descriptor, struct stat& status) {
+// name, is then checked to be an ordinary file, where checked.
+Opened openIfOrdinary(const char* name, FileAccess access, bool checked, int& descriptor,
+                      struct stat& status) {
     if (name[0] == '.')
         return Opened::notOrdinary;
     int flags = (access == FileAccess::update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY;
@@ -280,7 +281,7 @@ Opened openIfOrdinary(const char* name, FileAccess access, int& descriptor, stru
                        errno == ENOTDIR
                    ? Opened::notOrdinary
                    : Opened::failed;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (checked && (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
         close(descriptor);
         return Opened::notOrdinary;
     }
@@ -294,16 +295,26 @@ FILE* streamOf(int descriptor, FileAccess access) {
     return file;
 }
 
+// How an open makes sure that it has an ordinary file.
+enum class Check {
+    opened,    // the opened file, at once; its status is wanted
+    shortRead, // where the directory showed an ordinary file, a short read only
+};
+
 // The descriptor of the ordinary file that findOrdinaryFile finds for the
-// name, and its status; false when there is none or it cannot be opened.
-bool openOrdinaryDescriptor(const char* name, FileAccess access, int& descriptor,
-                            struct stat& status) {
+// name; false when there is none or it cannot be opened. checked says whether
+// the opened file was checked, and then status is its status.
+bool openOrdinaryDescriptor(const char* name, FileAccess access, Check check, int& descriptor,
+                            struct stat& status, bool& checked) {
     if (strchr(name, '/') != nullptr)
         return false;
     Opened opened = Opened::notOrdinary;
+    checked = true;
     auto take = [&](const char* found, unsigned char type) {
-        if (mayBeOrdinary(found, type))
-            opened = openIfOrdinary(found, access, descriptor, status);
+        if (mayBeOrdinary(found, type)) {
+            checked = check == Check::opened || type != DT_REG;
+            opened = openIfOrdinary(found, access, checked, descriptor, status);
+        }
         return opened != Opened::notOrdinary;
     };
     FoldedName folded;
@@ -311,7 +322,7 @@ bool openOrdinaryDescriptor(const char* name, FileAccess access, int& descriptor
         takeScanned(name, folded, take);
     } else {
         // The exact name is tried before the directory is read: it is the usual case.
-        opened = openIfOrdinary(name, access, descriptor, status);
+        opened = openIfOrdinary(name, access, checked, descriptor, status);
         if (opened == Opened::notOrdinary)
             takeOtherCasesByReading(name, take);
     }
@@ -507,19 +518,29 @@ bool findOrdinaryFile(const char* name, char* foundName, size_t foundNameSize) {
 FILE* openOrdinaryFile(const char* name, FileAccess access, FileIdentity* identity) {
     int descriptor = -1;
     struct stat status;
-    if (!openOrdinaryDescriptor(name, access, descriptor, status))
+    bool checked;
+    if (!openOrdinaryDescriptor(name, access, Check::opened, descriptor, status, checked))
         return nullptr;
     if (identity != nullptr)
         identify(status, *identity);
     return streamOf(descriptor, access);
 }
 
-// Having the size that the open found, a file shorter than size needs no
-// further read to find its end.
+// What the chooser's start and the list command read of each save, so it
+// takes three calls, not four: a name that the directory showed as an
+// ordinary file is opened and read without checking the opened file first.
+// What is renamed over it in between and is no ordinary file reads short (a
+// FIFO, opened without waiting, reads nothing; a directory fails), and a short
+// read is checked; only a device put there in that moment could give its
+// bytes, and a load checks again.
+// Having the size that a checking open found, a file shorter than size needs
+// no further read to find its end.
 long readFileStart(const char* name, void* bytes, size_t size) {
     int descriptor = -1;
     struct stat status;
-    if (!openOrdinaryDescriptor(name, FileAccess::read, descriptor, status))
+    bool checked;
+    if (!openOrdinaryDescriptor(name, FileAccess::read, Check::shortRead, descriptor, status,
+                                checked))
         return -1;
     size_t got = 0;
     while (got < size) {
@@ -528,8 +549,12 @@ long readFileStart(const char* name, void* bytes, size_t size) {
             got += static_cast<size_t>(part);
         else if (part == 0 || errno != EINTR)
             break;
-        if (part > 0 && got >= static_cast<size_t>(status.st_size))
+        if (checked && part > 0 && got >= static_cast<size_t>(status.st_size))
             break;
+    }
+    if (!checked && got < size && (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
+        close(descriptor);
+        return -1;
     }
     close(descriptor);
     return static_cast<long>(got);

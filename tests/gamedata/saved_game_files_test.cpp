@@ -972,6 +972,33 @@ TEST_F(SavedGameFilesTest, aFilesStartIsReadAsAnOpenForReadingFindsIt) {
     }
 }
 
+// Within a scan, a name the directory showed as an ordinary file is read
+// without a check of its own: what is put in its place after the scan and is
+// no ordinary file still counts as none, and nothing waits for it; an
+// ordinary file that replaces it is read.
+TEST_F(SavedGameFilesTest, aFilesStartReadInAScanRefusesWhatReplacedTheFileSince) {
+    for (const char* name : {"DRAV_001.SAV", "DRAV_002.SAV", "DRAV_003.SAV", "DRAV_004.SAV"})
+        writeFile(name, patterned(700));
+    beginSavedGameScan();
+    for (const char* name : {"DRAV_001.SAV", "DRAV_002.SAV", "DRAV_003.SAV", "DRAV_004.SAV"})
+        ASSERT_EQ(unlink(name), 0);
+    std::filesystem::create_directory("DRAV_001.SAV");
+    ASSERT_EQ(mkfifo("DRAV_002.SAV", 0644), 0);
+    std::filesystem::create_symlink("DRAV_002.SAV", "DRAV_003.SAV");
+    writeFile("DRAV_004.SAV", textBytes("written since"));
+    struct {
+        const char* name;
+        long count;
+    } const cases[] = {
+        {"DRAV_001.SAV", -1}, {"DRAV_002.SAV", -1}, {"DRAV_003.SAV", -1}, {"DRAV_004.SAV", 13}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char bytes[descriptionBytes] = {};
+        EXPECT_EQ(platform::readFileStart(c.name, bytes, sizeof bytes), c.count);
+    }
+    endSavedGameScan();
+}
+
 // A description takes its 80 bytes of the file and no more, where a stream
 // would fill its buffer: the whole of a small save.
 TEST_F(SavedGameFilesTest, aDescriptionReadsOnlyItsBytes) {
