@@ -146,9 +146,21 @@ class Wine:
 
     def end(self):
         """The session killed, and waited for: its server still writes into
-        the prefix as it ends, and the prefix is removed next."""
+        the prefix as it ends, and the prefix is removed next. The server's
+        folder for the prefix, which Wine leaves behind in the temporary
+        folder (wine-XXXXXX/server-DEVICE-INODE), goes too."""
         self.server("-k")
         self.server("-w")
+        if not self.prefix.is_dir():
+            return
+        status = self.prefix.stat()
+        name = f"server-{status.st_dev:x}-{status.st_ino:x}"
+        for folder in pathlib.Path(tempfile.gettempdir()).glob("wine-*/" + name):
+            shutil.rmtree(folder, ignore_errors=True)
+            try:
+                folder.parent.rmdir()
+            except OSError:
+                pass
 
     def run(self, arguments, cwd, columns=80, rows=25, capture=False):
         """The program from a pseudo-terminal of columns by rows, its output
