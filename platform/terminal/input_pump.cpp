@@ -66,13 +66,7 @@ void InputPump::dispatch(InputFor reader, Heard& heard) {
             report.row -= screen.top;
             mouse.apply(report);
         } else if (key) {
-            // A key is a change like a button's: the round that took it in
-            // does not wait, so that the screen reads it in the next. Beyond
-            // what the PC's keyboard buffer holds, keys are dropped, as the
-            // BIOS drops them.
-            if (!typed.full())
-                typed.push_back(event);
-            keyQueued = News::waiting;
+            keys.take(event);
         }
     }
     events.clear();
@@ -114,34 +108,8 @@ int InputPump::pointerCell() const {
 
 bool InputPump::roundEnds() {
     mouse.roundSawCurrent();
-    bool keyCame = keyQueued == News::waiting;
-    keyQueued = News::none;
+    bool keyCame = keys.takeNewsOfKey();
     return mouse.changesPending() || keyCame;
-}
-
-uint16_t InputPump::nextKeystroke() {
-    keyQueued = News::none;
-    return takeKeystroke(typed);
-}
-
-bool InputPump::nextKeyByte(uint8_t& byte) {
-    if (keys.empty() && !typed.empty()) {
-        const InputEvent& key = typed.front();
-        if (key.kind == InputEvent::Kind::extendedKey)
-            keys.push_back(0);
-        keys.push_back(key.code);
-        typed.pop_front();
-    }
-    if (keys.empty())
-        return false;
-    byte = keys.front();
-    keys.pop_front();
-    return true;
-}
-
-void InputPump::dropKeys() {
-    typed.clear();
-    keys.clear();
 }
 
 void InputPump::dropAll() {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include "platform/mouse_driver.h"
-#include "platform/terminal/fixed_ring.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/input_parser.h"
 #include "platform/terminal/mouse_queue.h"
 #include "platform/terminal/session_clock.h"
 #include "platform/terminal/terminal_device.h"
+#include "platform/terminal/type_ahead.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -67,16 +67,14 @@ class InputPump {
     // next one.
     bool roundEnds();
     // The keystroke as the BIOS gives it, or 0.
-    uint16_t nextKeystroke();
+    uint16_t nextKeystroke() { return keys.nextKeystroke(); }
     // The awaited key, a byte at a time: false while none was typed.
-    bool nextKeyByte(uint8_t& byte);
-    void dropKeys();
+    bool nextKeyByte(uint8_t& byte) { return keys.nextKeyByte(byte); }
+    void dropKeys() { keys.drop(); }
     // Keys, and a sequence held unfinished.
     void dropAll();
 
-    size_t held() const {
-        return typed.size() + keys.size() + mouse.changesWaiting() + parser.bytesHeld();
-    }
+    size_t held() const { return keys.held() + mouse.changesWaiting() + parser.bytesHeld(); }
 
   private:
     enum class Pointer { hidden, shown };
@@ -99,14 +97,7 @@ class InputPump {
     Pointer pointer = Pointer::hidden;
     MouseReports reports = MouseReports::noneYet;
     News changeToShow = News::none; // presented since the last mouse reading
-    News keyQueued = News::none;    // a key queued since the screens last read the keys
-    // The keys typed ahead that wait to be read, in the order typed: as many
-    // as the PC's keyboard buffer holds.
-    static constexpr size_t typeAheadKeys = 15;
-    FixedRing<InputEvent, typeAheadKeys> typed;
-    // What the key awaited gives, a byte at a time: an extended key's 0, then
-    // its code.
-    FixedRing<uint8_t, 2> keys;
+    TypeAhead keys;
 };
 
 } // namespace terminal

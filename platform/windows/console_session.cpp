@@ -524,14 +524,9 @@ void ConsoleSession::takeMouse(const MOUSE_EVENT_RECORD& event) {
 
 void ConsoleSession::dispatch() {
     for (const terminal::InputEvent& event : events) {
-        if (event.kind != terminal::InputEvent::Kind::key &&
-            event.kind != terminal::InputEvent::Kind::extendedKey)
-            continue;
-        // Beyond what the PC's keyboard buffer holds, keys are dropped, as the
-        // BIOS drops them.
-        if (!typed.full())
-            typed.push_back(event);
-        keyCameSinceRead = true;
+        if (event.kind == terminal::InputEvent::Kind::key ||
+            event.kind == terminal::InputEvent::Kind::extendedKey)
+            keys.take(event);
     }
     events.clear();
 }
@@ -574,8 +569,7 @@ platform::MouseReading ConsoleSession::readMouse() {
 void ConsoleSession::waitForInput(bool tickEnds) {
     serviceEndRequest();
     mouse.roundSawCurrent();
-    bool keyCame = keyCameSinceRead;
-    keyCameSinceRead = false;
+    bool keyCame = keys.takeNewsOfKey();
     if (!holding || mouse.changesPending() || keyCame)
         return;
     presentFrame();
@@ -589,18 +583,9 @@ uint8_t ConsoleSession::readKey() {
     keyAwaited = messageShown;
     for (;;) {
         serviceEndRequest();
-        if (keys.empty() && !typed.empty()) {
-            const terminal::InputEvent& key = typed.front();
-            if (key.kind == terminal::InputEvent::Kind::extendedKey)
-                keys.push_back(0);
-            keys.push_back(key.code);
-            typed.pop_front();
-        }
-        if (!keys.empty()) {
-            uint8_t key = keys.front();
-            keys.pop_front();
+        uint8_t key = 0;
+        if (keys.nextKeyByte(key))
             return key;
-        }
         if (input == INVALID_HANDLE_VALUE)
             return platform::characterEnter;
         awaitInput(INFINITE, true);
@@ -608,14 +593,12 @@ uint8_t ConsoleSession::readKey() {
 }
 
 uint16_t ConsoleSession::readKeystrokeIfTyped() {
-    keyCameSinceRead = false;
-    return terminal::takeKeystroke(typed);
+    return keys.nextKeystroke();
 }
 
 void ConsoleSession::discardTypedKeys() {
     readInput(true);
-    typed.clear();
-    keys.clear();
+    keys.drop();
 }
 
 void ConsoleSession::showFrameNow() {

@@ -3,9 +3,9 @@
 #include "platform/mouse_driver.h"
 #include "platform/phase.h"
 #include "platform/terminal/cp437_unicode.h"
-#include "platform/terminal/fixed_ring.h"
 #include "platform/terminal/input_parser.h"
 #include "platform/terminal/mouse_queue.h"
+#include "platform/terminal/type_ahead.h"
 #include "platform/types.h"
 
 #include <cstdint>
@@ -114,14 +114,11 @@ class ConsoleSession {
     DWORD buttonsHeld = 0;
     platform::MouseReading lastReading{0, 0, 0};
     bool presentedSinceRead = false;
-    bool keyCameSinceRead = false;
     int64_t changeSeenAt = -1;
 
     terminal::InputParser parser;
     terminal::InputEvents events;
-    static constexpr size_t typeAheadKeys = 15;
-    terminal::FixedRing<terminal::InputEvent, typeAheadKeys> typed;
-    terminal::FixedRing<uint8_t, 2> keys;
+    terminal::TypeAhead keys;
 };
 
 // Set by the console's control handler (Ctrl-C, Ctrl-Break, the window
