@@ -13,11 +13,6 @@
 namespace terminal {
 namespace {
 
-// The BIOS timer runs at 1193182 / 65536 ticks a second.
-constexpr int64_t timerInputHertz = 1193182;
-constexpr int64_t countsPerTick = 65536;
-constexpr int64_t nanosecondsPerSecond = 1000000000;
-
 // The longest that a screen that keeps changing goes without a frame.
 constexpr int64_t frameIntervalNanoseconds = 20 * 1000000;
 constexpr int64_t noChangeSeen = -1;
@@ -316,7 +311,7 @@ void TerminalSession::waitForInput(bool tickEnds) {
     if (!handOver.holding() || newsWaiting)
         return;
     present();
-    int64_t timeout = tickEnds ? nanosecondsUntilNextTick() : -1;
+    int64_t timeout = tickEnds ? clock.nanosecondsUntilNextTick() : -1;
     int64_t heldLeft = input.nanosecondsUntilHeldInputEnds();
     if (heldLeft >= 0 && (timeout < 0 || heldLeft < timeout))
         timeout = heldLeft;
@@ -377,29 +372,14 @@ void TerminalSession::waitForNextTick() {
     uint32_t begun = tickCount();
     while (tickCount() == begun) {
         if (handOver.holding())
-            awaitInput(nanosecondsUntilNextTick(), InputFor::screens);
+            awaitInput(clock.nanosecondsUntilNextTick(), InputFor::screens);
         else
-            device.wait(nanosecondsUntilNextTick());
+            device.wait(clock.nanosecondsUntilNextTick());
     }
 }
 
 uint32_t TerminalSession::tickCount() const {
-    return ticksAt(clock.sinceStart());
-}
-
-uint32_t TerminalSession::ticksAt(int64_t sinceStart) {
-    __int128 counts = static_cast<__int128>(sinceStart) * timerInputHertz;
-    return static_cast<uint32_t>(counts /
-                                 (static_cast<__int128>(nanosecondsPerSecond) * countsPerTick));
-}
-
-int64_t TerminalSession::nanosecondsUntilNextTick() const {
-    int64_t now = clock.sinceStart();
-    __int128 nextTick = static_cast<__int128>(ticksAt(now)) + 1;
-    __int128 scale = static_cast<__int128>(nanosecondsPerSecond) * countsPerTick;
-    int64_t at = static_cast<int64_t>((nextTick * scale + timerInputHertz - 1) / timerInputHertz);
-    int64_t left = at - now;
-    return left > 0 ? left : 0;
+    return clock.ticks();
 }
 
 // A message written before the terminal is taken, by a check that fails,

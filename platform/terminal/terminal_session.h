@@ -114,8 +114,6 @@ class TerminalSession {
     void readAllSentByNow();
     void endLoneEscapeAfterItsWait(InputFor reader);
     void awaitKeyOnce();
-    int64_t nanosecondsUntilNextTick() const;
-    static uint32_t ticksAt(int64_t sinceStart);
 
     SessionPorts ports;
     TerminalDevice device;

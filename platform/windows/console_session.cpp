@@ -19,9 +19,6 @@ using platform::blankCell;
 using terminal::GlyphSet;
 constexpr WORD messageAttribute = attrLightGreyOnBlack;
 
-// The BIOS timer runs at 1193182 / 65536 ticks a second.
-constexpr int64_t timerInputHertz = 1193182;
-constexpr int64_t countsPerTick = 65536;
 constexpr int64_t nanosecondsPerSecond = 1000000000;
 constexpr int64_t nanosecondsPerMillisecond = 1000000;
 // The longest that a screen that keeps changing goes without a frame.
@@ -173,6 +170,18 @@ bool sameCell(const CHAR_INFO& a, const CHAR_INFO& b) {
     return a.Char.UnicodeChar == b.Char.UnicodeChar && a.Attributes == b.Attributes;
 }
 
+int64_t performanceCounterNanoseconds() {
+    static const int64_t countsPerSecond = [] {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return frequency.QuadPart;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<int64_t>(static_cast<__int128>(now.QuadPart) * nanosecondsPerSecond /
+                                countsPerSecond);
+}
+
 HANDLE openConsole(const wchar_t* name) {
     return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                        nullptr, OPEN_EXISTING, 0, nullptr);
@@ -221,12 +230,7 @@ void installControlHandler() {
 
 ConsoleSession::ConsoleSession()
     : input(openConsole(L"CONIN$")), shell(openConsole(L"CONOUT$")),
-      mouse(platform::buttonChangeReads), parser(true) {
-    LARGE_INTEGER value;
-    QueryPerformanceFrequency(&value);
-    countsPerSecond = value.QuadPart;
-    QueryPerformanceCounter(&value);
-    startCount = value.QuadPart;
+      clock(performanceCounterNanoseconds), mouse(platform::buttonChangeReads), parser(true) {
     for (Cell& cell : display)
         cell = blankCell;
 }
@@ -558,8 +562,8 @@ platform::MouseReading ConsoleSession::readMouse() {
     lastReading = reading;
     if (changeSeenAt == noChangeSeen) {
         if (changed)
-            changeSeenAt = nanosecondsSinceStart();
-    } else if (nanosecondsSinceStart() - changeSeenAt >= frameIntervalNanoseconds) {
+            changeSeenAt = clock.sinceStart();
+    } else if (clock.sinceStart() - changeSeenAt >= frameIntervalNanoseconds) {
         presentFrame();
         readInput(false);
     }
@@ -613,28 +617,14 @@ void ConsoleSession::waitForNextTick() {
         awaitInput(millisecondsUntilNextTick(), false);
 }
 
-int64_t ConsoleSession::nanosecondsSinceStart() const {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    __int128 counts = now.QuadPart - startCount;
-    return static_cast<int64_t>(counts * nanosecondsPerSecond / countsPerSecond);
-}
-
 uint32_t ConsoleSession::tickCount() const {
-    __int128 counts = static_cast<__int128>(nanosecondsSinceStart()) * timerInputHertz;
-    return static_cast<uint32_t>(counts /
-                                 (static_cast<__int128>(nanosecondsPerSecond) * countsPerTick));
+    return clock.ticks();
 }
 
 // Rounded up, so that a wait for the next tick does not wake before it.
 DWORD ConsoleSession::millisecondsUntilNextTick() const {
-    __int128 nextTick = static_cast<__int128>(tickCount()) + 1;
-    __int128 scale = static_cast<__int128>(nanosecondsPerSecond) * countsPerTick;
-    int64_t at = static_cast<int64_t>((nextTick * scale + timerInputHertz - 1) / timerInputHertz);
-    int64_t left = at - nanosecondsSinceStart();
-    return left > 0 ? static_cast<DWORD>((left + nanosecondsPerMillisecond - 1) /
-                                         nanosecondsPerMillisecond)
-                    : 0;
+    int64_t left = clock.nanosecondsUntilNextTick();
+    return static_cast<DWORD>((left + nanosecondsPerMillisecond - 1) / nanosecondsPerMillisecond);
 }
 
 // The rows above the cursor as lines in the shell's screen buffer, in colour,

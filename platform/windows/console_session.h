@@ -5,6 +5,7 @@
 #include "platform/terminal/cp437_unicode.h"
 #include "platform/terminal/input_parser.h"
 #include "platform/terminal/mouse_queue.h"
+#include "platform/terminal/session_clock.h"
 #include "platform/terminal/type_ahead.h"
 #include "platform/types.h"
 
@@ -73,7 +74,6 @@ class ConsoleSession {
     void dispatch();
     void keepMessage();
     void writeExitScreen();
-    int64_t nanosecondsSinceStart() const;
     DWORD millisecondsUntilNextTick() const;
 
     HANDLE input;                         // the console's input, whatever the standard handles are
@@ -82,8 +82,7 @@ class ConsoleSession {
     DWORD shellInputMode = 0;
     int savedStandardOutput = -1; // the descriptor that standard output had
 
-    int64_t countsPerSecond;
-    int64_t startCount;
+    terminal::SessionClock clock;
 
     Cell display[screenCells];
     terminal::GlyphSet glyphSet = terminal::GlyphSet::standard;
