@@ -40,4 +40,29 @@ class SessionClock {
     int64_t start;
 };
 
+// A screen that keeps changing still shows at the frame rate: a change that a
+// mouse read sees waits at most a frame interval for the frame that shows it.
+class FramePacing {
+  public:
+    // Whatever waited is shown.
+    void presented() { changeSeenAt = noChangeSeen; }
+    // At a mouse read that saw a change or not: whether a change has waited
+    // its whole interval. A change seen just now has the whole interval to
+    // wait.
+    bool frameDue(bool changed, const SessionClock& clock) {
+        if (changeSeenAt == noChangeSeen) {
+            if (changed)
+                changeSeenAt = clock.sinceStart();
+            return false;
+        }
+        return clock.sinceStart() - changeSeenAt >= frameIntervalNanoseconds;
+    }
+
+  private:
+    // The longest that a screen that keeps changing goes without a frame.
+    static constexpr int64_t frameIntervalNanoseconds = 20 * 1000000;
+    static constexpr int64_t noChangeSeen = -1;
+    int64_t changeSeenAt = noChangeSeen; // since when a change waits for its frame
+};
+
 } // namespace terminal

@@ -13,10 +13,6 @@
 namespace terminal {
 namespace {
 
-// The longest that a screen that keeps changing goes without a frame.
-constexpr int64_t frameIntervalNanoseconds = 20 * 1000000;
-constexpr int64_t noChangeSeen = -1;
-
 // How often the discard reads what a terminal that never stops sending sent.
 constexpr int discardReadsAtMost = 64;
 
@@ -151,7 +147,7 @@ void TerminalSession::present() {
         return;
     }
     // Whatever waited is on the terminal once this returns.
-    changeSeenAt = noChangeSeen;
+    pacing.presented();
     bool redrawn = presenter.presentFrame(input.pointerCell(), messages.standing());
     if (redrawn && messages.standing())
         presenter.writePlaced(messages.data(), messages.size());
@@ -286,11 +282,7 @@ platform::MouseReading TerminalSession::readMouse() {
     endLoneEscapeAfterItsWait(InputFor::screens);
     bool changed = false;
     platform::MouseReading reading = input.readMouse(changed);
-    // A change seen just now has a whole interval to wait.
-    if (changeSeenAt == noChangeSeen) {
-        if (changed)
-            changeSeenAt = clock.sinceStart();
-    } else if (clock.sinceStart() - changeSeenAt >= frameIntervalNanoseconds) {
+    if (pacing.frameDue(changed, clock)) {
         present();
         if (handOver.holding())
             awaitInput(0, InputFor::screens);

@@ -122,7 +122,7 @@ class TerminalSession {
     InputPump input;
     TerminalHandOver handOver;
     MessageKeeper messages;
-    int64_t changeSeenAt = -1; // since when a change waits for its frame
+    FramePacing pacing;
 };
 
 } // namespace terminal

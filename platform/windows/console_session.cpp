@@ -21,9 +21,6 @@ constexpr WORD messageAttribute = attrLightGreyOnBlack;
 
 constexpr int64_t nanosecondsPerSecond = 1000000000;
 constexpr int64_t nanosecondsPerMillisecond = 1000000;
-// The longest that a screen that keeps changing goes without a frame.
-constexpr int64_t frameIntervalNanoseconds = 20 * nanosecondsPerMillisecond;
-constexpr int64_t noChangeSeen = -1;
 
 constexpr DWORD recordsPerRead = 64;
 constexpr int readsPerInput = 64; // a console that never stops sending still lets the read end
@@ -388,7 +385,7 @@ void ConsoleSession::showNotice(bool lastRowNeeded) {
 // Only the cells that changed since the last frame are written, so that what
 // standard output wrote between the screen's cells stays as it is.
 void ConsoleSession::presentFrame() {
-    changeSeenAt = noChangeSeen;
+    pacing.presented();
     if (!holding)
         return;
     bool shortWindow = windowRows < screenRows;
@@ -560,10 +557,7 @@ platform::MouseReading ConsoleSession::readMouse() {
     bool changed = !sameReading(reading, lastReading) || presentedSinceRead;
     presentedSinceRead = false;
     lastReading = reading;
-    if (changeSeenAt == noChangeSeen) {
-        if (changed)
-            changeSeenAt = clock.sinceStart();
-    } else if (clock.sinceStart() - changeSeenAt >= frameIntervalNanoseconds) {
+    if (pacing.frameDue(changed, clock)) {
         presentFrame();
         readInput(false);
     }

@@ -113,7 +113,7 @@ class ConsoleSession {
     DWORD buttonsHeld = 0;
     platform::MouseReading lastReading{0, 0, 0};
     bool presentedSinceRead = false;
-    int64_t changeSeenAt = -1;
+    terminal::FramePacing pacing;
 
     terminal::InputParser parser;
     terminal::InputEvents events;
