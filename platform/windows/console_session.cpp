@@ -366,15 +366,20 @@ void ConsoleSession::checkWindow(bool starting) {
     presentFrame();
 }
 
-void ConsoleSession::showNotice(bool lastRowNeeded) {
-    if (noticeShown && noticeNeedsLastRow == lastRowNeeded)
-        return;
+void ConsoleSession::clearWindow() {
     DWORD written;
     DWORD cells = static_cast<DWORD>(windowColumns * windowRows);
     FillConsoleOutputCharacterW(screen, L' ', cells, COORD{0, 0}, &written);
     FillConsoleOutputAttribute(screen, messageAttribute, cells, COORD{0, 0}, &written);
+}
+
+void ConsoleSession::showNotice(bool lastRowNeeded) {
+    if (noticeShown && noticeNeedsLastRow == lastRowNeeded)
+        return;
+    clearWindow();
     const wchar_t* lines[] = {noticeLines[0], noticeLines[1],
                               lastRowNeeded ? sizeWithLastRow : sizeWithoutLastRow};
+    DWORD written;
     for (SHORT row = 0; row < 3; ++row)
         WriteConsoleOutputCharacterW(screen, lines[row], static_cast<DWORD>(wcslen(lines[row])),
                                      COORD{0, row}, &written);
@@ -397,12 +402,7 @@ void ConsoleSession::presentFrame() {
     }
     if (noticeShown) {
         noticeShown = false;
-        DWORD written;
-        FillConsoleOutputCharacterW(screen, L' ', static_cast<DWORD>(windowColumns * windowRows),
-                                    COORD{0, 0}, &written);
-        FillConsoleOutputAttribute(screen, messageAttribute,
-                                   static_cast<DWORD>(windowColumns * windowRows), COORD{0, 0},
-                                   &written);
+        clearWindow();
         shownValid = false;
     }
     bool messageLost = messageShown && !shownValid;

@@ -63,6 +63,7 @@ class ConsoleSession {
     void giveBack();
     void checkWindow(bool starting);
     void presentFrame();
+    void clearWindow();
     void showNotice(bool lastRowNeeded);
     void serviceEndRequest();
     // Waits at most milliseconds (INFINITE: without limit) for input or a
