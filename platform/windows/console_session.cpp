@@ -651,14 +651,18 @@ void ConsoleSession::writeExitScreen() {
         SetConsoleTextAttribute(shell, info.wAttributes);
         WriteConsoleW(shell, L"\r\n", 2, &written, nullptr);
     }
-    // The prompt that the key answered, and the blank lines before it, are
-    // left out.
+    // The prompt that the key answered, with the blank lines after it and
+    // before it, is left out.
     int lines = messageShown ? keptLines : 0;
-    for (int blanksToo = 0; keyAwaited && blanksToo < 3; ++blanksToo) {
-        while (blanksToo != 1 && lines > 0 && kept[lines - 1].length == 0)
+    auto dropBlankLines = [&] {
+        while (lines > 0 && kept[lines - 1].length == 0)
             --lines;
-        if (blanksToo == 1 && lines > 0)
+    };
+    if (keyAwaited) {
+        dropBlankLines();
+        if (lines > 0)
             --lines;
+        dropBlankLines();
     }
     for (int line = 0; line < lines; ++line) {
         WriteConsoleW(shell, kept[line].text, static_cast<DWORD>(kept[line].length), &written,
