@@ -246,9 +246,6 @@ void identify(const struct stat& status, FileIdentity& identity) {
     memcpy(identity.bytes + sizeof status.st_dev, &status.st_ino, sizeof status.st_ino);
 }
 
-bool backups = true;
-const char* shownDirectoryName = nullptr;
-
 constexpr long retryNanoseconds = 50 * 1000 * 1000;
 
 int64_t monotonicNanoseconds() {
@@ -702,22 +699,6 @@ void setEndRequestCheck(bool (*check)()) {
 
 bool removeFile(const char* name) {
     return unlink(name) == 0;
-}
-
-bool backupsWanted() {
-    return backups;
-}
-
-void setBackupsWanted(bool wanted) {
-    backups = wanted;
-}
-
-const char* namedDirectory() {
-    return shownDirectoryName;
-}
-
-void setNamedDirectory(const char* shown) {
-    shownDirectoryName = shown;
 }
 
 bool commitFile(FILE* file) {

@@ -43,9 +43,6 @@ struct DirectoryScan {
 
 DirectoryScan scan;
 
-bool backups = true;
-const char* shownDirectoryName = nullptr;
-
 constexpr DWORD retryMilliseconds = 50;
 
 // The C locale's letter case, which is all that a save's name has.
@@ -422,22 +419,6 @@ void discardReplacement(FILE* replacement, const char* name) {
 bool removeFile(const char* name) {
     wchar_t wide[longestName];
     return isPlainName(name) && wideOf(name, wide) && DeleteFileW(wide) != 0;
-}
-
-bool backupsWanted() {
-    return backups;
-}
-
-void setBackupsWanted(bool wanted) {
-    backups = wanted;
-}
-
-const char* namedDirectory() {
-    return shownDirectoryName;
-}
-
-void setNamedDirectory(const char* shown) {
-    shownDirectoryName = shown;
 }
 
 bool commitFile(FILE* file) {
