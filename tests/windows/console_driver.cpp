@@ -60,6 +60,11 @@ INPUT_RECORD keyRecord(const NamedKey& key, bool down, DWORD modifiers) {
     return record;
 }
 
+void pressKey(const NamedKey& key) {
+    INPUT_RECORD records[] = {keyRecord(key, true, 0), keyRecord(key, false, 0)};
+    writeInput(records, 2);
+}
+
 INPUT_RECORD mouseRecord(int row, int column, DWORD buttons, DWORD flags) {
     INPUT_RECORD record{};
     record.EventType = MOUSE_EVENT;
@@ -193,7 +198,7 @@ void awaitText(const Step& step) {
 // The notice of a window too small, which names the size the screen needs.
 void awaitNotice(const Step& step) {
     const char* lines[] = {"The window is", "too small."};
-    std::string needs = "It needs " + (step.words.empty() ? "" : step.words[0]) + ".";
+    std::string needs = "It needs " + step.word(0) + ".";
     for (int row = 1; row <= 3; ++row) {
         Step line;
         line.words = {std::to_string(row), "1"};
@@ -221,25 +226,23 @@ void wheel(const Step& step) {
 }
 
 void key(const Step& step) {
-    const NamedKey* named = keyNamed(step.words.empty() ? "" : step.words[0]);
+    const NamedKey* named = keyNamed(step.word(0));
     if (named == nullptr) {
-        check(false, "a key named " + (step.words.empty() ? "" : step.words[0]));
+        check(false, "a key named " + step.word(0));
         return;
     }
-    INPUT_RECORD records[] = {keyRecord(*named, true, 0), keyRecord(*named, false, 0)};
-    writeInput(records, 2);
+    pressKey(*named);
 }
 
 // A message forgets the keys typed before it stands: its key is pressed again
 // until the screen shows something else.
 void answer(const Step& step) {
-    const NamedKey* named = keyNamed(step.words.empty() ? "" : step.words[0]);
+    const NamedKey* named = keyNamed(step.word(0));
     CHAR_INFO message[screenCells], shown[screenCells];
     bool answered = named != nullptr && readScreen(message) > 0;
     DWORD start = GetTickCount();
     for (bool gone = false; answered && !gone;) {
-        INPUT_RECORD records[] = {keyRecord(*named, true, 0), keyRecord(*named, false, 0)};
-        writeInput(records, 2);
+        pressKey(*named);
         DWORD pressedAt = GetTickCount();
         while (!gone && GetTickCount() - pressedAt < keyRepeatMilliseconds) {
             Sleep(pollMilliseconds);
@@ -248,11 +251,11 @@ void answer(const Step& step) {
         }
         answered = gone || GetTickCount() - start < screenPatienceMilliseconds;
     }
-    check(answered, "the message is answered by " + (step.words.empty() ? "" : step.words[0]));
+    check(answered, "the message is answered by " + step.word(0));
 }
 
 void control(const Step& step) {
-    std::string which = step.words.empty() ? "" : step.words[0];
+    std::string which = step.word(0);
     // Sent to every process of the console: the driver lets it pass.
     GenerateConsoleCtrlEvent(which == "break" ? CTRL_BREAK_EVENT : CTRL_C_EVENT, 0);
 }
@@ -262,17 +265,17 @@ BOOL WINAPI passOver(DWORD) {
 }
 
 void poke(const Step& step) {
-    FILE* file = fopen(step.words.size() > 0 ? step.words[0].c_str() : "", "r+b");
+    FILE* file = fopen(step.word(0).c_str(), "r+b");
     bool poked = file != nullptr && fseek(file, step.number(1), SEEK_SET) == 0 &&
                  fputc(step.number(2), file) != EOF;
     poked = file != nullptr && fclose(file) == 0 && poked;
-    check(poked, "another program changes " + (step.words.empty() ? "" : step.words[0]));
+    check(poked, "another program changes " + step.word(0));
 }
 
 // The same bytes in a new file put in the file's place: only its identity
 // (the volume's serial number and the file index) tells it from the old one.
 void replace(const Step& step) {
-    std::string path = step.words.empty() ? "" : step.words[0];
+    std::string path = step.word(0);
     std::string copy = path + ".new";
     bool replaced = CopyFileA(path.c_str(), copy.c_str(), FALSE) &&
                     MoveFileExA(copy.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
@@ -280,7 +283,7 @@ void replace(const Step& step) {
 }
 
 void lock(const Step& step) {
-    std::string path = step.words.empty() ? "" : step.words[0];
+    std::string path = step.word(0);
     lockedFile =
         CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
@@ -306,7 +309,7 @@ void resize(const Step& step) {
                    SetConsoleScreenBufferSize(screen, size) &&
                    SetConsoleWindowInfo(screen, TRUE, &window);
     CloseHandle(screen);
-    check(resized, "the console's window becomes " + step.words[0] + "x" + step.words[1]);
+    check(resized, "the console's window becomes " + step.word(0) + "x" + step.word(1));
 }
 
 void unlock() {
@@ -317,14 +320,12 @@ void unlock() {
 
 void awaitEnd(const Step& step) {
     DWORD status = STILL_ACTIVE;
-    const NamedKey* named = step.words.size() > 1 ? keyNamed(step.words[1]) : nullptr;
+    const NamedKey* named = keyNamed(step.word(1));
     DWORD start = GetTickCount();
     bool ended = false;
     while (!ended && GetTickCount() - start < screenPatienceMilliseconds) {
-        if (named != nullptr) {
-            INPUT_RECORD records[] = {keyRecord(*named, true, 0), keyRecord(*named, false, 0)};
-            writeInput(records, 2);
-        }
+        if (named != nullptr)
+            pressKey(*named);
         ended = WaitForSingleObject(program.hProcess, keyRepeatMilliseconds) == WAIT_OBJECT_0;
     }
     GetExitCodeProcess(program.hProcess, &status);

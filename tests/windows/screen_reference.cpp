@@ -49,7 +49,7 @@ bool queueSteps(const std::vector<Step>& steps, size_t count) {
             scripted::turnWheelAtCell(pointerRow, pointerColumn,
                                       static_cast<int8_t>(step.number(2)));
         } else if (step.verb == "key") {
-            const NamedKey* key = keyNamed(step.words.empty() ? "" : step.words[0]);
+            const NamedKey* key = keyNamed(step.word(0));
             if (key == nullptr)
                 return false;
             scripted::typeKeystroke(key->keystroke);

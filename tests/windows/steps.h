@@ -44,7 +44,8 @@ struct Step {
     std::string verb;
     std::vector<std::string> words; // after the verb
     std::string rest;               // everything after the verb's first two words
-    int number(size_t i) const { return i < words.size() ? atoi(words[i].c_str()) : 0; }
+    std::string word(size_t i) const { return i < words.size() ? words[i] : std::string(); }
+    int number(size_t i) const { return atoi(word(i).c_str()); }
 };
 
 inline std::vector<Step> parseSteps(const std::string& text) {
