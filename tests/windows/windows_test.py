@@ -234,16 +234,15 @@ class Cases:
         which it works in (or in subfolder, given as its DIR), made ready by
         prepare; the folder."""
         case = self.work / name
-        games = self.folder(name + "/games", saves) if subfolder is None else None
-        if subfolder is not None:
-            games = self.folder(name + "/games/" + subfolder, saves).parent
+        reference_games = self.folder(name + "/games" + (f"/{subfolder}" if subfolder else ""),
+                                      saves)
+        games = reference_games.parent if subfolder else reference_games
         expected = case / "expected"
         expected.mkdir()
         steps_file = case / "steps"
         steps_file.write_text(steps)
         if self.reference is None:
             self.reference = native_reference()
-        reference_games = games / subfolder if subfolder else games
         if prepare is not None:
             prepare(reference_games)
         made = subprocess.run([str(self.reference), str(steps_file), str(reference_games),
