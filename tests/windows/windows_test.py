@@ -38,6 +38,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import driver  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
+NATIVE_BUILD = pathlib.Path(os.environ.get("DRAV_NATIVE_BUILD_DIR", ROOT / "build"))
 # What Wine's first start in a fresh prefix takes, and more.
 RUN_SECONDS = 240
 # How long the session outlasts its last program: longer than any pause
@@ -204,12 +205,11 @@ def windows_path(path):
 
 
 def native_reference():
-    native = pathlib.Path(os.environ.get("DRAV_NATIVE_BUILD_DIR", ROOT / "build"))
-    program = native / "tests" / "windows" / "windows_screen_reference"
-    if not (native / "CMakeCache.txt").exists():
-        subprocess.run(["cmake", "-S", str(ROOT), "-B", str(native)], check=True,
+    program = NATIVE_BUILD / "tests" / "windows" / "windows_screen_reference"
+    if not (NATIVE_BUILD / "CMakeCache.txt").exists():
+        subprocess.run(["cmake", "-S", str(ROOT), "-B", str(NATIVE_BUILD)], check=True,
                        stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", str(native), "-j", "6", "--target",
+    subprocess.run(["cmake", "--build", str(NATIVE_BUILD), "-j", "6", "--target",
                     "windows_screen_reference"], check=True, stdout=subprocess.DEVNULL)
     return program
 
@@ -421,7 +421,7 @@ def console(cases):
 
 
 def options(cases):
-    native = pathlib.Path(os.environ.get("DRAV_NATIVE_BUILD_DIR", ROOT / "build")) / "dravedit"
+    native = NATIVE_BUILD / "dravedit"
     exe = windows_path(cases.build / "dravedit.exe")
     folder = cases.folder("options", TYPICAL_SAVES)
     for option in ("--help", "--version"):
