@@ -5,6 +5,7 @@
 #include "platform/keyboard.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/video_bios.h"
+#include "platform/windows/control_handler.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/files.h"
-#include "platform/windows/console_session.h"
+#include "platform/windows/control_handler.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -9,6 +9,7 @@
 #include "platform/timer.h"
 #include "platform/video_bios.h"
 #include "platform/windows/console_session.h"
+#include "platform/windows/control_handler.h"
 
 #include <cstdlib>
 #include <new>
