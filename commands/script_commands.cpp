@@ -292,6 +292,19 @@ int runList(const CommandLine& line) {
     return outputFinished();
 }
 
+// An item's number, name and category, which end a line of show and of
+// items: the members of a JSON object and its '}', or fields after tabs.
+void itemFields(ItemId item, bool json) {
+    const char* label = categoryLabel(itemCategory(item));
+    if (json) {
+        output.text("\"item\": ").number(item).text(", \"name\": ").jsonText(itemName(item));
+        output.text(", \"category\": ").jsonText(label).character('}');
+    } else {
+        output.number(item).character('\t').text(itemName(item)).character('\t');
+        output.text(label).character('\n');
+    }
+}
+
 int runShow(const CommandLine& line) {
     int16_t n = 0;
     char name[saveFileNameBytes];
@@ -316,16 +329,10 @@ int runShow(const CommandLine& line) {
         output.text("\n# slot\titem\tname\tcategory\n");
     }
     for (int slot = 0; slot < inventorySlots; ++slot) {
-        ItemId item = inventory.slots[slot];
-        const char* itemLabel = categoryLabel(itemCategory(item));
-        if (line.json) {
-            output.text(slot == 0 ? "\n  " : ",\n  ").text("{\"slot\": ").number(slot + 1);
-            output.text(", \"item\": ").number(item).text(", \"name\": ").jsonText(itemName(item));
-            output.text(", \"category\": ").jsonText(itemLabel).character('}');
-        } else {
-            output.number(slot + 1).character('\t').number(item).character('\t');
-            output.text(itemName(item)).character('\t').text(itemLabel).character('\n');
-        }
+        if (line.json)
+            output.text(slot == 0 ? "\n  {\"slot\": " : ",\n  {\"slot\": ");
+        output.number(slot + 1).text(line.json ? ", " : "\t");
+        itemFields(inventory.slots[slot], line.json);
     }
     if (line.json)
         output.text("\n]}\n");
@@ -498,15 +505,9 @@ int runCopy(const CommandLine& line) {
 
 int runItems(const CommandLine& line) {
     for (ItemId item = 0; item < catalogueItemCount; ++item) {
-        const char* label = categoryLabel(itemCategory(item));
-        if (line.json) {
-            output.text(item == 0 ? "[\n  {\"item\": " : ",\n  {\"item\": ").number(item);
-            output.text(", \"name\": ").jsonText(itemName(item));
-            output.text(", \"category\": ").jsonText(label).character('}');
-        } else {
-            output.number(item).character('\t').text(itemName(item)).character('\t');
-            output.text(label).character('\n');
-        }
+        if (line.json)
+            output.text(item == 0 ? "[\n  {" : ",\n  {");
+        itemFields(item, line.json);
     }
     if (line.json)
         output.text("\n]\n");
