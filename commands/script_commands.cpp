@@ -339,13 +339,18 @@ int runShow(const CommandLine& line) {
     return outputFinished();
 }
 
+// The source of the --from text as its messages name it.
+const char* fromTextName(const char* path) {
+    return strcmp(path, fromStandardInput) == 0 ? "standard input" : path;
+}
+
 // The text of --from, read before the command goes into its directory, where
 // a relative FILE would no longer be found.
 int readFromText(const char* path, size_t& length) {
     bool standardInput = strcmp(path, fromStandardInput) == 0;
     FILE* file = standardInput ? stdin : fopen(path, "rb");
     ErrorLine error;
-    error.shown(standardInput ? "standard input" : path).text(": ");
+    error.shown(fromTextName(path)).text(": ");
     if (file == nullptr) {
         error.text(platform::lastFileErrorText()).end();
         return statusInputOutput;
@@ -467,7 +472,7 @@ int runSet(const CommandLine& line) {
         InventoryTextError error{};
         if (!readInventoryText(inventoryText, textLength, loaded, inventory, error)) {
             ErrorLine shown;
-            shown.shown(strcmp(line.from, fromStandardInput) == 0 ? "standard input" : line.from);
+            shown.shown(fromTextName(line.from));
             if (error.line > 0)
                 shown.text(":").number(error.line);
             // The reason quotes the text, as the file has it.
