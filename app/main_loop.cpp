@@ -5,8 +5,6 @@
 #include "base/messages.h"
 #include "gamedata/saved_game_files.h"
 
-#include <cstring>
-
 namespace {
 
 // Not cleared between games: every load fills all 20 slots.
@@ -21,17 +19,16 @@ Inventory loadedInventory;
 // again once the cause is gone. Where the game was stored but its file's
 // close failed, the message says so, and the chooser follows.
 bool stored(int16_t game) {
-    const char* failure = storeInventory(game, workingInventory);
-    // Each translation unit may have its own copy of a message's text.
-    if (failure != nullptr && strcmp(failure, messageBackupQuestion) == 0) {
+    StoreResult result = tryStoreInventory(game, workingInventory, true);
+    if (result == StoreResult::backupFailed) {
         if (!askToStoreWithoutBackup())
             return false;
-        failure = storeInventoryWithoutBackup(game, workingInventory);
+        result = tryStoreInventory(game, workingInventory, false);
     }
-    if (failure == nullptr)
+    if (result == StoreResult::stored)
         return true;
-    showMessage(failure);
-    return strcmp(failure, messageWrittenButNotClosed) == 0;
+    showMessage(storeMessage(result));
+    return result == StoreResult::closeFailed;
 }
 
 } // namespace
