@@ -5,6 +5,8 @@
 #include "base/messages.h"
 #include "gamedata/saved_game_files.h"
 
+#include <cstring>
+
 namespace {
 
 // Not cleared between games: every load fills all 20 slots.
@@ -19,16 +21,17 @@ Inventory loadedInventory;
 // again once the cause is gone. Where the game was stored but its file's
 // close failed, the message says so, and the chooser follows.
 bool stored(int16_t game) {
-    StoreResult result = tryStoreInventory(game, workingInventory, true);
-    if (result == StoreResult::backupFailed) {
+    const char* failure = storeInventory(game, workingInventory);
+    // Each translation unit may have its own copy of a message's text.
+    if (failure != nullptr && strcmp(failure, messageBackupQuestion) == 0) {
         if (!askToStoreWithoutBackup())
             return false;
-        result = tryStoreInventory(game, workingInventory, false);
+        failure = storeInventoryWithoutBackup(game, workingInventory);
     }
-    if (result == StoreResult::stored)
+    if (failure == nullptr)
         return true;
-    showMessage(storeMessage(result));
-    return result == StoreResult::closeFailed;
+    showMessage(failure);
+    return strcmp(failure, messageWrittenButNotClosed) == 0;
 }
 
 } // namespace

@@ -254,6 +254,8 @@ StoreResult tryStoreInventory(int16_t n, const Inventory& inventory, bool backup
     return closed ? StoreResult::stored : StoreResult::closeFailed;
 }
 
+namespace {
+
 const char* storeMessage(StoreResult result) {
     switch (result) {
     case StoreResult::stored:
@@ -275,6 +277,8 @@ const char* storeMessage(StoreResult result) {
     }
     return messageErrorWritingFile;
 }
+
+} // namespace
 
 const char* storeInventory(int16_t n, const Inventory& inventory) {
     return storeMessage(tryStoreInventory(n, inventory, true));

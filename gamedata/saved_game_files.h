@@ -69,8 +69,5 @@ enum class StoreResult {
     closeFailed
 };
 StoreResult tryStoreInventory(int16_t n, const Inventory& inventory, bool backupWanted);
-// The message that a result of the store stands for, as storeInventory gives
-// it: null once stored.
-const char* storeMessage(StoreResult result);
 // The backup's name for saved game n: "DRAV_%03i.BAK".
 void backupFileName(int16_t n, char (&name)[saveFileNameBytes]);

@@ -140,14 +140,12 @@ FILE* __wrap_fopen(const char* name, const char* mode) {
 
 // A store opens the game for update by its descriptor, which the wrapped fopen
 // never sees: it is counted here. A load only reads.
-StoreResult __real__Z17tryStoreInventorysRK9Inventoryb(int16_t n, const Inventory& inventory,
-                                                       bool backupWanted);
-StoreResult __wrap__Z17tryStoreInventorysRK9Inventoryb(int16_t n, const Inventory& inventory,
-                                                       bool backupWanted) {
+const char* __real__Z14storeInventorysRK9Inventory(int16_t n, const Inventory& inventory);
+const char* __wrap__Z14storeInventorysRK9Inventory(int16_t n, const Inventory& inventory) {
     char name[saveFileNameBytes];
     saveFileName(n, name);
     sawOpenForWriting(name, "r+b");
-    return __real__Z17tryStoreInventorysRK9Inventoryb(n, inventory, backupWanted);
+    return __real__Z14storeInventorysRK9Inventory(n, inventory);
 }
 }
 
