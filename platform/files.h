@@ -135,9 +135,6 @@ bool putReplacementInPlace(FILE* replacement, const char* name);
 // Closes the replacement and removes it; the name stands as it was.
 void discardReplacement(FILE* replacement, const char* name);
 
-// Removes the file of that name from the current directory.
-bool removeFile(const char* name);
-
 // Whether the first store of a game in a run copies it to its backup: yes
 // unless the user turned it off (the terminal program's --no-backup, which
 // calls setBackupsWanted where the program reads its command line).

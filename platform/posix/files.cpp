@@ -695,10 +695,6 @@ void setEndRequestCheck(bool (*check)()) {
     endRequestCheck = check;
 }
 
-bool removeFile(const char* name) {
-    return unlink(name) == 0;
-}
-
 bool backupsWanted() {
     return backups;
 }

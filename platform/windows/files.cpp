@@ -415,11 +415,6 @@ void discardReplacement(FILE* replacement, const char* name) {
         DeleteFileW(temporary);
 }
 
-bool removeFile(const char* name) {
-    wchar_t wide[longestName];
-    return isPlainName(name) && wideOf(name, wide) && DeleteFileW(wide) != 0;
-}
-
 bool backupsWanted() {
     return backups;
 }
