@@ -2,7 +2,8 @@
 #pragma once
 #include <cstddef>
 
-// Letters matched either case: ASCII only, as typed keys and item names are.
+// Letters matched either case: ASCII only, the C locale's, as typed keys,
+// item names and the saves' file names are.
 constexpr char lowerCase(char character) {
     return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a')
                                                 : character;
