@@ -40,8 +40,9 @@ class CommandOutput {
     bool failed = false;
 };
 
-// One error message on standard error: "dravedit: " and its pieces, written
-// at once as one line by end().
+// One error message on standard error: "dravedit: " and its pieces, gathered
+// so that end() writes it, with its line feed, at once however it is made up,
+// and in several whole pieces where a long name makes it longer.
 class ErrorLine {
   public:
     ErrorLine();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "commands/inventory_text.h"
+#include "base/letters.h"
 #include "gamedata/item_catalogue.h"
 
 #include <cstdio>
@@ -40,12 +41,7 @@ bool isCategoryLabel(Piece word) {
     for (ItemCategory category = categoryNothing; category <= categoryAnimation; ++category) {
         const char* label = categoryLabel(category);
         size_t length = strlen(label);
-        if (length == 0 || length != word.length)
-            continue;
-        bool same = true;
-        for (size_t i = 0; i < length && same; ++i)
-            same = (word.at[i] | 0x20) == (label[i] | 0x20);
-        if (same)
+        if (length > 0 && length == word.length && sameLetters(word.at, label, length))
             return true;
     }
     return false;

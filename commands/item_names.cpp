@@ -13,13 +13,6 @@ constexpr const char* nothingWord = "nothing";
 // How many items a reason lists before it says "...".
 constexpr int listedCandidates = 8;
 
-bool sameLetters(const char* a, const char* b, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        if (lowerCase(a[i]) != lowerCase(b[i]))
-            return false;
-    return true;
-}
-
 // How name of length compares with a known name: 2 the same, 1 a beginning
 // of it, 0 neither.
 int likeness(const char* name, size_t length, const char* known) {

@@ -292,6 +292,19 @@ int runList(const CommandLine& line) {
     return outputFinished();
 }
 
+// An item's number, name and category, which end a line of show and of
+// items: the members of a JSON object and its '}', or fields after tabs.
+void itemFields(ItemId item, bool json) {
+    const char* label = categoryLabel(itemCategory(item));
+    if (json) {
+        output.text("\"item\": ").number(item).text(", \"name\": ").jsonText(itemName(item));
+        output.text(", \"category\": ").jsonText(label).character('}');
+    } else {
+        output.number(item).character('\t').text(itemName(item)).character('\t');
+        output.text(label).character('\n');
+    }
+}
+
 int runShow(const CommandLine& line) {
     int16_t n = 0;
     char name[saveFileNameBytes];
@@ -316,20 +329,19 @@ int runShow(const CommandLine& line) {
         output.text("\n# slot\titem\tname\tcategory\n");
     }
     for (int slot = 0; slot < inventorySlots; ++slot) {
-        ItemId item = inventory.slots[slot];
-        const char* itemLabel = categoryLabel(itemCategory(item));
-        if (line.json) {
-            output.text(slot == 0 ? "\n  " : ",\n  ").text("{\"slot\": ").number(slot + 1);
-            output.text(", \"item\": ").number(item).text(", \"name\": ").jsonText(itemName(item));
-            output.text(", \"category\": ").jsonText(itemLabel).character('}');
-        } else {
-            output.number(slot + 1).character('\t').number(item).character('\t');
-            output.text(itemName(item)).character('\t').text(itemLabel).character('\n');
-        }
+        if (line.json)
+            output.text(slot == 0 ? "\n  {\"slot\": " : ",\n  {\"slot\": ");
+        output.number(slot + 1).text(line.json ? ", " : "\t");
+        itemFields(inventory.slots[slot], line.json);
     }
     if (line.json)
         output.text("\n]}\n");
     return outputFinished();
+}
+
+// The source of the --from text as its messages name it.
+const char* fromTextName(const char* path) {
+    return strcmp(path, fromStandardInput) == 0 ? "standard input" : path;
 }
 
 // The text of --from, read before the command goes into its directory, where
@@ -338,7 +350,7 @@ int readFromText(const char* path, size_t& length) {
     bool standardInput = strcmp(path, fromStandardInput) == 0;
     FILE* file = standardInput ? stdin : fopen(path, "rb");
     ErrorLine error;
-    error.shown(standardInput ? "standard input" : path).text(": ");
+    error.shown(fromTextName(path)).text(": ");
     if (file == nullptr) {
         error.text(platform::lastFileErrorText()).end();
         return statusInputOutput;
@@ -460,7 +472,7 @@ int runSet(const CommandLine& line) {
         InventoryTextError error{};
         if (!readInventoryText(inventoryText, textLength, loaded, inventory, error)) {
             ErrorLine shown;
-            shown.shown(strcmp(line.from, fromStandardInput) == 0 ? "standard input" : line.from);
+            shown.shown(fromTextName(line.from));
             if (error.line > 0)
                 shown.text(":").number(error.line);
             // The reason quotes the text, as the file has it.
@@ -498,15 +510,9 @@ int runCopy(const CommandLine& line) {
 
 int runItems(const CommandLine& line) {
     for (ItemId item = 0; item < catalogueItemCount; ++item) {
-        const char* label = categoryLabel(itemCategory(item));
-        if (line.json) {
-            output.text(item == 0 ? "[\n  {\"item\": " : ",\n  {\"item\": ").number(item);
-            output.text(", \"name\": ").jsonText(itemName(item));
-            output.text(", \"category\": ").jsonText(label).character('}');
-        } else {
-            output.number(item).character('\t').text(itemName(item)).character('\t');
-            output.text(label).character('\n');
-        }
+        if (line.json)
+            output.text(item == 0 ? "[\n  {" : ",\n  {");
+        itemFields(item, line.json);
     }
     if (line.json)
         output.text("\n]\n");

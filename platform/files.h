@@ -69,7 +69,8 @@ long readFileStart(const char* name, void* bytes, size_t size);
 // opened for update by this program, learned without opening it so: a file
 // that is only looked at gets no write access, and no watcher of the file
 // sees it closed after writing. A read-only file, folder or file system, or
-// no permission, gives false. A hint for the view: the store finds out for
+// no permission, gives false. DOS, where no program watches, opens it for
+// update and closes it at once. A hint for the view: the store finds out for
 // certain when it opens the file for update.
 bool mayUpdateOrdinaryFile(const char* name);
 
@@ -134,9 +135,6 @@ bool putReplacementInPlace(FILE* replacement, const char* name);
 
 // Closes the replacement and removes it; the name stands as it was.
 void discardReplacement(FILE* replacement, const char* name);
-
-// Removes the file of that name from the current directory.
-bool removeFile(const char* name);
 
 // Whether the first store of a game in a run copies it to its backup: yes
 // unless the user turned it off (the terminal program's --no-backup, which

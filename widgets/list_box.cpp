@@ -17,18 +17,11 @@ namespace {
 constexpr int16_t smallestHeight = 4;
 constexpr int16_t textMargin = 4; // frame, space before the text, scroll bar
 
-// A round of an arrow held (or of a drag past the window's end): the selection
-// steps by one line (-1 up), as often as the clock's repeat allows, and stops
-// at the ends.
-void stepByArrow(ListBox& list, int16_t step, StepRepeat& repeat) {
-    int16_t wanted = static_cast<int16_t>(list.selection + step);
-    if (wanted >= 1 && wanted <= list.lineCount && repeat.ready()) {
-        list.selection = wanted;
-        repeat.stepTaken();
-        list.needsRedraw = 1;
+// A round of an arrow held (or of a drag past the window's end): a step of the
+// selection chooses its line, as a press on it does.
+void stepSelectionByArrow(ListBox& list, int16_t step, StepRepeat& repeat) {
+    if (stepByArrow(list, list.selection, step, 1, list.lineCount, repeat))
         list.pressChoseLine = true;
-    }
-    list.mouse->waitIfIdle(platform::Wake::onInputOrTick, list.needsRedraw == 1);
 }
 
 } // namespace
@@ -105,11 +98,11 @@ void ListBox::poll() {
         repeat.followClock();
 
         if ((y == row + 1 && x == scrollBarColumn) || (dragging && y <= row)) {
-            stepByArrow(*this, -1, repeat);
+            stepSelectionByArrow(*this, -1, repeat);
             continue;
         }
         if ((y == lastWindowRow && x == scrollBarColumn) || (dragging && y > lastWindowRow)) {
-            stepByArrow(*this, 1, repeat);
+            stepSelectionByArrow(*this, 1, repeat);
             continue;
         }
         if (y <= row || y >= row + height - 1 || x <= column || x >= scrollBarColumn)

@@ -89,21 +89,11 @@ void TextPanel::poll() {
         repeat.followClock();
 
         if (y == row + 1 && x == scrollBarColumn) {
-            if (topLine > 1 && repeat.ready()) {
-                --topLine;
-                repeat.stepTaken();
-                needsRedraw = 1;
-            }
-            mouse->waitIfIdle(platform::Wake::onInputOrTick, needsRedraw == 1);
+            stepByArrow(*this, topLine, -1, 1, maxTop, repeat);
             continue;
         }
         if (y == row + height - 2 && x == scrollBarColumn) {
-            if (topLine < maxTop && repeat.ready()) {
-                ++topLine;
-                repeat.stepTaken();
-                needsRedraw = 1;
-            }
-            mouse->waitIfIdle(platform::Wake::onInputOrTick, needsRedraw == 1);
+            stepByArrow(*this, topLine, 1, 1, maxTop, repeat);
             continue;
         }
         return;

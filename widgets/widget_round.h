@@ -2,6 +2,7 @@
 #pragma once
 #include "display/screen.h"
 #include "mouse/mouse.h"
+#include "widgets/step_repeat.h"
 
 // Every widget's loop opens the same way: a change is drawn and on the display
 // before the mouse is read again.
@@ -35,4 +36,20 @@ template <typename Widget, typename Turn> bool takeWheelTurn(Widget& widget, Tur
     turn(widget.mouse->takeWheel());
     widget.mouse->waitIfIdle(platform::Wake::onInput, widget.needsRedraw == 1);
     return true;
+}
+
+// A round of a scroll arrow held: value steps by one (-1 up), as often as the
+// clock's repeat allows, and stops at first and last; true when it stepped.
+template <typename Widget>
+bool stepByArrow(Widget& widget, int16_t& value, int16_t step, int16_t first, int16_t last,
+                 StepRepeat& repeat) {
+    int16_t wanted = static_cast<int16_t>(value + step);
+    bool stepped = wanted >= first && wanted <= last && repeat.ready();
+    if (stepped) {
+        value = wanted;
+        repeat.stepTaken();
+        widget.needsRedraw = 1;
+    }
+    widget.mouse->waitIfIdle(platform::Wake::onInputOrTick, widget.needsRedraw == 1);
+    return stepped;
 }

@@ -262,10 +262,6 @@ void discardReplacement(FILE* replacement, const char* name) {
         dos::deleteFile(temporary);
 }
 
-bool removeFile(const char* name) {
-    return dos::deleteFile(name);
-}
-
 bool backupsWanted() {
     return true;
 }

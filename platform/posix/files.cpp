@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/files.h"
+#include "base/letters.h"
 #include "platform/posix/end_request.h"
 
 #include <algorithm>
@@ -80,12 +81,6 @@ struct DirectoryScan {
 
 DirectoryScan scan;
 
-// The C locale's letter case, which the program never changes from. Bytes
-// from 0x80 up are no letters.
-char smallLetter(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Whether name matches the pattern, and its small-letter form into folded.
 // The name's padded bytes are folded all sixteen alike, which the compiler
 // does a vector at a time.
@@ -95,7 +90,7 @@ bool foldIfMatching(const char* name, FoldedName& folded) {
     ScanNameBytes bytes = {};
     memcpy(bytes, name, scan.length);
     for (char& c : bytes)
-        c = smallLetter(c);
+        c = lowerCase(c);
     folded = formOf(bytes);
     uint64_t differences = 0;
     for (size_t i = 0; i < std::size(folded.words); ++i)
@@ -453,7 +448,7 @@ void beginDirectoryScan(const char* text) {
     ScanNameBytes pattern = {};
     ScanNameBytes fixed = {};
     for (size_t i = 0; i < length; ++i) {
-        pattern[i] = smallLetter(text[i]);
+        pattern[i] = lowerCase(text[i]);
         fixed[i] = text[i] == '?' ? '\0' : '\xFF';
     }
     for (size_t i = length; i < sizeof fixed; ++i)
@@ -698,10 +693,6 @@ void discardReplacement(FILE* replacement, const char* name) {
 
 void setEndRequestCheck(bool (*check)()) {
     endRequestCheck = check;
-}
-
-bool removeFile(const char* name) {
-    return unlink(name) == 0;
 }
 
 bool backupsWanted() {

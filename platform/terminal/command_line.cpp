@@ -4,6 +4,7 @@
 // used, end the program before anything of the terminal is taken.
 #include "base/shown_text.h"
 #include "commands/command_help.h"
+#include "commands/command_output.h"
 #include "commands/script_commands.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -72,60 +73,23 @@ constexpr const char* versionText =
     exit(statusShown);
 }
 
-// An error message for standard error, which writes each piece at once: it is
-// gathered in a buffer of its own, so that it goes out in one write however
-// it is made up, and in several, whole, where a name makes it longer.
-class ErrorMessage {
-  public:
-    ErrorMessage() {
-        add(programName);
-        add(": ");
-    }
-    ErrorMessage& add(const char* text) {
-        addBytes(text, strlen(text));
-        return *this;
-    }
-    ErrorMessage& addShown(const char* name) {
-        forEachShownPiece(name,
-                          [this](const char* bytes, size_t count) { addBytes(bytes, count); });
-        return *this;
-    }
-    void write() {
-        fwrite(buffer, 1, length, stderr);
-        length = 0;
-    }
-
-  private:
-    void addBytes(const char* bytes, size_t count) {
-        while (count > 0) {
-            if (length == sizeof buffer)
-                write();
-            size_t piece = count < sizeof buffer - length ? count : sizeof buffer - length;
-            memcpy(buffer + length, bytes, piece);
-            length += piece;
-            bytes += piece;
-            count -= piece;
-        }
-    }
-
-    char buffer[1024];
-    size_t length = 0;
-};
-
 enum class Usage : bool { omitted, shown };
 
-[[noreturn]] void endOnError(ErrorMessage& message, Usage usage) {
-    message.add("\n");
+[[noreturn]] void endOnError(ErrorLine& message, Usage usage) {
     if (usage == Usage::shown)
-        message.add(usageLine).add("Try 'dravedit --help' for more information.\n");
-    message.write();
+        message.text("\n").text(usageLine).text("Try 'dravedit --help' for more information.");
+    message.end();
     exit(statusCommandLineError);
 }
 
 [[noreturn]] void endOnDirectoryError(const char* cannot, const char* directory) {
     int error = errno;
-    ErrorMessage message;
-    message.add(cannot).add(" the directory '").addShown(directory).add("': ").add(strerror(error));
+    ErrorLine message;
+    message.text(cannot)
+        .text(" the directory '")
+        .shown(directory)
+        .text("': ")
+        .text(strerror(error));
     endOnError(message, Usage::omitted);
 }
 
@@ -147,8 +111,8 @@ void nameDirectoryForMessages(const char* directory) {
 
 void useDirectory(const char* directory) {
     if (*directory == '\0') {
-        ErrorMessage message;
-        endOnError(message.add("the directory name is empty"), Usage::omitted);
+        ErrorLine message;
+        endOnError(message.text("the directory name is empty"), Usage::omitted);
     }
     if (chdir(directory) != 0)
         endOnDirectoryError("cannot work in", directory);
@@ -182,16 +146,16 @@ void platform::readCommandLine(int argc, char** argv) {
             else if (strcmp(argument, "--version") == 0 || strcmp(argument, "-V") == 0)
                 endShowing(versionTexts);
             else {
-                ErrorMessage message;
-                message.add("unknown option '").addShown(argument).add("'");
+                ErrorLine message;
+                message.text("unknown option '").shown(argument).text("'");
                 endOnError(message, Usage::shown);
             }
             continue;
         }
         if (directory != nullptr) {
-            ErrorMessage message;
-            message.add("more than one directory: '").addShown(directory).add("' and '");
-            endOnError(message.addShown(argument).add("'"), Usage::shown);
+            ErrorLine message;
+            message.text("more than one directory: '").shown(directory).text("' and '");
+            endOnError(message.shown(argument).text("'"), Usage::shown);
         }
         directory = argument;
     }

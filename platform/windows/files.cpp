@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/files.h"
+#include "base/letters.h"
 #include "platform/windows/console_session.h"
 
 #include <cerrno>
@@ -48,14 +49,9 @@ const char* shownDirectoryName = nullptr;
 
 constexpr DWORD retryMilliseconds = 50;
 
-// The C locale's letter case, which is all that a save's name has.
-char smallLetter(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 void fold(const char* name, size_t length, char* folded) {
     for (size_t i = 0; i < length; ++i)
-        folded[i] = smallLetter(name[i]);
+        folded[i] = lowerCase(name[i]);
     folded[length] = '\0';
 }
 
@@ -417,11 +413,6 @@ void discardReplacement(FILE* replacement, const char* name) {
     wchar_t temporary[longestName];
     if (replacementName(name, temporary))
         DeleteFileW(temporary);
-}
-
-bool removeFile(const char* name) {
-    wchar_t wide[longestName];
-    return isPlainName(name) && wideOf(name, wide) && DeleteFileW(wide) != 0;
 }
 
 bool backupsWanted() {

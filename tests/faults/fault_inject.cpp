@@ -119,18 +119,24 @@ const char* errorName(int error) {
     return error == ENOSPC ? "ENOSPC" : error == EACCES ? "EACCES" : "EIO";
 }
 
-// Counts one operation of a kind and says whether this one is to fail.
+// Counts one operation of the kind that fails on command and says whether
+// this one is to fail.
+bool countedOneFails(Fault& f, const char* op) {
+    ++f.seen;
+    if (f.onward ? f.seen < f.at : f.seen != f.at)
+        return false;
+    logLine("FAULT %s %s", op, errorName(f.error));
+    return true;
+}
+
+// The same for an operation on a saved game's file.
 bool failsNow(const char* op, bool update) {
     Fault& f = fault();
     if (f.op == nullptr || strcmp(f.op, op) != 0 || strcmp(f.streams, "backup") == 0)
         return false;
     if ((strcmp(f.streams, "read") == 0 && update) || (strcmp(f.streams, "update") == 0 && !update))
         return false;
-    ++f.seen;
-    if (f.onward ? f.seen < f.at : f.seen != f.at)
-        return false;
-    logLine("FAULT %s %s", op, errorName(f.error));
-    return true;
+    return countedOneFails(f, op);
 }
 
 // Whether the file's own name, in any case, is DRAV_ then something ending in
@@ -187,11 +193,7 @@ bool failsOnBackupCopy(const char* op) {
     Fault& f = fault();
     if (f.op == nullptr || strcmp(f.op, op) != 0 || strcmp(f.streams, "backup") != 0)
         return false;
-    ++f.seen;
-    if (f.onward ? f.seen < f.at : f.seen != f.at)
-        return false;
-    logLine("FAULT %s %s", op, errorName(f.error));
-    return true;
+    return countedOneFails(f, op);
 }
 
 void waitAsASlowDisk() {
