@@ -161,10 +161,7 @@ bool FramePresenter::writePlaced(const char* bytes, size_t size) {
 void FramePresenter::writeExitRows() {
     int rows = cursor.row < screenRows ? cursor.row : screenRows;
     out.clear();
-    int windowColumns = screenColumns;
-    int windowRows = screenRows;
-    device.size(windowColumns, windowRows);
-    writer.writeLines(display, rows, windowColumns, glyphSet, out);
+    writer.writeLines(display, rows, windowNow().columns, glyphSet, out);
     flushOutput();
 }
 

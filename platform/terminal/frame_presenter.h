@@ -21,7 +21,6 @@ class FramePresenter {
     void setTextMode3();
     void loadGlyphSet() { glyphSet = GlyphSet::program; }
     void setCursorPosition(uint8_t row, uint8_t column);
-    int cursorRow() const { return cursor.row; }
     // The cursor goes where a message written to standard output is to begin
     // with the next frame.
     void placeCursorForMessage() { cursor.place = CursorPlace::forMessage; }

@@ -7,8 +7,9 @@
 // foreground unless the glyph is a blank) differs from what the terminal
 // shows. Around the text of those cells go the colour changes (one SGR
 // sequence with only the colours that differ from those set; a blank needs no
-// foreground, but in monochrome under reverse video) and the cursor moves. A move (a Move of a
-// VerticalMove and a HorizontalMove) is the one of fewest bytes of (bestMove, horizontalMove):
+// foreground, but in monochrome under reverse video) and the cursor moves. A
+// move (a Move: a VerticalMove, then a HorizontalMove) is the shortest of
+// (bestMove, horizontalMove):
 // - CUP to the row and column at once;
 // - a vertical part (VPA, CUU, CUD or line feeds) or none, then a carriage
 //   return or none, then a horizontal part: CHA, CUF, CUB, backspaces, or the

@@ -12,13 +12,6 @@ namespace terminal {
 // program's messages take a line or two; should more come, the newest is kept.
 class MessageKeeper {
   public:
-    enum class State {
-        none,       // the screens draw
-        standing,   // a fatal message is shown
-        awaitingKey // and the key that it asks for is awaited
-    };
-
-    State state() const { return now; }
     bool standing() const { return now != State::none; }
 
     // The message begins: what was kept before it is dropped.
@@ -46,6 +39,11 @@ class MessageKeeper {
     size_t sizeForSignOff() const;
 
   private:
+    enum class State {
+        none,       // the screens draw
+        standing,   // a fatal message is shown
+        awaitingKey // and the key that it asks for is awaited
+    };
     static constexpr size_t messageBytes = 4096;
     FixedBytes<messageBytes> text;
     State now = State::none;

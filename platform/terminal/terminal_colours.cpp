@@ -102,26 +102,26 @@ bool isSet(const char* value) {
     return value != nullptr && *value != '\0';
 }
 
+// The numbers of colours that terminfo's "colors" gives for each depth.
+constexpr int xtermColours = 256;
+constexpr int ansiColours = 16;
+constexpr int fewestColours = 8;
+
 // What a terminal without a terminfo entry is taken to be.
 TerminfoColours builtInEntry(const char* term) {
     constexpr const char* knownTerminals[] = {"xterm-kitty", "alacritty", "foot", "wezterm",
                                               "xterm-ghostty"};
-    constexpr int fullColours = 256;
-    constexpr int fewestColours = 8;
     if (term != nullptr) {
         for (const char* known : knownTerminals)
             if (strcmp(term, known) == 0)
-                return TerminfoColours{true, fullColours, true};
+                return TerminfoColours{true, xtermColours, true};
         if (endsWith(term, "256color"))
-            return TerminfoColours{true, fullColours, false};
+            return TerminfoColours{true, xtermColours, false};
     }
     return TerminfoColours{true, fewestColours, false};
 }
 
 ColourDepth depthOfColours(int colours) {
-    constexpr int xtermColours = 256;
-    constexpr int ansiColours = 16;
-    constexpr int fewestColours = 8;
     if (colours >= xtermColours)
         return ColourDepth::xterm256;
     if (colours >= ansiColours)

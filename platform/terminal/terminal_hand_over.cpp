@@ -49,13 +49,11 @@ const char* TerminalHandOver::programModes() {
 }
 
 bool TerminalHandOver::take(void (*installSignalHandlers)()) {
-    if (!device.enterProgramMode())
+    if (!takeAgain())
         return false;
     installSignalHandlers();
-    modes = Modes::program;
     setCrashRestore(device.descriptor(), &device.originalSettings(), giveBackBytes,
                     sizeof giveBackBytes - 1);
-    notedAsked();
     return true;
 }
 

@@ -224,13 +224,19 @@ void TerminalSession::awaitInput(int64_t timeoutNanoseconds, InputFor reader) {
         serviceSignals(reader);
         return;
     }
+    waitAndRead(timeoutNanoseconds, reader);
+    if (signalRequestsWaiting())
+        serviceSignals(reader);
+}
+
+// A hang-up ends the program.
+TerminalDevice::Wake TerminalSession::waitAndRead(int64_t timeoutNanoseconds, InputFor reader) {
     TerminalDevice::Wake wake = device.wait(timeoutNanoseconds);
     if (wake == TerminalDevice::Wake::hangUp)
         ports.endProcess(1);
     if (wake == TerminalDevice::Wake::input)
         readInput(reader);
-    if (signalRequestsWaiting())
-        serviceSignals(reader);
+    return wake;
 }
 
 void TerminalSession::readInput(InputFor reader) {
@@ -251,12 +257,8 @@ void TerminalSession::readAllSentByNow() {
     for (int round = 0; round < discardReadsAtMost; ++round) {
         if (signalRequestsWaiting())
             serviceSignals(InputFor::key);
-        TerminalDevice::Wake wake = device.wait(0);
-        if (wake == TerminalDevice::Wake::hangUp)
-            ports.endProcess(1);
-        if (wake == TerminalDevice::Wake::input)
-            readInput(InputFor::key);
-        else if (wake != TerminalDevice::Wake::signal)
+        TerminalDevice::Wake wake = waitAndRead(0, InputFor::key);
+        if (wake != TerminalDevice::Wake::input && wake != TerminalDevice::Wake::signal)
             return;
     }
 }
@@ -324,11 +326,7 @@ uint8_t TerminalSession::readKey() {
         uint8_t key = 0;
         if (input.nextKeyByte(key))
             return key;
-        TerminalDevice::Wake wake = device.wait(input.nanosecondsUntilHeldInputEnds());
-        if (wake == TerminalDevice::Wake::hangUp)
-            ports.endProcess(1);
-        if (wake == TerminalDevice::Wake::input)
-            readInput(InputFor::key);
+        waitAndRead(input.nanosecondsUntilHeldInputEnds(), InputFor::key);
         endLoneEscapeAfterItsWait(InputFor::key);
     }
 }

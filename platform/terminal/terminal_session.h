@@ -109,6 +109,7 @@ class TerminalSession {
     void serviceSignals(InputFor reader);
     void suspend();
     void awaitInput(int64_t timeoutNanoseconds, InputFor reader);
+    TerminalDevice::Wake waitAndRead(int64_t timeoutNanoseconds, InputFor reader);
     void readInput(InputFor reader);
     void actOn(const Heard& heard);
     void readAllSentByNow();

@@ -120,9 +120,7 @@ TerminfoColours readTerminfo(const char* term, const char* terminfo, const char*
             readInFolder(folder, static_cast<size_t>(length), term, colours))
             return colours;
     }
-    if (terminfoDirs != nullptr && *terminfoDirs != '\0')
-        return readInFolders(terminfoDirs, term, colours) ? colours : TerminfoColours{};
-    readInFolders("", term, colours);
+    readInFolders(terminfoDirs != nullptr ? terminfoDirs : "", term, colours);
     return colours;
 }
 

@@ -19,10 +19,11 @@ struct TerminfoColours {
 TerminfoColours parseTerminfo(const uint8_t* entry, size_t size);
 
 // Where terminfo's own library looks, in its order: the folder TERMINFO names,
-// ~/.terminfo, each folder of TERMINFO_DIRS (an empty one standing for the
-// system's), then /etc/terminfo, /lib/terminfo and /usr/share/terminfo; in
-// each, FOLDER/t/term or FOLDER/74/term. Any argument may be null. A name
-// with a slash in it, or none, finds nothing.
+// ~/.terminfo, then each folder of TERMINFO_DIRS where it is set (an empty
+// one standing for the system's), else the system's: /etc/terminfo,
+// /lib/terminfo and /usr/share/terminfo; in each, FOLDER/t/term or
+// FOLDER/74/term. Any argument may be null. A name with a slash in it, or
+// none, finds nothing.
 TerminfoColours readTerminfo(const char* term, const char* terminfo, const char* home,
                              const char* terminfoDirs);
 
