@@ -390,12 +390,12 @@ def refusals(cases):
 
 
 def console(cases):
-    # Ctrl-C and Ctrl-Break end the program the ordinary way: the console's own
-    # screen buffer back, the exit screen written to it, status 1.
-    for name in ("c",):
-        folder = cases.play(f"ctrl-{name}", TYPICAL_SAVES,
-                            steps_of("dump", "click 4 14", "dump", f"control {name}", *ENDED))
-        cases.expect_files(f"ctrl-{name}", folder, TYPICAL_SAVES)
+    # Ctrl-C ends the program the ordinary way: the console's own screen buffer
+    # back, the exit screen written to it, status 1. (Wine's console sends no
+    # Ctrl-Break of its own, so the Windows console's other key goes untested.)
+    folder = cases.play("ctrl-c", TYPICAL_SAVES,
+                        steps_of("dump", "click 4 14", "dump", "control c", *ENDED))
+    cases.expect_files("ctrl-c", folder, TYPICAL_SAVES)
     # A larger window has the screen in its top left corner, and the exit
     # screen as lines in the shell's wider buffer.
     folder = cases.play("large", TYPICAL_SAVES,
